@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# ./run.sh        build mo-cfg and start it in the current directory
+# ./run.sh test   build everything and run all tests
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=${MO_CFG_BUILD_DIR:-$here/build}
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v ninja >/dev/null || need+=(ninja-build)
+[ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
+command -v tmux >/dev/null || need+=(tmux)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "run.sh: installing ${need[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >&2
+fi
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" >&2
+cmake --build "$build" -j"$(nproc)" >&2
+
+if [ "${1:-}" = test ]; then
+  cd "$build" && ctest --output-on-failure -j"$(nproc)"
+else
+  exec "$build/mo-cfg" "$@"
+fi

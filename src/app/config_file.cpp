@@ -1,0 +1,140 @@
+#include "app/config_file.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "ui/screen.h"
+
+dos::File* ConfigFileSlots[kConfigFileSlots];
+int configWriteFailed = 0;
+int configWriteError = 0;
+
+dos::File* openConfigFile(const char* name, const char* mode, int slot) {
+  dos::File* f = dos::open(name, mode);
+  ConfigFileSlots[slot] = f;
+  if (!f) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    write_text_colored("cannot open file: ");
+    write_text_colored(upper.c_str());
+    pc::exitProgram(1);
+  }
+  if (mode[0] == 'w') {
+    configWriteFailed = 0;
+    configWriteError = 0;
+  }
+  return f;
+}
+
+void readConfigLine(char* dest, int slot) {
+  char work[81];
+  int at = 0;
+  for (;;) {
+    int c = ConfigFileSlots[slot] ? dos::getc(ConfigFileSlots[slot]) : dos::kEof;
+    work[at] = static_cast<char>(c);
+    bool end = c == '\n' || c == 26 || c == dos::kEof;
+    if (end) break;
+    if (at < 79) ++at;  // a full buffer keeps overwriting its last cell
+  }
+  work[at] = 0;
+  std::strcpy(dest, work);
+}
+
+int writeConfigLine(const char* text, int slot) {
+  if (configWriteFailed) return 1;
+  dos::File* f = ConfigFileSlots[slot];
+  if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0) {
+    configWriteFailed = 1;
+    configWriteError = f ? errno : EBADF;
+  }
+  return configWriteFailed;
+}
+
+int writeConfigInt(int16_t value, int slot) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%d", value);
+  return writeConfigLine(text, slot);
+}
+
+int closeConfigFile(int slot) {
+  dos::File* f = ConfigFileSlots[slot];
+  ConfigFileSlots[slot] = nullptr;
+  if (!f) return 0;
+  if (dos::close(f) != 0) {
+    if (!configWriteFailed) {
+      configWriteFailed = 1;
+      configWriteError = errno;
+    }
+    return -1;
+  }
+  return configWriteFailed ? -1 : 0;
+}
+
+namespace {
+
+// "dir/name" with the directory spelt as given.
+std::string joinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string absoluteDir(const std::string& dir) {
+  if (!dir.empty() && dir[0] == '/') return dir;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return dir;
+  if (dir.empty() || dir == ".") return cwd;
+  return joinPath(cwd, dir);
+}
+
+}  // namespace
+
+const char* findOnSearchPath(const char* name) {
+  static std::string result;
+  if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
+  std::string given = name;
+  std::string dir, base = given;
+  if (auto slash = given.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : given.substr(0, slash);
+    base = given.substr(slash + 1);
+  }
+  std::string onDisk;
+  if (dos::findFileNoCase(dir.empty() ? "." : dir, base, onDisk)) {
+    result = joinPath(absoluteDir(dir), onDisk);
+    return result.c_str();
+  }
+  if (!dir.empty()) return nullptr;  // a name with a directory is not searched for
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t colon = list.find(':', start);
+    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
+    if (entry.empty()) continue;
+    if (dos::findFileNoCase(entry, base, onDisk)) {
+      result = joinPath(absoluteDir(entry), onDisk);
+      return result.c_str();
+    }
+  }
+  return nullptr;
+}
+
+int16_t parseConfigNumber(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}

@@ -1,0 +1,51 @@
+// Configuration text files: numbered file slots, the open that ends the
+// program when a file cannot be opened, line reading and writing in DOS text
+// format, and the search of the current directory and the PATH.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+struct File;
+}
+
+inline constexpr int kConfigFileSlots = 4;
+
+// Open streams by slot number; every caller uses slot 0.
+extern dos::File* ConfigFileSlots[kConfigFileSlots];
+
+// 1 once a write of the current save failed; cleared when a file is opened
+// for writing, so that a later save tries again.
+extern int configWriteFailed;
+// errno of the write failure behind configWriteFailed.
+extern int configWriteError;
+
+// Opens `name` ("r" read, "w" write) into `slot` and returns the stream. When
+// the file cannot be opened, writes "cannot open file: " and the upper-cased
+// name at the cursor and ends the program with exit status 1.
+dos::File* openConfigFile(const char* name, const char* mode, int slot);
+
+// Reads the next line without its line ending into dest (room for 80 bytes).
+// Lines longer than 79 characters are cut to 79; the rest is consumed.
+void readConfigLine(char* dest, int slot);
+
+// Writes text and a line break; 1 when configWriteFailed is or becomes set.
+int writeConfigLine(const char* text, int slot);
+// Writes value in decimal as one line; as writeConfigLine.
+int writeConfigInt(int16_t value, int slot);
+
+// Closes the stream in `slot`. For a file being written this puts it in
+// place: 0, or -1 when anything failed, with configWriteError telling why;
+// the file on disk is then as it was before the save.
+int closeConfigFile(int slot);
+
+// The full path of the first file named `name` (without regard to case) in
+// the current directory, then in each PATH directory; null when there is
+// none, or when name is empty or holds wildcards. The result lives in a
+// static buffer that the next search overwrites.
+const char* findOnSearchPath(const char* name);
+
+// Parses a decimal number as the file readers do: leading white space, an
+// optional sign, digits up to the first non-digit; no digits give 0. The low
+// 16 bits of the result, as a signed value.
+int16_t parseConfigNumber(const char* text);

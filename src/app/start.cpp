@@ -1,0 +1,52 @@
+#include "app/start.h"
+
+#include "app/key_bindings.h"
+#include "app/key_editor.h"
+#include "colors/color_screen.h"
+#include "colors/color_settings.h"
+#include "platform/pc.h"
+#include "popups/critical_error.h"
+#include "popups/help.h"
+#include "popups/shell.h"
+#include "popups/system_info.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+
+const char* CurrentHelpTopic = "index";
+
+void showBanner() {
+  clear_window();
+  write_text("\n\n MO-CFG, v1.10\n\n\n");
+}
+
+void runMoCfg() {
+  init_video();
+  installCriticalErrorHandler();
+  HotKeyTable.codes[0] = 1182;  // ALT-S
+  HotKeyTable.handlers[0] = onShellHotKey;
+  HotKeyTable.codes[1] = 1201;  // ALT-M
+  HotKeyTable.handlers[1] = onSystemInfoHotKey;
+  HotKeyTable.codes[2] = 1210;  // F1
+  HotKeyTable.handlers[2] = onHelpHotKey;
+  ColorSettings.helpFg = 15;
+  ColorSettings.helpBg = 4;
+  CurrentHelpTopic = "index";
+  loadProgramHelp();
+  hide_cursor();
+  showBanner();
+  CurrentHelpTopic = "mo_cfg";
+  write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
+  KeyCode key = get_key();
+  if (key == '1') {
+    CurrentHelpTopic = "keys";
+    loadKeyBindings();
+    runKeyBindingEditor();
+  } else if (key == '2') {
+    runColorScreen();
+  }
+  show_cursor();
+  set_colors(7, 0, 0);
+  showBanner();
+  pc::exitProgram(0);
+}

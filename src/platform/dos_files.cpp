@@ -1,0 +1,306 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/pc.h"
+
+namespace dos {
+
+struct File {
+  int fd = -1;
+  bool writing = false;
+  bool at_eof = false;       // a read found no more data
+  bool ended = false;        // a Ctrl-Z was returned: nothing more is read
+  int error = 0;             // first errno of a failed write
+  std::string name;          // the path as given
+  std::string target;        // writing: the file to replace on close
+  std::string temp;          // writing: the new file beside it
+  mode_t mode = 0;           // writing: permission bits for the new file
+  char buffer[4096];
+  std::size_t have = 0;
+  std::size_t next = 0;
+};
+
+namespace {
+
+std::map<Op, std::pair<int, int>> faults;  // op -> (errno, count)
+
+// DOS's own prompt, in force until the program installs its handler.
+int dosDefaultHandler(int code) {
+  (void)code;
+  return 2;
+}
+
+CriticalHandler criticalVector = dosDefaultHandler;
+
+// Runs `attempt` (returning true on success, errno set on failure) until it
+// succeeds, fails with an ordinary error, or the user aborts.
+template <typename Attempt>
+bool withRetry(Op op, Attempt attempt) {
+  for (;;) {
+    int injected = takeFault(op);
+    if (injected == 0 && attempt()) return true;
+    int err = injected ? injected : errno;
+    if (!retryAfterDeviceError(err)) {
+      errno = err;
+      return false;
+    }
+  }
+}
+
+mode_t currentUmask() {
+  mode_t m = umask(0);
+  umask(m);
+  return m;
+}
+
+File* openForReading(const char* path) {
+  int fd = -1;
+  if (!withRetry(Op::Open, [&] { return (fd = ::open(path, O_RDONLY | O_CLOEXEC)) >= 0; }))
+    return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  auto* f = new File;
+  f->fd = fd;
+  f->name = path;
+  return f;
+}
+
+File* openForWriting(const char* path) {
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat st;
+  mode_t mode = 0666 & ~currentUmask();
+  bool exists = false;
+  if (!withRetry(Op::Open, [&] {
+        if (lstat(path, &st) != 0) return errno == ENOENT;
+        exists = true;
+        if (S_ISLNK(st.st_mode) && realpath(path, resolved)) target = resolved;
+        if (stat(target.c_str(), &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+          errno = EISDIR;
+          return false;
+        }
+        // The file must be writable as it stands: a save never replaces a
+        // file the user could not have overwritten.
+        if (access(target.c_str(), W_OK) != 0) return false;
+        mode = st.st_mode & 07777;
+        return true;
+      }))
+    return nullptr;
+  (void)exists;
+
+  std::string dir = ".", base = target;
+  if (auto slash = target.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : target.substr(0, slash);
+    base = target.substr(slash + 1);
+  }
+  std::string temp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+  int fd = -1;
+  if (!withRetry(Op::Open, [&] {
+        std::string pattern = temp;
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        temp = pattern;
+        return true;
+      }))
+    return nullptr;
+  auto* f = new File;
+  f->fd = fd;
+  f->writing = true;
+  f->name = path;
+  f->target = target;
+  f->temp = temp;
+  f->mode = mode;
+  return f;
+}
+
+bool writeAll(File* f, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = 0;
+    bool ok = withRetry(Op::Write, [&] {
+      done = ::write(f->fd, data, n);
+      if (done == 0) errno = ENOSPC;
+      return done > 0;
+    });
+    if (!ok) return false;
+    data += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+File* open(const char* path, const char* mode) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return mode[0] == 'w' ? openForWriting(path) : openForReading(path);
+}
+
+int getc(File* f) {
+  for (;;) {
+    if (f->ended || f->writing) {
+      f->at_eof = true;
+      return kEof;
+    }
+    if (f->next == f->have) {
+      ssize_t n = 0;
+      bool ok = withRetry(Op::Read, [&] { return (n = ::read(f->fd, f->buffer, sizeof f->buffer)) >= 0; });
+      if (!ok || n == 0) {
+        f->at_eof = true;
+        return kEof;
+      }
+      f->have = static_cast<std::size_t>(n);
+      f->next = 0;
+    }
+    auto c = static_cast<unsigned char>(f->buffer[f->next++]);
+    if (c == 13) continue;
+    if (c == 26) f->ended = true;
+    return c;
+  }
+}
+
+bool eof(const File* f) { return f->at_eof; }
+
+int seek(File* f, long offset) {
+  if (offset < 0 || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
+  f->have = f->next = 0;
+  f->at_eof = f->ended = false;
+  return 0;
+}
+
+int write(File* f, const char* data, std::size_t n) {
+  if (f->error) return -1;
+  std::string text;
+  text.reserve(n + 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data[i] == '\n') text += '\r';
+    text += data[i];
+  }
+  if (!writeAll(f, text.data(), text.size())) {
+    f->error = errno ? errno : EIO;
+    return -1;
+  }
+  return 0;
+}
+
+int close(File* f) {
+  if (!f) return -1;
+  int result = 0;
+  if (f->writing) {
+    int err = f->error;
+    if (!err && !withRetry(Op::Close, [&] { return fchmod(f->fd, f->mode) == 0 && fsync(f->fd) == 0; }))
+      err = errno;
+    if (::close(f->fd) != 0 && !err) err = errno;
+    if (!err && !withRetry(Op::Close, [&] { return rename(f->temp.c_str(), f->target.c_str()) == 0; }))
+      err = errno;
+    if (err) {
+      unlink(f->temp.c_str());
+      errno = err;
+      result = -1;
+    }
+  } else {
+    ::close(f->fd);
+  }
+  delete f;
+  return result;
+}
+
+const std::string& path(const File* f) { return f->name; }
+
+bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
+  if (name.empty()) return false;
+  std::string prefix = dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/");
+  struct stat st;
+  bool found = false;
+  withRetry(Op::Search, [&] {
+    found = false;
+    if (stat((prefix + name).c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) {
+        onDisk = name;
+        found = true;
+        return true;
+      }
+    } else if (deviceErrorCode(errno) >= 0) {
+      return false;
+    }
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return deviceErrorCode(errno) < 0;
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+      if (stat((prefix + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        onDisk = e->d_name;
+        found = true;
+        break;
+      }
+    }
+    closedir(d);
+    return true;
+  });
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Critical-error vector
+// ---------------------------------------------------------------------------
+
+CriticalHandler getCriticalVector() { return criticalVector; }
+
+void setCriticalVector(CriticalHandler handler) {
+  criticalVector = handler ? handler : dosDefaultHandler;
+}
+
+int deviceErrorCode(int err) {
+  switch (err) {
+    case EROFS: return 0;
+    case ENXIO:
+    case ENODEV: return 1;
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+    case EHOSTDOWN: return 2;
+    case EIO: return 8;
+    default: return -1;
+  }
+}
+
+bool retryAfterDeviceError(int err) {
+  int code = deviceErrorCode(err);
+  if (code < 0) return false;
+  if (criticalVector(code) == 1) return true;
+  pc::exitProgram(1);
+}
+
+// ---------------------------------------------------------------------------
+// Fault injection
+// ---------------------------------------------------------------------------
+
+void injectFault(Op op, int err, int count) { faults[op] = {err, count}; }
+
+int takeFault(Op op) {
+  auto it = faults.find(op);
+  if (it == faults.end() || it->second.second <= 0) return 0;
+  int err = it->second.first;
+  if (--it->second.second == 0) faults.erase(it);
+  return err;
+}
+
+void clearFaults() { faults.clear(); }
+
+}  // namespace dos

@@ -1,0 +1,102 @@
+#include "platform/headless/headless.h"
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+
+namespace headless {
+
+namespace {
+HeadlessBackend* current = nullptr;
+
+void appendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+}  // namespace
+
+void HeadlessBackend::keys(const std::vector<uint8_t>& bytes) { script_.push_back({bytes, {}, 0}); }
+
+void HeadlessBackend::key(int keyCode) { keys(keyBytes(keyCode)); }
+
+void HeadlessBackend::text(const std::string& ascii) {
+  for (char c : ascii) keys({static_cast<uint8_t>(c)});
+}
+
+void HeadlessBackend::idle(int polls) { script_.push_back({{}, {}, polls}); }
+
+void HeadlessBackend::then(std::function<void()> action) {
+  script_.push_back({{}, std::move(action), 0});
+}
+
+bool HeadlessBackend::waitInput(int timeout_ms) {
+  while (!script_.empty()) {
+    Step& step = script_.front();
+    if (step.action) {
+      auto action = std::move(step.action);
+      script_.pop_front();
+      action();
+      continue;
+    }
+    if (step.idle > 0) {
+      if (timeout_ms < 0) {  // a blocking read does not idle
+        script_.pop_front();
+        continue;
+      }
+      if (--step.idle == 0) script_.pop_front();
+      return false;
+    }
+    auto& keys = pc::machine().keys;
+    keys.insert(keys.end(), step.bytes.begin(), step.bytes.end());
+    script_.pop_front();
+    return true;
+  }
+  if (timeout_ms < 0) throw OutOfKeys{};
+  return false;
+}
+
+HeadlessBackend& freshMachine(int rows, bool mono) {
+  static HeadlessBackend* backend = nullptr;
+  delete backend;
+  backend = new HeadlessBackend;
+  backend->rows = rows;
+  backend->mono = mono;
+  current = backend;
+  pc::reset(backend);
+  return *backend;
+}
+
+std::vector<uint8_t> keyBytes(int keyCode) {
+  if (keyCode > 255) return {0, static_cast<uint8_t>(keyCode - 1151)};
+  return {static_cast<uint8_t>(keyCode)};
+}
+
+std::string rowText(int row, int from, int to) {
+  std::string out;
+  for (int c = from; c <= to; ++c) appendUtf8(out, cp437::kUnicode[charAt(row, c)]);
+  return out;
+}
+
+std::vector<std::string> screenText() {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= pc::machine().rows; ++r) rows.push_back(rowText(r));
+  return rows;
+}
+
+uint8_t attrAt(int row, int col) { return pc::machine().video[pc::cellOffset(row, col) + 1]; }
+
+uint8_t charAt(int row, int col) { return pc::machine().video[pc::cellOffset(row, col)]; }
+
+std::vector<uint8_t> videoSnapshot() {
+  const auto& m = pc::machine();
+  return std::vector<uint8_t>(m.video, m.video + pc::kColumns * m.rows * 2);
+}
+
+}  // namespace headless

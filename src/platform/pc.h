@@ -1,0 +1,125 @@
+// The emulated PC: text video memory and the BIOS video services, the
+// equipment word and BIOS data byte, the CGA status port, the keyboard buffer
+// of DOS key bytes, the speaker and the millisecond delay.
+//
+// The program's modules use only these calls. What the PC shows and hears is
+// presented by one backend (terminal or headless, see backend.h), which is
+// called only when the program is about to wait.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace pc {
+
+class Backend;
+
+inline constexpr int kColumns = 80;
+inline constexpr int kMaxRows = 100;
+
+// ---------------------------------------------------------------------------
+// Machine state
+// ---------------------------------------------------------------------------
+
+struct Machine {
+  uint8_t video[kColumns * kMaxRows * 2];  // text video memory: char, attribute
+  int rows = 25;                 // text rows of the current video mode
+  uint8_t video_mode = 3;        // 3: 80 x 25 colour text, 7: monochrome
+  int cursor_row = 0;            // hardware cursor, 0-based (BIOS DH)
+  int cursor_col = 0;            // hardware cursor, 0-based (BIOS DL)
+  uint8_t cursor_start = 6;      // cursor shape: first scan line (bit 5: hidden)
+  uint8_t cursor_end = 7;        // cursor shape: last scan line
+  uint8_t border = 0;            // overscan colour (no terminal shows it)
+  uint16_t equipment = 0x0020;   // INT 11h word; bits 4-5: 10 colour 80 x 25
+  uint8_t ega_info = 0x60;       // byte at 0040h:0087h; non-zero: EGA/VGA BIOS
+  uint8_t scan_line_code = 2;    // last vertical resolution selected (0..2)
+  uint8_t font_code = 4;         // last ROM font loaded (1: 8x14, 2: 8x8, 4: 8x16)
+  bool vga = true;               // 43/50-line mode gives 50 rows (else 43)
+  uint32_t port_reads = 0;       // reads of the CGA status port so far
+  uint8_t text_attr = 7;         // console library's text attribute
+  std::deque<uint8_t> keys;      // keyboard buffer of DOS key bytes
+  int sound_hz = 0;              // speaker frequency while a tone sounds, else 0
+  Backend* backend = nullptr;    // monitor, keyboard and speaker
+};
+
+// The one machine of the process.
+Machine& machine();
+
+// Fresh power-on state (video memory blank grey on black, no keys), with the
+// given backend attached. Tests call it before each case.
+void reset(Backend* backend);
+
+// Byte offset of cell (row, col), both 1-based, in video memory.
+constexpr int cellOffset(int row, int col) { return ((row - 1) * kColumns + (col - 1)) * 2; }
+
+// ---------------------------------------------------------------------------
+// BIOS video service (INT 10h) and hardware
+// ---------------------------------------------------------------------------
+
+// AH=06h: scroll the rectangle up by `lines` rows (0 blanks it all), new rows
+// blank in `attr`. Coordinates are 0-based and inclusive, as in CX/DX.
+void biosScrollUp(int lines, uint8_t attr, int top, int left, int bottom, int right);
+// AH=02h / AH=03h: hardware cursor position, 0-based.
+void biosSetCursor(int row, int col);
+void biosGetCursor(int& row, int& col);
+// AH=01h / AH=03h: cursor shape (start, end scan lines).
+void biosSetCursorShape(uint8_t start, uint8_t end);
+void biosGetCursorShape(uint8_t& start, uint8_t& end);
+// AH=0Bh BH=0: border colour.
+void biosSetBorder(uint8_t colour);
+// AH=0Fh: current video mode.
+uint8_t biosVideoMode();
+// AX=1130h: font information; the last row's number (DL) + 1.
+int biosFontRows();
+// AH=12h BL=30h: select the vertical resolution of text modes (0, 1, 2).
+void biosSelectScanLines(uint8_t code);
+// AX=0003h: text mode 3; the row count follows the scan lines and font.
+void biosSetMode3();
+// AH=11h AL=10h+code: load a ROM font; the row count follows.
+void biosLoadRomFont(uint8_t code);
+// INT 11h and the BIOS data byte 0040h:0087h.
+uint16_t biosEquipment();
+uint8_t biosEgaInfo();
+// IN from an I/O port (only 3DAh, the CGA status register, is wired).
+uint8_t portIn(uint16_t port);
+
+// Console library: text mode 80 x 25 colour, its 43/50-line mode, the text
+// attribute and the whole-screen clear in that attribute.
+void consoleTextMode80x25();
+void consoleTextMode4350();
+void consoleSetTextAttr(uint8_t attr);
+void consoleClearScreen();
+
+// ---------------------------------------------------------------------------
+// Keyboard (DOS INT 21h AH=07h and AH=0Bh)
+// ---------------------------------------------------------------------------
+
+// AH=07h: one key byte, waiting for it (presents the screen first).
+uint8_t dosReadKeyByte();
+// AH=0Bh: whether a key byte is waiting. Repeated calls with nothing
+// arriving wait briefly for input so that a polling loop does not spin.
+bool dosInputStatus();
+// Marks that the program did other work since the last input-status call,
+// so the next call answers at once. Called by every key read.
+void noteActivity();
+
+// ---------------------------------------------------------------------------
+// Speaker and time
+// ---------------------------------------------------------------------------
+
+void sound(int hz);    // start a tone
+void nosound();        // stop it
+void delay(int ms);    // wait, presenting the screen first
+
+// The program's confirmation and refusal signal: 500 Hz for 100 ms.
+void beep();
+
+// ---------------------------------------------------------------------------
+// Leaving
+// ---------------------------------------------------------------------------
+
+// Ends the program: presents the screen, puts the terminal back, exits with
+// `status`. The headless backend turns this into an exception for tests.
+[[noreturn]] void exitProgram(int status);
+
+}  // namespace pc

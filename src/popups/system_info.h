@@ -1,0 +1,4 @@
+// The live system-information window on ALT-M.
+#pragma once
+
+void onSystemInfoHotKey();

@@ -1,0 +1,28 @@
+#include "ui/keyboard.h"
+
+#include "platform/pc.h"
+
+HotKeyTableRecord HotKeyTable{};
+
+void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
+
+KeyCode get_key() {
+  for (;;) {
+    uint8_t b = pc::dosReadKeyByte();
+    KeyCode key = b != 0 ? b : static_cast<KeyCode>(1151 + pc::dosReadKeyByte());
+    bool consumed = false;
+    for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
+      if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {
+        HotKeyTable.handlers[slot]();
+        consumed = true;
+      }
+    }
+    if (!consumed) return key;
+  }
+}
+
+int key_waiting() { return pc::dosInputStatus() ? 1 : 0; }
+
+void flush_keys() {
+  while (key_waiting()) pc::dosReadKeyByte();
+}

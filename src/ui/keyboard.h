@@ -1,0 +1,32 @@
+// Keyboard input and the global hot keys.
+//
+// get_key returns a KeyCode: 1..255 for an ordinary or control key, 1151 +
+// scan code for an extended key. A key found in the HotKeyTable runs its
+// handler inside get_key and is never returned.
+#pragma once
+
+#include <cstdint>
+
+using KeyCode = int16_t;
+
+inline constexpr int kHotKeySlots = 26;
+
+using HotKeyHandler = void (*)();
+
+struct HotKeyTableRecord {
+  KeyCode codes[kHotKeySlots];          // key of each slot; 0 ends the table,
+                                        //   -1 matches nothing
+  HotKeyHandler handlers[kHotKeySlots]; // handler of each slot
+};
+
+extern HotKeyTableRecord HotKeyTable;
+
+// Waits for a key that is not a hot key and returns it.
+KeyCode get_key();
+// Nonzero when a keystroke is waiting.
+int key_waiting();
+// Drops every waiting key byte.
+void flush_keys();
+
+// Empties the table (for tests).
+void reset_hot_keys();

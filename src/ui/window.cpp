@@ -1,0 +1,170 @@
+#include "ui/window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+#include "ui/screen.h"
+
+WindowRecord window_stack[kMaxWindows];
+int16_t window_count = 0;
+bool window_alloc_fails = false;
+
+namespace {
+
+// The fatal path shared by both failures: message on a cleared screen, exit 1.
+[[noreturn]] void window_failure(const char* message) {
+  screen.win_left = 1;
+  screen.win_top = 1;
+  screen.win_right = 80;
+  screen.win_bottom = screen.screen_lines > 0 ? screen.screen_lines : 25;
+  set_colors(7, 0, 0);
+  clear_window();
+  write_text(message);
+  pc::exitProgram(1);
+}
+
+// Copies one row of cells between video memory and a buffer, leaving out
+// cells that lie off the screen (the buffer keeps its layout).
+template <typename Copy>
+void each_row(int left, int top, int right, int bottom, Copy copy) {
+  int width = (right - left + 1) * 2;
+  int from = left < 1 ? 1 : left;
+  int to = right > 80 ? 80 : right;
+  for (int r = top, i = 0; r <= bottom; ++r, ++i) {
+    if (r < 1 || r > pc::kMaxRows || from > to) continue;
+    copy(&pc::machine().video[pc::cellOffset(r, from)], i * width + (from - left) * 2,
+         (to - from + 1) * 2);
+  }
+}
+
+}  // namespace
+
+void reset_window_stack() {
+  for (int i = 0; i < window_count; ++i) std::free(window_stack[i].saved_buffer);
+  window_count = 0;
+  window_alloc_fails = false;
+}
+
+void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
+  each_row(left, top, right, bottom,
+           [&](uint8_t* video, int at, int bytes) { std::memcpy(buffer + at, video, bytes); });
+}
+
+void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer) {
+  each_row(left, top, right, bottom,
+           [&](uint8_t* video, int at, int bytes) { std::memcpy(video, buffer + at, bytes); });
+}
+
+void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow) {
+  if (shadow != 0 && !(right < 79 && bottom < screen.screen_lines - 1 && screen.display_kind == 2))
+    shadow = 0;
+  int s = shadow ? 1 : 0;
+  if (screen.display_kind == 1) {
+    fg = 7;
+    bg = 0;
+  }
+  if (window_count == kMaxWindows) window_failure("ERROR: Too many windows open.");
+  std::size_t size = static_cast<std::size_t>((right - left + 3) * (bottom - top + 2) * 2);
+  auto* buffer = window_alloc_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
+  if (!buffer) window_failure("FARMALLOC Error Opening Window");
+
+  WindowRecord& w = window_stack[window_count];
+  w.saved_buffer = buffer;
+  w.hw_row = static_cast<int16_t>(hw_cursor_row());
+  w.hw_col = static_cast<int16_t>(hw_cursor_col() + 1);
+  w.prev_cursor_row = screen.cursor_row;
+  w.prev_cursor_col = screen.cursor_col;
+  w.prev_fg = screen.fg;
+  w.prev_bg = screen.bg;
+  w.prev_left = screen.win_left;
+  w.prev_top = screen.win_top;
+  w.prev_right = screen.win_right;
+  w.prev_bottom = screen.win_bottom;
+
+  save_rect(left, top, right + 2 * s, bottom + s, buffer);
+  set_colors(fg, bg, screen.border);
+  screen.win_left = static_cast<int16_t>(left);
+  screen.win_top = static_cast<int16_t>(top);
+  screen.win_right = static_cast<int16_t>(right);
+  screen.win_bottom = static_cast<int16_t>(bottom);
+  w.area_left = static_cast<int16_t>(left);
+  w.area_top = static_cast<int16_t>(top);
+  w.area_right = static_cast<int16_t>(right + 2 * s);
+  w.area_bottom = static_cast<int16_t>(bottom + s);
+  w.frame = static_cast<int16_t>(frame);
+  w.shadow = static_cast<int16_t>(s);
+  draw_window();
+  ++window_count;
+}
+
+void draw_window() {
+  const WindowRecord& w = window_stack[window_count];
+  int left = screen.win_left, top = screen.win_top;
+  int right = screen.win_right, bottom = screen.win_bottom;
+  int fg = screen.fg, bg = screen.bg;
+  clear_window();
+  if (w.shadow) {
+    set_colors(8, 0, screen.border);
+    paint_rect(left + 2, bottom + 1, right + 2, bottom + 1);
+    paint_rect(right + 1, top + 1, right + 2, bottom);
+  }
+  if (w.frame != 0) {
+    bool single = w.frame == 1;
+    const char tl = single ? "┌"_cp[0] : "╔"_cp[0];
+    const char tr = single ? "┐"_cp[0] : "╗"_cp[0];
+    const char bl = single ? "└"_cp[0] : "╚"_cp[0];
+    const char br = single ? "┘"_cp[0] : "╝"_cp[0];
+    const char hz = single ? "─"_cp[0] : "═"_cp[0];
+    const char vt[2] = {single ? "│"_cp[0] : "║"_cp[0], 0};
+    auto line = [&](int row, char first, char last) {
+      char text[84];
+      int n = 0;
+      text[n++] = ' ';
+      text[n++] = first;
+      for (int i = 0; i < right - left - 3 && n < 81; ++i) text[n++] = hz;
+      text[n++] = last;
+      text[n] = 0;
+      screen.cursor_row = static_cast<int16_t>(row);
+      screen.cursor_col = static_cast<int16_t>(left);
+      write_text(text);
+    };
+    line(top, tl, tr);
+    line(bottom, bl, br);
+    for (int row = top + 1; row <= bottom - 1; ++row) {
+      screen.cursor_row = static_cast<int16_t>(row);
+      screen.cursor_col = static_cast<int16_t>(left + 1);
+      write_text(vt);
+      screen.cursor_row = static_cast<int16_t>(row);
+      screen.cursor_col = static_cast<int16_t>(right - 1);
+      write_text(vt);
+    }
+    screen.win_left = static_cast<int16_t>(left + 2);
+    screen.win_top = static_cast<int16_t>(top + 1);
+    screen.win_right = static_cast<int16_t>(right - 2);
+    screen.win_bottom = static_cast<int16_t>(bottom - 1);
+    screen.cursor_row = static_cast<int16_t>(top + 1);
+    screen.cursor_col = static_cast<int16_t>(left + 2);
+  }
+  screen.fg = static_cast<int16_t>(fg);
+  screen.bg = static_cast<int16_t>(bg);
+}
+
+void close_window() {
+  if (window_count == 0) return;
+  --window_count;
+  WindowRecord& w = window_stack[window_count];
+  restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
+  screen.win_left = w.prev_left;
+  screen.win_top = w.prev_top;
+  screen.win_right = w.prev_right;
+  screen.win_bottom = w.prev_bottom;
+  set_cursor(w.hw_row, w.hw_col);
+  screen.cursor_row = w.prev_cursor_row;
+  screen.cursor_col = w.prev_cursor_col;
+  screen.fg = w.prev_fg;
+  screen.bg = w.prev_bg;
+  std::free(w.saved_buffer);
+  w.saved_buffer = nullptr;
+}

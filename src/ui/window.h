@@ -1,0 +1,34 @@
+// The window stack: framed, shadowed windows over saved screen areas.
+#pragma once
+
+#include <cstdint>
+
+struct WindowRecord {
+  int16_t frame;          // 0 none, 1 single line, other double line
+  int16_t shadow;         // 1 when the window got a shadow
+  uint8_t* saved_buffer;  // the saved screen area, owned; freed on close
+  int16_t area_left, area_top, area_right, area_bottom;  // saved area
+  int16_t prev_left, prev_top, prev_right, prev_bottom;  // window before
+  int16_t hw_row, hw_col;                  // hardware cursor before (1-based)
+  int16_t prev_cursor_row, prev_cursor_col;  // logical cursor before
+  int16_t prev_fg, prev_bg;                // colours before
+};
+
+inline constexpr int kMaxWindows = 24;
+
+extern WindowRecord window_stack[kMaxWindows];
+extern int16_t window_count;
+
+void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow);
+void close_window();
+
+// Closes every open window without restoring anything (for tests).
+void reset_window_stack();
+
+// Internal operations, visible for tests.
+void draw_window();
+void save_rect(int left, int top, int right, int bottom, uint8_t* buffer);
+void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer);
+
+// Hook for tests: when set, allocation of a window buffer fails.
+extern bool window_alloc_fails;

@@ -1,0 +1,23 @@
+#include "support/fixture.h"
+
+#include "colors/color_settings.h"
+#include "platform/dos_files.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace testing_support {
+
+void resetProgramState(int rows, bool mono) {
+  headless::freshMachine(rows, mono);
+  reset_window_stack();
+  reset_screen_state();
+  reset_hot_keys();
+  reset_video_state();
+  resetColorSettings();
+  dos::clearFaults();
+  screen.screen_lines = 25;
+}
+
+}  // namespace testing_support
