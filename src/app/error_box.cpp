@@ -1,0 +1,41 @@
+#include "app/error_box.h"
+
+#include <cstring>
+#include <string>
+
+#include "ui/screen.h"
+#include "ui/window.h"
+
+KeyCode showErrorBox(const char* message) {
+  ScreenContext ctx;
+  screen_context(0, &ctx);
+  hide_cursor();
+  int n = static_cast<int>(std::strlen(message));
+  int left = (76 - n) / 2;
+  open_window(left, 10, left + n + 4, 12, 0, 7, 1, 1);
+  print_text("%s", message);
+  KeyCode key = get_key();
+  close_window();
+  screen_context(1, &ctx);
+  return key;
+}
+
+namespace {
+// Longest message the box holds on an 80-column screen.
+constexpr std::size_t kMaxMessage = 72;
+}  // namespace
+
+void reportSaveFailure(const char* path, int err) {
+  std::string reason = std::strerror(err);
+  std::string head = " ERROR: Cannot save ";
+  std::string tail = ": " + reason;
+  std::string name = path;
+  std::size_t room = kMaxMessage > head.size() + tail.size() ? kMaxMessage - head.size() - tail.size() : 0;
+  if (name.size() > room) {
+    // Keep the end of the path, which names the file.
+    name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
+  }
+  std::string message = head + name + tail;
+  if (message.size() > kMaxMessage) message.resize(kMaxMessage);
+  showErrorBox(message.c_str());
+}

@@ -1,0 +1,12 @@
+// The one-line message box of the program's screens.
+#pragma once
+
+#include "ui/keyboard.h"
+
+// Shows `message` in a framed black-on-grey box centred on rows 10 to 12 and
+// waits for one key, which it returns.
+KeyCode showErrorBox(const char* message);
+
+// Tells the user that saving `path` failed and why (`err`, an errno value),
+// in the box of showErrorBox.
+void reportSaveFailure(const char* path, int err);
