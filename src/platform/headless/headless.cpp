@@ -6,7 +6,6 @@
 namespace headless {
 
 namespace {
-HeadlessBackend* current = nullptr;
 
 void appendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
@@ -68,7 +67,7 @@ HeadlessBackend& freshMachine(int rows, bool mono) {
   backend = new HeadlessBackend;
   backend->rows = rows;
   backend->mono = mono;
-  current = backend;
+
   pc::reset(backend);
   return *backend;
 }

@@ -1,0 +1,50 @@
+#include "app/start.h"
+
+#include "colors/color_settings.h"
+#include "platform/pc.h"
+#include "support/fixture.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+using headless::attrAt;
+using headless::rowText;
+using testing_support::runToExit;
+
+class StartTest : public MachineTest {};
+
+TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
+  std::vector<std::string> atMenu;
+  pc().then([&] { atMenu = headless::screenText(); });
+  pc().key(27);
+  EXPECT_EQ(runToExit(runMoCfg), 0);
+
+  ASSERT_EQ(atMenu.size(), 25u);
+  EXPECT_EQ(atMenu[2].substr(0, 15), " MO-CFG, v1.10 ");
+  EXPECT_EQ(atMenu[5].substr(0, 17), " 1. Key Bindings ");
+  EXPECT_EQ(atMenu[6].substr(0, 20), " 2. Color Selection ");
+  EXPECT_EQ(atMenu[7], std::string(80, ' '));
+  EXPECT_EQ(atMenu[8].substr(0, 19), "Select (1) or (2). ");
+
+  // After the exit path only the banner is left, grey on black, cursor at row 6.
+  for (int r : {1, 2, 4, 5, 6, 7, 9}) EXPECT_EQ(rowText(r), std::string(80, ' ')) << r;
+  EXPECT_EQ(rowText(3, 1, 15), " MO-CFG, v1.10 ");
+  EXPECT_EQ(attrAt(3, 2), 0x07);
+  EXPECT_EQ(hw_cursor_row(), 6);
+  EXPECT_EQ(hw_cursor_col(), 0);
+  EXPECT_EQ(screen.cursor_state, 1);
+  EXPECT_EQ(HotKeyTable.codes[0], 1182);
+  EXPECT_EQ(HotKeyTable.codes[1], 1201);
+  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(HotKeyTable.codes[3], 0);
+  EXPECT_EQ(ColorSettings.helpFg, 15);
+  EXPECT_EQ(ColorSettings.helpBg, 4);
+  EXPECT_STREQ(CurrentHelpTopic, "mo_cfg");
+}
+
+TEST_F(StartTest, CursorIsHiddenAtTheMenu) {
+  int state = -1;
+  pc().then([&] { state = screen.cursor_state; });
+  pc().key('x');
+  EXPECT_EQ(runToExit(runMoCfg), 0);
+  EXPECT_EQ(state, 0);
+}

@@ -1,0 +1,78 @@
+#include "ui/keyboard.h"
+
+#include <string>
+
+#include "platform/pc.h"
+#include "support/fixture.h"
+
+namespace {
+std::string calls;
+void handlerA() { calls += "A"; }
+void handlerB() { calls += "B"; }
+// A handler that reads keys itself, as help does.
+void nestedReader() {
+  calls += "N";
+  calls += std::to_string(get_key());
+}
+}  // namespace
+
+class KeyboardTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    calls.clear();
+  }
+};
+
+TEST_F(KeyboardTest, ExtendedKeysAndControlKeys) {
+  for (int code : {3, 13, 27, 1151, 1210, 1223}) {
+    pc().key(code);
+    EXPECT_EQ(get_key(), code);
+  }
+}
+
+TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
+  HotKeyTable.codes[0] = 1210;
+  HotKeyTable.handlers[0] = handlerA;
+  HotKeyTable.codes[1] = 1210;
+  HotKeyTable.handlers[1] = handlerB;
+  pc().key(1210);
+  pc().key('x');
+  EXPECT_EQ(get_key(), 'x');
+  EXPECT_EQ(calls, "AB");
+}
+
+TEST_F(KeyboardTest, ZeroEndsTableAndMinusOneSkipsSlot) {
+  HotKeyTable.codes[0] = 0;
+  HotKeyTable.codes[1] = 1201;
+  HotKeyTable.handlers[1] = handlerA;
+  pc().key(1201);
+  EXPECT_EQ(get_key(), 1201);  // slot 1 is never consulted
+
+  HotKeyTable.codes[0] = -1;
+  HotKeyTable.handlers[0] = handlerB;
+  pc().key(1201);
+  pc().key('y');
+  EXPECT_EQ(get_key(), 'y');
+  EXPECT_EQ(calls, "A");
+}
+
+TEST_F(KeyboardTest, HotKeyInsideHandlerIsDispatchedAgain) {
+  HotKeyTable.codes[0] = 1182;
+  HotKeyTable.handlers[0] = nestedReader;
+  pc().key(1182);
+  pc().key(1182);
+  pc().key('1');  // read by the inner handler
+  pc().key('2');  // read by the outer handler
+  pc().key('z');
+  EXPECT_EQ(get_key(), 'z');
+  EXPECT_EQ(calls, "NN4950");
+}
+
+TEST_F(KeyboardTest, FlushKeysDropsTypeAheadAndReturnsWhenEmpty) {
+  flush_keys();  // nothing waiting: returns at once
+  pc::machine().keys = {0, 59, 'a', 'b'};
+  flush_keys();
+  EXPECT_TRUE(pc::machine().keys.empty());
+  EXPECT_EQ(key_waiting(), 0);
+}
