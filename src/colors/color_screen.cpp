@@ -1,0 +1,179 @@
+// The colour selection screen: item list, header, key loop.
+#include "colors/color_screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/start.h"
+#include "platform/cp437.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace {
+using R = ColorSettingsRecord;
+}  // namespace
+
+const ColorItem ColorItems[kColorItems] = {
+    {"Status Bar - Foreground", &R::statusBarFg, 15, drawMenuPreview},
+    {"Status Bar - Background", &R::statusBarBg, 7, drawMenuPreview},
+    {"Status Bar - Highlight", &R::statusBarHighlight, 15, drawMenuPreview},
+    {"Highlight Bar - Foreground", &R::highlightBarFg, 15, drawMenuPreview},
+    {"Highlight Bar - Background", &R::highlightBarBg, 7, drawMenuPreview},
+    {"Box Border - Foreground", &R::boxBorderFg, 15, drawMenuPreview},
+    {"Active Border - Foreground", &R::activeBorderFg, 15, drawWindowPreview},
+    {"Active Border - Background", &R::activeBorderBg, 7, drawWindowPreview},
+    {"Inactive Border - Foreground", &R::inactiveBorderFg, 15, drawWindowPreview},
+    {"Inactive Border - Background", &R::inactiveBorderBg, 7, drawWindowPreview},
+    {"Normal Text - Foreground", &R::normalTextFg, 15, drawWindowPreview},
+    {"Active Line - Foreground", &R::activeLineFg, 15, drawWindowPreview},
+    {"Active Line - Background", &R::activeLineBg, 7, drawWindowPreview},
+    {"Block - Foreground", &R::blockFg, 15, drawWindowPreview},
+    {"Block - Background", &R::blockBg, 7, drawWindowPreview},
+    {"End-of-File - Foreground", &R::endOfFileFg, 15, drawWindowPreview},
+    {"Pop-up Window Border - Foreground", &R::popupBorderFg, 15, drawPopupPreview},
+    {"Pop-up Window - Background", &R::popupBg, 7, drawPopupPreview},
+    {"Pop-up Window Box - Foreground", &R::popupBoxFg, 15, drawPopupPreview},
+    {"Pop-up Window Box - Background", &R::popupBoxBg, 7, drawPopupPreview},
+    {"Pop-up Window Highlight - Foreground", &R::popupHighlightFg, 15, drawPopupPreview},
+    {"Help - Foreground", &R::helpFg, 15, drawHelpPreview},
+    {"Help - Background", &R::helpBg, 7, drawHelpPreview},
+};
+
+namespace {
+
+constexpr int kFirstItemRow = 3;
+constexpr int kLabelWidth = 41;  // the mock-up starts in column 42
+constexpr int kBarWidth = 36;    // the longest label
+
+// Row 1; the four %c take the arrows up, down, left, right.
+constexpr const char* kHeader =
+    " Set Colors │ (D) Default │ (F1) Help │ (F2) Save │ %c %c Select │ %c %c Change"_cp;
+constexpr int kArrows[4] = {30, 31, 17, 16};  // ▲ ▼ ◄ ►
+
+// The mock-up of the editor's screen, rows 3 to 24 from column 42.
+constexpr const char* MockupRows[kColorItems - 1] = {
+    "≡ │ Edit │ File │ Window │ Locate │"_cp,
+    "╔ ACTIVE ═════╗  ┌──────────────┐"_cp,
+    "║             ║  │ Zoom/unzoom  │"_cp,
+    "║             ║  │ Next window  │"_cp,
+    "║             ║  │ Toggle split │"_cp,
+    "║             ║  │ Resize       │"_cp,
+    "╚═════════════╝  └──────────────┘"_cp,
+    "┌ INACTIVE ───┐  ╔ HELP ════════╗"_cp,
+    "│             │  ║              ║"_cp,
+    "│             │  ║  Normal Text ║"_cp,
+    "│             │  ║              ║"_cp,
+    "│             │  ║  Highlighted ║"_cp,
+    "└─────────────┘  ╚══════════════╝"_cp,
+    "╔ POP-UP ═══════════════════════╗"_cp,
+    "║                               ║"_cp,
+    "║ Text: Prompt Field            ║"_cp,
+    "║                               ║"_cp,
+    "╚═══════════════════════════════╝"_cp,
+    "This is an example of normal text."_cp,
+    "This is an example of current line."_cp,
+    "This is an example of blocked text."_cp,
+    "═[ End-of-File ]═"_cp,
+};
+
+// The whole screen as one format string: the header, an empty row, then
+// each label padded to the mock-up's column and that row of the mock-up.
+// The last row holds its label alone, with no line feed after it.
+std::string screenFormat() {
+  std::string text = kHeader;
+  text += "\n\n";
+  char label[kLabelWidth + 1];
+  for (int i = 0; i < kColorItems - 1; ++i) {
+    std::snprintf(label, sizeof label, "%-*s", kLabelWidth, ColorItems[i].label);
+    text += label;
+    text += MockupRows[i];
+    text += '\n';
+  }
+  text += ColorItems[kColorItems - 1].label;
+  return text;
+}
+
+// Paints the selection bar columns of item `item`'s row in fg on bg.
+void paintItemRow(int item, int fg, int bg) {
+  set_colors(fg, bg, 0);
+  int row = kFirstItemRow + item;
+  paint_rect(1, row, kBarWidth, row);
+}
+
+// One step of a colour: forwards past the maximum gives 0, backwards below 0
+// gives the maximum. Values out of range from the file step by the same two
+// signed comparisons.
+int16_t stepColor(int value, int maximum, int direction) {
+  value += direction;
+  if (direction > 0 && value > maximum) value = 0;
+  if (direction < 0 && value < 0) value = maximum;
+  return static_cast<int16_t>(value);
+}
+
+// Keys of the screen.
+enum : KeyCode {
+  kEsc = 27,
+  kUp = 1223,
+  kLeft = 1226,
+  kRight = 1228,
+  kDown = 1231,
+  kF2 = 1211,
+  kAltX = 1196,
+};
+
+}  // namespace
+
+void runColorScreen() {
+  CurrentHelpTopic = "set_colors";
+  clear_window();
+  loadColorSettings();
+  set_colors(15, 1, screen.border);
+  paint_rect(1, 1, 80, 1);
+  std::string format = screenFormat();
+  print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);
+  drawColorPreview();
+  paintItemRow(0, 15, 1);
+
+  int selected = 0;
+  int scheme = 1;  // the scheme the next D applies
+  for (;;) {
+    KeyCode key = get_key();
+    flush_keys();
+    switch (key) {
+      case kEsc:
+        return;
+      case kDown:
+      case kUp: {
+        int next = selected + (key == kDown ? 1 : -1);
+        if (next < 0 || next >= kColorItems) break;
+        paintItemRow(selected, 7, 0);
+        selected = next;
+        paintItemRow(selected, 15, 1);
+        break;
+      }
+      case kRight:
+      case kLeft: {
+        const ColorItem& item = ColorItems[selected];
+        int16_t& value = ColorSettings.*item.field;
+        value = stepColor(value, item.maximum, key == kRight ? 1 : -1);
+        item.redraw();
+        break;
+      }
+      case kF2:
+        saveColorSettings();
+        break;
+      case kAltX:
+        // Leaving after a failed save would lose the edits: stay instead.
+        if (saveColorSettings() == 0) return;
+        break;
+      case 'D':
+      case 'd':
+        applyColorScheme(scheme);
+        drawColorPreview();
+        scheme = scheme % kColorSchemes + 1;
+        break;
+      default:
+        break;
+    }
+  }
+}

@@ -1,0 +1,350 @@
+#include "colors/color_screen.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/start.h"
+#include "colors/color_settings.h"
+#include "colors/temp_dirs.h"
+#include "platform/dos_files.h"
+#include "ui/screen.h"
+
+using headless::attrAt;
+using headless::rowText;
+
+namespace {
+
+enum : int { kEsc = 27, kUp = 1223, kDown = 1231, kLeft = 1226, kRight = 1228, kF2 = 1211, kAltX = 1196 };
+
+// Rows 1 to 25 as the screen opens, trailing blanks left off.
+const std::vector<std::string> kOpenedScreen = {
+    " Set Colors │ (D) Default │ (F1) Help │ (F2) Save │ ▲ ▼ Select │ ◄ ► Change",
+    "",
+    "Status Bar - Foreground                  ≡ │ Edit │ File │ Window │ Locate │",
+    "Status Bar - Background                  ╔ ACTIVE ═════╗  ┌──────────────┐",
+    "Status Bar - Highlight                   ║             ║  │ Zoom/unzoom  │",
+    "Highlight Bar - Foreground               ║             ║  │ Next window  │",
+    "Highlight Bar - Background               ║             ║  │ Toggle split │",
+    "Box Border - Foreground                  ║             ║  │ Resize       │",
+    "Active Border - Foreground               ╚═════════════╝  └──────────────┘",
+    "Active Border - Background               ┌ INACTIVE ───┐  ╔ HELP ════════╗",
+    "Inactive Border - Foreground             │             │  ║              ║",
+    "Inactive Border - Background             │             │  ║  Normal Text ║",
+    "Normal Text - Foreground                 │             │  ║              ║",
+    "Active Line - Foreground                 │             │  ║  Highlighted ║",
+    "Active Line - Background                 └─────────────┘  ╚══════════════╝",
+    "Block - Foreground                       ╔ POP-UP ═══════════════════════╗",
+    "Block - Background                       ║                               ║",
+    "End-of-File - Foreground                 ║ Text: Prompt Field            ║",
+    "Pop-up Window Border - Foreground        ║                               ║",
+    "Pop-up Window - Background               ╚═══════════════════════════════╝",
+    "Pop-up Window Box - Foreground           This is an example of normal text.",
+    "Pop-up Window Box - Background           This is an example of current line.",
+    "Pop-up Window Highlight - Foreground     This is an example of blocked text.",
+    "Help - Foreground                        ═[ End-of-File ]═",
+    "Help - Background",
+};
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> screenRows() {
+  std::vector<std::string> rows;
+  for (const auto& r : headless::screenText()) rows.push_back(rtrim(r));
+  return rows;
+}
+
+using AttrMap = std::vector<std::vector<int>>;  // [row][col], 1-based
+
+// What the screen's attributes must be for settings `s` with the selection
+// bar on item `selected`, worked out from the screen's description: the
+// cleared grey-on-black screen, the blue header bar, the four preview groups
+// step by step, the bar.
+AttrMap expectedAttrs(const ColorSettingsRecord& s, int selected = 0) {
+  AttrMap m(26, std::vector<int>(81, 0x07));
+  int fg = 7, bg = 0;
+  auto paint = [&](int l, int t, int r, int b) {
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) m[y][x] = (bg * 16 + fg) & 0xFF;
+  };
+  auto cell = [&](int x, int y) { paint(x, y, x, y); };
+  fg = 15, bg = 1;
+  paint(1, 1, 80, 1);
+  // Menu.
+  fg = s.statusBarFg, bg = s.statusBarBg;
+  paint(41, 3, 80, 3), paint(58, 4, 75, 9);
+  fg = s.boxBorderFg;
+  paint(58, 4, 75, 4), paint(59, 4, 59, 9), paint(74, 4, 74, 9), paint(58, 9, 75, 9);
+  fg = s.statusBarHighlight;
+  cell(42, 3), cell(46, 3), cell(53, 3), cell(69, 3), cell(61, 6), cell(61, 7), cell(61, 8);
+  fg = s.highlightBarFg, bg = s.highlightBarBg;
+  paint(59, 3, 66, 3), paint(60, 5, 73, 5);
+  fg = s.statusBarHighlight;
+  cell(60, 3), cell(61, 5);
+  // Windows.
+  fg = s.inactiveBorderFg, bg = s.inactiveBorderBg;
+  paint(41, 10, 57, 15);
+  fg = s.activeBorderFg, bg = s.activeBorderBg;
+  paint(41, 4, 57, 9);
+  fg = s.normalTextFg;
+  paint(41, 21, 80, 21);
+  fg = s.endOfFileFg;
+  paint(41, 24, 80, 24);
+  fg = s.activeLineFg, bg = s.activeLineBg;
+  paint(41, 22, 80, 22);
+  fg = s.blockFg, bg = s.blockBg;
+  paint(41, 23, 80, 23);
+  // Pop-up.
+  fg = s.popupBorderFg, bg = s.popupBg;
+  paint(41, 16, 75, 20);
+  fg = s.popupBoxFg;
+  paint(43, 17, 73, 19);
+  bg = s.popupBoxBg;
+  paint(50, 18, 70, 18);
+  fg = s.popupHighlightFg;
+  cell(50, 18);
+  // Help.
+  fg = s.helpFg, bg = s.helpBg;
+  paint(58, 10, 75, 15);
+  fg = s.helpFg == 15 ? 14 : 15;
+  paint(60, 14, 73, 14);
+  // Selection bar.
+  fg = 15, bg = 1;
+  paint(1, 3 + selected, 36, 3 + selected);
+  return m;
+}
+
+// Every cell whose attribute differs from `want`, as "row,col: got/want".
+std::vector<std::string> attrDiffs(const AttrMap& want) {
+  std::vector<std::string> diffs;
+  char text[48];
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x)
+      if (attrAt(y, x) != want[y][x]) {
+        std::snprintf(text, sizeof text, "%d,%d: %02X/%02X", y, x, attrAt(y, x), want[y][x]);
+        diffs.push_back(text);
+      }
+  return diffs;
+}
+
+}  // namespace
+
+class ColorScreenTest : public TempDirTest {
+ protected:
+  // One key, read on its own: the screen's type-ahead flush finds nothing.
+  void press(int key) {
+    pc().key(key);
+    pc().idle(1);
+  }
+  void press(int key, int times) {
+    for (int i = 0; i < times; ++i) press(key);
+  }
+  // Runs the screen over the keys scripted so far; it must leave by itself.
+  void run() {
+    EXPECT_EQ(testing_support::runToExit(runColorScreen), -1) << "the screen did not return";
+  }
+  // MO.CFG in the working directory with the given lines set, others 0.
+  void settingsFile(std::vector<std::pair<int, int>> lines) {
+    std::vector<std::string> text(32, "0");
+    for (auto [line, value] : lines) text[line - 1] = std::to_string(value);
+    writeFile("MO.CFG", dosLines(text));
+  }
+};
+
+TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
+  std::vector<std::string> rows;
+  AttrMap want = expectedAttrs(ColorSettings);
+  std::vector<std::string> diffs;
+  pc().then([&] {
+    rows = screenRows();
+    diffs = attrDiffs(want);
+  });
+  press(kEsc);
+  run();
+
+  EXPECT_EQ(rows, kOpenedScreen);
+  EXPECT_TRUE(diffs.empty()) << diffs.size() << " cells differ, first " << diffs[0];
+  // Spelled out: the mock-up black on black, help white on red with its
+  // "Highlighted" line yellow on red, the header and bar white on blue.
+  EXPECT_EQ(attrAt(3, 42), 0x00);
+  EXPECT_EQ(attrAt(22, 60), 0x00);
+  EXPECT_EQ(attrAt(12, 61), 0x4F);
+  EXPECT_EQ(attrAt(14, 62), 0x4E);
+  EXPECT_EQ(attrAt(1, 80), 0x1F);
+  EXPECT_EQ(attrAt(3, 36), 0x1F);
+  EXPECT_EQ(attrAt(3, 37), 0x07);
+  EXPECT_STREQ(CurrentHelpTopic, "set_colors");
+  EXPECT_TRUE(names(".").empty());  // ESC writes nothing
+}
+
+TEST_F(ColorScreenTest, SchemeFourRecoloursEveryGroup) {
+  std::vector<std::string> rows, diffs;
+  press('D', 3);
+  press('d');
+  pc().then([&] {
+    rows = screenRows();
+    diffs = attrDiffs(expectedAttrs(ColorSettings));
+  });
+  press(kAltX);
+  run();
+
+  EXPECT_EQ(rows, kOpenedScreen);  // only attributes changed
+  EXPECT_TRUE(diffs.empty()) << diffs.size() << " cells differ, first " << diffs[0];
+  EXPECT_EQ(readFile("MO.CFG"),
+            dosLines({"0", "1", "100", "1", "8", "1", "59", "0", "14", "1", "11", "3", "0", "6",
+                      "0", "7", "2", "14", "0", "15", "15", "6", "14", "1", "11", "14", "5", "7",
+                      "15", "4", "0", "0"}));
+  EXPECT_EQ(pc().tones.size(), 1u);
+}
+
+TEST_F(ColorScreenTest, DCyclesTheFourSchemesAndStartsOver) {
+  std::vector<int> seen;  // highlightBarBg differs in every scheme: 0 4 3 5
+  for (int i = 0; i < 5; ++i) {
+    press('D');
+    pc().then([&] { seen.push_back(ColorSettings.highlightBarBg); });
+  }
+  press(kEsc);
+  run();
+  EXPECT_EQ(seen, (std::vector<int>{0, 4, 3, 5, 0}));
+}
+
+TEST_F(ColorScreenTest, ActiveLineBackgroundSurvivesSchemesOneToThree) {
+  std::vector<int> seen;
+  press(kDown, 12);  // "Active Line - Background"
+  press(kRight, 5);
+  for (int i = 0; i < 4; ++i) {
+    press('D');
+    pc().then([&] { seen.push_back(ColorSettings.activeLineBg); });
+  }
+  press(kEsc);
+  run();
+  EXPECT_EQ(seen, (std::vector<int>{5, 5, 5, 0}));
+}
+
+struct StepCase {
+  const char* name;
+  int item;      // Downs from item 0
+  int loaded;    // the item's value in MO.CFG
+  int key;       // Right or Left
+  int want;
+};
+
+TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
+  // Item 0 is statusBarFg (line 9), item 1 statusBarBg (line 10).
+  const StepCase cases[] = {
+      {"foreground 15 forwards", 0, 15, kRight, 0},
+      {"foreground 0 backwards", 0, 0, kLeft, 15},
+      {"foreground 7 forwards", 0, 7, kRight, 8},
+      {"background 7 forwards", 1, 7, kRight, 0},
+      {"background 0 backwards", 1, 0, kLeft, 7},
+      {"loaded 20 forwards", 0, 20, kRight, 0},
+      {"loaded 20 backwards", 0, 20, kLeft, 19},
+      {"loaded -3 forwards", 0, -3, kRight, -2},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine(25);
+    resetColorSettings();
+    settingsFile({{9 + c.item, c.loaded}});
+    press(kDown, c.item);
+    int cellAttr = -1;
+    press(c.key);
+    pc().then([&] { cellAttr = attrAt(3, 45); });  // a blank of the menu bar
+    press(kEsc);
+    run();
+    int16_t value = c.item == 0 ? ColorSettings.statusBarFg : ColorSettings.statusBarBg;
+    EXPECT_EQ(value, c.want);
+    EXPECT_EQ(cellAttr, (ColorSettings.statusBarBg * 16 + ColorSettings.statusBarFg) & 0xFF);
+  }
+}
+
+TEST_F(ColorScreenTest, SelectionBarStopsAtBothEnds) {
+  std::vector<std::string> diffsTop, diffsBottom;
+  press(kUp);
+  press(kRight);  // item 0: statusBarFg
+  pc().then([&] { diffsTop = attrDiffs(expectedAttrs(ColorSettings, 0)); });
+  press(kDown, 30);
+  press(kRight);  // item 22: helpBg 4 -> 5
+  pc().then([&] { diffsBottom = attrDiffs(expectedAttrs(ColorSettings, 22)); });
+  press(kEsc);
+  run();
+  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(ColorSettings.helpBg, 5);
+  EXPECT_TRUE(diffsTop.empty()) << diffsTop[0];
+  EXPECT_TRUE(diffsBottom.empty()) << diffsBottom[0];
+}
+
+TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {
+  pc().keys({0, 77, 0, 77});  // two Rights at once: the second is type-ahead
+  pc().idle(1);
+  press('x');
+  press(kF2 + 1);  // F3: no meaning here
+  press(kEsc);
+  run();
+  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_TRUE(pc().tones.empty());
+}
+
+TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
+  std::vector<uint8_t> before, after;
+  std::string firstSave;
+  pc().then([&] { before = headless::videoSnapshot(); });
+  press(kF2);
+  pc().then([&] {
+    after = headless::videoSnapshot();
+    firstSave = readFile("MO.CFG");
+  });
+  press(kRight);  // statusBarFg 0 -> 1
+  press(kF2);
+  press(kEsc);
+  run();
+  EXPECT_EQ(before, after);  // the screen is left as it was
+  ASSERT_EQ(pc().tones.size(), 2u);
+  EXPECT_EQ(pc().tones[0].hz, 500);
+  EXPECT_EQ(pc().tones[0].ms, 100);
+  EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});
+  EXPECT_EQ(firstSave.substr(0, 30), "0\r\n1\r\n100\r\n1\r\n8\r\n1\r\n59\r\n0\r\n0\r\n");
+  resetColorSettings();
+  loadColorSettings();
+  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+}
+
+TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
+  settingsFile({{9, 3}});
+  std::string old = readFile("MO.CFG");
+  std::vector<std::string> box;
+  std::string afterF2;
+  bool stayed = false;
+
+  press(kRight);  // statusBarFg 3 -> 4
+  pc().then([] { dos::injectFault(dos::Op::Write, ENOSPC); });
+  press(kF2);
+  pc().then([&] {
+    box = screenRows();
+    afterF2 = readFile("MO.CFG");
+  });
+  press(' ');  // closes the error box
+  // ALT-X whose save fails does not leave.
+  pc().then([] { dos::injectFault(dos::Op::Write, ENOSPC); });
+  press(kAltX);
+  press(' ');
+  pc().then([&] { stayed = true; });
+  press(kAltX);  // this one saves and leaves
+  run();
+
+  EXPECT_EQ(afterF2, old);
+  ASSERT_GE(box.size(), 12u);
+  EXPECT_NE(box[10].find("ERROR: Cannot save"), std::string::npos) << box[10];
+  EXPECT_NE(box[10].find("MO.CFG"), std::string::npos) << box[10];
+  EXPECT_NE(box[10].find(std::strerror(ENOSPC)), std::string::npos) << box[10];
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(pc().tones.size(), 1u);  // only the save that worked beeps
+  EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});  // no temporary file left
+  resetColorSettings();
+  loadColorSettings();
+  EXPECT_EQ(ColorSettings.statusBarFg, 4);
+}
