@@ -1,0 +1,682 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#ifndef MO_CFG_DEFAULT_BIN
+#define MO_CFG_DEFAULT_BIN "mo-cfg"
+#endif
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- colours
+
+namespace {
+
+// The PC text palette (VGA), to match colours sent as RGB or 256-colour
+// indices to the nearest PC colour.
+constexpr std::uint8_t kPcPalette[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+// ANSI colour 0..15 to PC colour: the red and blue bits trade places.
+int pcFromAnsi(int ansi) {
+  int low = ansi & 7;
+  return (ansi & 8) | ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2);
+}
+
+// Nearest PC colour of an RGB value.
+int pcFromRgb(int r, int g, int b) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < 16; ++i) {
+    long dr = r - kPcPalette[i][0], dg = g - kPcPalette[i][1], db = b - kPcPalette[i][2];
+    long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// PC colour of a cell colour; `fallback` for the terminal's default.
+int pcColour(const VTermScreen* screen, VTermColor colour, int fallback, bool* isDefault) {
+  *isDefault = VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour);
+  if (*isDefault) return fallback;
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16)
+    return pcFromAnsi(colour.indexed.idx);
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return pcFromRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+// UTF-8 of one code point.
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Waits for the child to end within timeout_ms, then kills it.
+int waitOrKill(pid_t pid, int timeout_ms, rusage* usage) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  rusage ignored{};
+  if (!usage) usage = &ignored;
+  for (;;) {
+    pid_t r = wait4(pid, &status, WNOHANG, usage);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, usage);
+      break;
+    }
+    usleep(2000);
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// argv and envp as the child gets them, built before fork.
+struct ExecArgs {
+  std::vector<std::string> strings;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  std::string program;
+
+  explicit ExecArgs(const Options& options) {
+    program = options.program.empty() ? programPath() : options.program;
+    std::vector<std::string> args{program};
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> env = options.env;
+    if (env.empty()) {
+      std::string home = options.cwd;
+      if (home.empty()) {
+        char buffer[4096];
+        home = getcwd(buffer, sizeof buffer) ? buffer : "/";
+      }
+      env = defaultEnvironment(home);
+    }
+    std::erase_if(env, [](const std::string& v) { return v.rfind("TERM=", 0) == 0; });
+    env.push_back("TERM=" + options.term);
+    strings = args;
+    strings.insert(strings.end(), env.begin(), env.end());
+    for (std::size_t i = 0; i < strings.size(); ++i)
+      (i < args.size() ? argv : envp).push_back(strings[i].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+  }
+};
+
+// In the child after fork: signals as a fresh process gets them.
+void resetSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGWINCH, SIGTSTP,
+                SIGTTIN, SIGTTOU})
+    signal(s, SIG_DFL);
+}
+
+}  // namespace
+
+std::string programPath() {
+  const char* fromEnv = std::getenv("MO_CFG_BIN");
+  return fromEnv && *fromEnv ? fromEnv : MO_CFG_DEFAULT_BIN;
+}
+
+std::vector<std::string> defaultEnvironment(const std::string& home) {
+  return {"PATH=/usr/bin:/bin", "HOME=" + home, "LANG=C.UTF-8"};
+}
+
+// ---------------------------------------------------------------- files
+
+TempDir::TempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "mo-cfg-e2e.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) pattern.clear();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> dosLines(const std::string& text, bool* ok) {
+  std::vector<std::string> lines;
+  bool allCrLf = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) {
+      lines.push_back(text.substr(start));
+      allCrLf = false;
+      break;
+    }
+    std::string line = text.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    else
+      allCrLf = false;
+    lines.push_back(line);
+    start = lf + 1;
+  }
+  if (ok) *ok = allCrLf;
+  return lines;
+}
+
+// ---------------------------------------------------------------- plain runs
+
+PlainResult runPlain(const Options& options, int timeout_ms) {
+  PlainResult result;
+  ExecArgs exec(options);
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    resetSignals();
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && Clock::now() < deadline) {
+    if (poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, std::size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  result.status = waitOrKill(pid, int(std::max<long>(left.count(), 0)), nullptr);
+  return result;
+}
+
+// ---------------------------------------------------------------- terminal
+
+// libvterm's callbacks, forwarded to the Terminal in `user`.
+struct TerminalCallbacks {
+  static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<Terminal*>(user)->cursorVisible_ = value->boolean;
+    return 1;
+  }
+  static int bell(void* user) {
+    ++static_cast<Terminal*>(user)->bells_;
+    return 1;
+  }
+  // Answers the emulator gives (device attributes, cursor reports) and the
+  // keys it encodes go to the program.
+  static void output(const char* bytes, std::size_t length, void* user) {
+    auto* t = static_cast<Terminal*>(user);
+    while (length > 0 && t->master_ >= 0) {
+      ssize_t n = write(t->master_, bytes, length);
+      if (n > 0) {
+        bytes += n;
+        length -= std::size_t(n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        // The program is not reading; let it catch up while draining its output.
+        pollfd p{t->master_, POLLOUT, 0};
+        poll(&p, 1, 10);
+      } else {
+        return;
+      }
+    }
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr,                          // damage
+    nullptr,                          // moverect
+    nullptr,                          // movecursor
+    TerminalCallbacks::settermprop,   // settermprop
+    TerminalCallbacks::bell,          // bell
+    nullptr,                          // resize
+    nullptr,                          // sb_pushline
+    nullptr,                          // sb_popline
+};
+}  // namespace
+
+Terminal::Terminal(Options options)
+    : options_(std::move(options)), rows_(options_.rows), cols_(options_.cols) {
+  ticksPerSecond_ = sysconf(_SC_CLK_TCK);
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, TerminalCallbacks::output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+Terminal::~Terminal() {
+  if (pid_ > 0 && !exited_) {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  vterm_free(vt_);
+}
+
+bool Terminal::start(std::string* error) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    if (error) *error = std::string("openpty: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  tcgetattr(slave_, &before_);
+
+  ExecArgs exec(options_);
+  int report[2];  // the child writes errno here when exec fails
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  pid_ = fork();
+  if (pid_ < 0) {
+    if (error) *error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid_ == 0) {
+    resetSignals();
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    if (options_.stdinIsTerminal) {
+      dup2(slave_, 0);
+    } else {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+    }
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    int code = 0;
+    if (!options_.cwd.empty() && chdir(options_.cwd.c_str()) != 0) {
+      code = errno;
+    } else {
+      execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
+      code = errno;
+    }
+    ssize_t ignored = write(report[1], &code, sizeof code);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
+  int code = 0;
+  ssize_t n;
+  do n = read(report[0], &code, sizeof code);
+  while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == sizeof code) {
+    if (error) *error = exec.program + ": " + std::strerror(code);
+    reap(true);
+    return false;
+  }
+  lastOutput_ = Clock::now();
+  return true;
+}
+
+// ---- keys
+
+namespace {
+
+// Keys by name, as libvterm encodes them.
+const std::map<std::string, VTermKey>& namedKeys() {
+  static const std::map<std::string, VTermKey> keys = {
+      {"esc", VTERM_KEY_ESCAPE},     {"escape", VTERM_KEY_ESCAPE},
+      {"enter", VTERM_KEY_ENTER},    {"tab", VTERM_KEY_TAB},
+      {"backspace", VTERM_KEY_BACKSPACE},
+      {"up", VTERM_KEY_UP},          {"down", VTERM_KEY_DOWN},
+      {"left", VTERM_KEY_LEFT},      {"right", VTERM_KEY_RIGHT},
+      {"home", VTERM_KEY_HOME},      {"end", VTERM_KEY_END},
+      {"pgup", VTERM_KEY_PAGEUP},    {"pgdn", VTERM_KEY_PAGEDOWN},
+      {"ins", VTERM_KEY_INS},        {"del", VTERM_KEY_DEL},
+  };
+  return keys;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+void Terminal::press(std::string_view key) {
+  int mod = VTERM_MOD_NONE;
+  for (;;) {
+    std::string head = lower(key.substr(0, 6));
+    if (key.size() > 6 && head == "shift-") {
+      mod |= VTERM_MOD_SHIFT;
+      key.remove_prefix(6);
+    } else if (key.size() > 5 && head.substr(0, 5) == "ctrl-") {
+      mod |= VTERM_MOD_CTRL;
+      key.remove_prefix(5);
+    } else if (key.size() > 4 && head.substr(0, 4) == "alt-") {
+      mod |= VTERM_MOD_ALT;
+      key.remove_prefix(4);
+    } else {
+      break;
+    }
+  }
+  auto m = static_cast<VTermModifier>(mod);
+  std::string name = lower(key);
+  if (auto it = namedKeys().find(name); it != namedKeys().end()) {
+    vterm_keyboard_key(vt_, it->second, m);
+  } else if (name == "space") {
+    vterm_keyboard_unichar(vt_, ' ', m);
+  } else if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(std::atoi(name.c_str() + 1))), m);
+  } else if (key.size() == 1) {
+    vterm_keyboard_unichar(vt_, static_cast<unsigned char>(key[0]), m);
+  } else {
+    std::fprintf(stderr, "e2e: unknown key name '%.*s'\n", int(key.size()), key.data());
+    std::abort();
+  }
+}
+
+void Terminal::type(std::string_view text) { sendRaw(text); }
+
+void Terminal::sendRaw(std::string_view bytes) {
+  TerminalCallbacks::output(bytes.data(), bytes.size(), this);
+}
+
+// ---- output
+
+bool Terminal::pump(int timeout_ms) {
+  if (master_ < 0) return false;
+  bool any = false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
+  for (;;) {
+    char buffer[16384];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      any = true;
+      bytes_ += std::uint64_t(n);
+      lastOutput_ = Clock::now();
+      vterm_input_write(vt_, buffer, std::size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // EAGAIN: all read; EIO: no writer left
+  }
+  vterm_screen_flush_damage(screen_);
+  return any;
+}
+
+bool Terminal::reap(bool block) {
+  if (exited_ || pid_ <= 0) return exited_;
+  int status = 0;
+  pid_t r;
+  do r = wait4(pid_, &status, block ? 0 : WNOHANG, &usage_);
+  while (r < 0 && errno == EINTR);
+  if (r != pid_) return false;
+  exited_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status)
+            : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                  : -1;
+  return true;
+}
+
+bool Terminal::waitUntil(const std::function<bool()>& condition, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pump(0);
+    if (condition()) return true;
+    if (exited_) {
+      while (pump(0)) {
+      }
+      return condition();
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pump(int(std::min<long>(left.count(), 10)));
+    reap(false);
+  }
+}
+
+bool Terminal::waitForText(int row, std::string_view text, int col, int timeout_ms) {
+  return waitUntil(
+      [&] {
+        if (row < 1 || row > rows_) return false;
+        return rowText(row, col).rfind(text, 0) == 0;
+      },
+      timeout_ms);
+}
+
+Clock::time_point Terminal::settle(int quiet_ms, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < deadline) {
+    if (!pump(quiet_ms)) break;
+  }
+  return lastOutput_;
+}
+
+// ---- screen
+
+Cell Terminal::cell(int row, int col) const {
+  Cell c;
+  VTermScreenCell raw{};
+  VTermPos pos{row - 1, col - 1};
+  if (row < 1 || row > rows_ || col < 1 || col > cols_ ||
+      !vterm_screen_get_cell(screen_, pos, &raw)) {
+    c.text = " ";
+    return c;
+  }
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i)
+    appendUtf8(c.text, raw.chars[i]);
+  if (c.text.empty()) c.text = " ";
+  c.bold = raw.attrs.bold;
+  c.blink = raw.attrs.blink;
+  c.reverse = raw.attrs.reverse;
+  c.fg = pcColour(screen_, raw.fg, 7, &c.fgDefault);
+  c.bg = pcColour(screen_, raw.bg, 0, &c.bgDefault);
+  if (c.bold && c.fg < 8) c.fg |= 8;
+  return c;
+}
+
+std::string Terminal::rowText(int row, int from, int to) const {
+  if (to < 0 || to > cols_) to = cols_;
+  std::string text;
+  for (int col = from; col <= to; ++col) text += cell(row, col).text;
+  return text;
+}
+
+std::string Terminal::rowTrimmed(int row) const {
+  std::string text = rowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Terminal::dump() const {
+  std::ostringstream out;
+  for (int row = 1; row <= rows_; ++row) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%2d|", row);
+    out << label << rowTrimmed(row) << "\n";
+  }
+  Cursor c = cursor();
+  out << "cursor " << c.row << "," << c.col << (c.visible ? " visible" : " hidden");
+  if (exited_) out << ", exited with " << status_;
+  return out.str();
+}
+
+Cursor Terminal::cursor() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row + 1, pos.col + 1, cursorVisible_};
+}
+
+Snapshot Terminal::snapshot() const {
+  Snapshot s;
+  s.rows = rows_;
+  s.cols = cols_;
+  for (int row = 1; row <= rows_; ++row)
+    for (int col = 1; col <= cols_; ++col) s.cells.push_back(cell(row, col));
+  s.cursor = cursor();
+  return s;
+}
+
+std::string Snapshot::diff(const Snapshot& other, int limit) const {
+  std::ostringstream out;
+  if (rows != other.rows || cols != other.cols) {
+    out << "size " << cols << "x" << rows << " -> " << other.cols << "x" << other.rows << "\n";
+    return out.str();
+  }
+  int shown = 0, total = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell &a = cells[i], &b = other.cells[i];
+    if (a == b) continue;
+    if (++total > limit) continue;
+    ++shown;
+    out << (i / std::size_t(cols) + 1) << "," << (i % std::size_t(cols) + 1) << ": '"
+        << a.text << "' " << a.fg << "/" << a.bg << (a.blink ? " blink" : "")
+        << (a.reverse ? " reverse" : "") << " -> '" << b.text << "' " << b.fg << "/"
+        << b.bg << (b.blink ? " blink" : "") << (b.reverse ? " reverse" : "") << "\n";
+  }
+  if (total > shown) out << "... " << (total - shown) << " more cells differ\n";
+  return out.str();
+}
+
+void Terminal::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+// ---- counters
+
+std::chrono::microseconds Terminal::cpuTime() const {
+  if (exited_) {
+    auto us = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000 + t.tv_usec; };
+    return std::chrono::microseconds(us(usage_.ru_utime) + us(usage_.ru_stime));
+  }
+  std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::chrono::microseconds(-1);
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // Fields from the third on: state is 3, utime 14, stime 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::atol(field.c_str());
+    if (index == 15) stime = std::atol(field.c_str());
+  }
+  return std::chrono::microseconds((utime + stime) * 1000000 / ticksPerSecond_);
+}
+
+long Terminal::peakRssKiB() const {
+  if (exited_) return usage_.ru_maxrss;
+  std::istringstream status(readFile("/proc/" + std::to_string(pid_) + "/status"));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// ---- the end
+
+bool Terminal::waitExit(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!reap(false)) {
+    if (Clock::now() >= deadline) return false;
+    pump(2);
+  }
+  while (pump(0)) {
+  }
+  return true;
+}
+
+termios Terminal::modesNow() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+std::string modesDiffer(const termios& a, const termios& b) {
+  std::ostringstream out;
+  if (a.c_iflag != b.c_iflag) out << "iflag " << std::oct << a.c_iflag << " -> " << b.c_iflag << std::dec << "; ";
+  if (a.c_oflag != b.c_oflag) out << "oflag " << std::oct << a.c_oflag << " -> " << b.c_oflag << std::dec << "; ";
+  if (a.c_lflag != b.c_lflag) out << "lflag " << std::oct << a.c_lflag << " -> " << b.c_lflag << std::dec << "; ";
+  if (a.c_cflag != b.c_cflag) out << "cflag " << std::oct << a.c_cflag << " -> " << b.c_cflag << std::dec << "; ";
+  if (a.c_cc[VMIN] != b.c_cc[VMIN]) out << "VMIN " << int(a.c_cc[VMIN]) << " -> " << int(b.c_cc[VMIN]) << "; ";
+  if (a.c_cc[VTIME] != b.c_cc[VTIME]) out << "VTIME " << int(a.c_cc[VTIME]) << " -> " << int(b.c_cc[VTIME]) << "; ";
+  return out.str();
+}
+
+}  // namespace e2e

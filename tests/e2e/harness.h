@@ -1,0 +1,236 @@
+// A real terminal for end-to-end runs: a program in a pseudo-terminal whose
+// output is fed into a terminal emulator (libvterm) that tests can read.
+//
+// Screen positions count from 1 (row 1 to rows, column 1 to cols), as the
+// program's own screens do. Colours are read back as PC colour numbers
+// (0 black, 1 blue, 4 red, 7 grey, 15 white) whatever way the program sent
+// them (ANSI 16 colours, bold as bright, 256-colour indices, RGB).
+//
+// Waiting never asserts a time: waitUntil polls for a condition and gives up
+// only after a generous timeout, so slow machines pass and broken programs
+// fail with a readable screen dump.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// How long waitUntil waits by default before giving up.
+constexpr int kDefaultTimeoutMs = 5000;
+
+// The program under test: MO_CFG_BIN from the environment (set by CTest), else
+// the path this binary was built with.
+std::string programPath();
+
+// How to start a program.
+struct Options {
+  std::string program;                // path to run; empty: programPath()
+  std::vector<std::string> args;      // arguments after argv[0]
+  int rows = 25;                      // terminal size
+  int cols = 80;
+  std::string term = "xterm-256color";  // TERM of the child
+  std::string cwd;                    // working directory; empty: the caller's
+  // The child's whole environment besides TERM ("NAME=value"). Empty: a small
+  // one of PATH=/usr/bin:/bin, HOME=cwd, LANG=C.UTF-8.
+  std::vector<std::string> env;
+  bool stdinIsTerminal = true;  // false: standard input is /dev/null
+};
+
+// One cell of the emulated terminal.
+struct Cell {
+  std::string text;   // UTF-8; a blank for an empty cell
+  int fg = 7;         // PC colour 0..15 (bold makes 0..7 bright)
+  int bg = 0;         // PC colour 0..15
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool fgDefault = false;  // the terminal's default foreground (read as 7)
+  bool bgDefault = false;  // the terminal's default background (read as 0)
+  // Text and colours are what a viewer sees; compares as such.
+  bool operator==(const Cell& o) const {
+    return text == o.text && fg == o.fg && bg == o.bg && blink == o.blink &&
+           reverse == o.reverse;
+  }
+};
+
+// Cursor position (1-based) and visibility.
+struct Cursor {
+  int row = 1;
+  int col = 1;
+  bool visible = true;
+};
+
+// What a whole screen shows, to compare before and after a pop-up.
+struct Snapshot {
+  int rows = 0;
+  int cols = 0;
+  std::vector<Cell> cells;  // row-major
+  Cursor cursor;
+  bool operator==(const Snapshot& o) const {
+    return rows == o.rows && cols == o.cols && cells == o.cells;
+  }
+  // The cells that differ, as "row,col: 'a' 7/0 -> 'b' 15/4" lines (at most
+  // `limit`).
+  std::string diff(const Snapshot& other, int limit = 10) const;
+};
+
+// The outcome of a plain run (no terminal on standard input).
+struct PlainResult {
+  int status = -1;      // exit status, or 128 + signal
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+// Runs a program with standard input from /dev/null and its output captured
+// through pipes; waits for it to end (at most timeout_ms, then kills it).
+PlainResult runPlain(const Options& options, int timeout_ms = kDefaultTimeoutMs);
+
+// The small environment a run gets when Options::env is empty: PATH of the
+// system directories only (so no stray MO.KEY or MO.CFG is found along it),
+// HOME, LANG=C.UTF-8.
+std::vector<std::string> defaultEnvironment(const std::string& home);
+
+// A fresh temporary directory, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Path of a file inside the directory.
+  std::string file(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole file; empty when it does not exist.
+std::string readFile(const std::string& path);
+// Splits DOS text at CR LF; `ok` is false when a line ends without CR.
+std::vector<std::string> dosLines(const std::string& text, bool* ok = nullptr);
+
+// A program running in a pseudo-terminal, with the terminal it draws on.
+class Terminal {
+ public:
+  explicit Terminal(Options options);
+  ~Terminal();  // kills the program if it still runs
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Starts the program. False, with the reason, when it cannot.
+  bool start(std::string* error = nullptr);
+  pid_t pid() const { return pid_; }
+
+  // --- Keys: sent as a real terminal (xterm) encodes them, honouring the
+  // cursor-key and keypad modes the program set.
+  // One key by name: "Esc", "Enter", "Tab", "Space", "Backspace", "Up",
+  // "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "F1".."F12",
+  // a single character "a", and modifiers in front: "Shift-Tab",
+  // "Ctrl-F1", "Alt-x", "Ctrl-a", "Alt-Shift-F2".
+  void press(std::string_view key);
+  // Text as typed, in one write (as a paste or quick typing arrives).
+  void type(std::string_view text);
+  // Bytes exactly as given.
+  void sendRaw(std::string_view bytes);
+
+  // --- Output: reads what the program wrote, feeding the emulator.
+  // Reads whatever arrives within timeout_ms (0: only what is there now).
+  // Returns true when something was read.
+  bool pump(int timeout_ms);
+  // Polls `condition` while reading output; true as soon as it holds, false
+  // after timeout_ms or when the program ended and it still does not hold.
+  bool waitUntil(const std::function<bool()>& condition,
+                 int timeout_ms = kDefaultTimeoutMs);
+  // waitUntil for a row (or from column `col` on) to begin with `text`.
+  bool waitForText(int row, std::string_view text, int col = 1,
+                   int timeout_ms = kDefaultTimeoutMs);
+  // Reads until the program has been silent for quiet_ms (at most
+  // timeout_ms). Returns the time of the last byte read.
+  std::chrono::steady_clock::time_point settle(int quiet_ms = 100,
+                                               int timeout_ms = kDefaultTimeoutMs);
+
+  // --- The screen.
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  Cell cell(int row, int col) const;
+  // Text of a row from column `from` to `to` (inclusive; -1 the last).
+  std::string rowText(int row, int from = 1, int to = -1) const;
+  // Row text without trailing blanks.
+  std::string rowTrimmed(int row) const;
+  // All rows, trimmed, joined with line feeds, with the cursor; for failure
+  // messages.
+  std::string dump() const;
+  Cursor cursor() const;
+  Snapshot snapshot() const;
+  // Number of bells the program rang.
+  int bells() const { return bells_; }
+
+  // Sets a new size on the pseudo-terminal (the kernel sends SIGWINCH) and
+  // resizes the emulator to match.
+  void resize(int rows, int cols);
+
+  // --- Counters.
+  // Bytes the program wrote to the terminal so far.
+  std::uint64_t bytesWritten() const { return bytes_; }
+  // CPU time (user + system) the program used so far, from /proc.
+  std::chrono::microseconds cpuTime() const;
+  // Peak resident memory (VmHWM) in KiB, from /proc; -1 when unknown.
+  long peakRssKiB() const;
+
+  // --- The end.
+  // Waits up to timeout_ms for the program to end. True when it did; its
+  // status is then exitStatus() (128 + signal when a signal ended it).
+  bool waitExit(int timeout_ms = kDefaultTimeoutMs);
+  bool exited() const { return exited_; }
+  int exitStatus() const { return status_; }
+  // Resource usage of the ended program (wait4).
+  const rusage& usage() const { return usage_; }
+
+  // The terminal's modes before the program started and now (from the slave
+  // side, which this process keeps open).
+  const termios& modesBefore() const { return before_; }
+  termios modesNow() const;
+
+ private:
+  friend struct TerminalCallbacks;
+  void flushEmulatorOutput();
+  bool reap(bool block);
+
+  Options options_;
+  int rows_;
+  int cols_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point lastOutput_{};
+  bool exited_ = false;
+  int status_ = -1;
+  rusage usage_{};
+  termios before_{};
+  long ticksPerSecond_ = 100;
+};
+
+// Compares the modes that a full-screen program changes and must put back
+// (local, input and output flags, VMIN, VTIME). Empty when equal, else the
+// differences.
+std::string modesDiffer(const termios& a, const termios& b);
+
+}  // namespace e2e
