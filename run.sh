@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run.sh        build mo-cfg and start it in the current directory
 # ./run.sh test   build everything and run all tests
+# ./run.sh bench  build everything and run the benchmark (mo-cfg beside dialog)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
@@ -13,6 +14,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
 command -v tmux >/dev/null || need+=(tmux)
+[ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2
   sudo=""
@@ -28,6 +30,9 @@ cmake --build "$build" -j"$(nproc)" >&2
 
 if [ "${1:-}" = test ]; then
   cd "$build" && ctest --output-on-failure -j"$(nproc)"
+elif [ "${1:-}" = bench ]; then
+  shift
+  exec "$build/bench/mo-cfg-bench" --mo-cfg "$build/mo-cfg" "$@"
 else
   exec "$build/mo-cfg" "$@"
 fi

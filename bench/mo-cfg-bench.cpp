@@ -1,0 +1,349 @@
+// mo-cfg-bench: how fast and how lean mo-cfg is in a real terminal, beside
+// Debian's `dialog` showing a comparable two-item menu.
+//
+// Every figure is the median of several runs. Times run from the moment a
+// key is sent (or the program started) to the last byte the program wrote
+// for it; bytes are what it wrote for that step. Prints a table and one JSON
+// line. Figures a run could not take (a screen that did not answer) show as
+// n/a.
+//
+//   mo-cfg-bench [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// ---------------------------------------------------------------- figures
+
+// One measured quantity, with the samples of every run for mo-cfg and for
+// the peer.
+struct Metric {
+  std::string key;    // JSON name
+  std::string label;  // table label
+  std::vector<double> ours;
+  std::vector<double> peer;
+};
+
+// The metrics in the order they are printed.
+class Figures {
+ public:
+  Metric& operator()(const std::string& key, const std::string& label) {
+    for (Metric& m : metrics_)
+      if (m.key == key) return m;
+    metrics_.push_back({key, label, {}, {}});
+    return metrics_.back();
+  }
+  const std::deque<Metric>& all() const { return metrics_; }
+
+ private:
+  std::deque<Metric> metrics_;  // a deque: references stay valid as it grows
+};
+
+// Median of the samples; NaN when there are none.
+double median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string number(double v) {
+  if (std::isnan(v)) return "n/a";
+  char text[32];
+  if (std::fabs(v) >= 100 || v == std::floor(v))
+    std::snprintf(text, sizeof text, "%.0f", v);
+  else
+    std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+std::string json(double v) { return std::isnan(v) ? "null" : number(v); }
+
+// ---------------------------------------------------------------- steps
+
+// Sends a key and waits for its effect: `done` when given, else any change
+// on the screen; then for the program to go quiet.
+struct Step {
+  bool ok = false;
+  double ms = NAN;
+  double bytes = NAN;
+};
+
+Step act(e2e::Terminal& t, const char* key, std::function<bool()> done = nullptr) {
+  Step s;
+  e2e::Snapshot before = t.snapshot();
+  std::uint64_t bytes0 = t.bytesWritten();
+  auto t0 = Clock::now();
+  t.press(key);
+  if (!done) done = [&] { return !(t.snapshot() == before); };
+  if (!t.waitUntil(done, 3000)) return s;
+  auto last = t.settle(40, 3000);
+  s.ok = true;
+  s.ms = msSince(t0, last);
+  s.bytes = double(t.bytesWritten() - bytes0);
+  return s;
+}
+
+void record(Figures& f, const std::string& key, const std::string& what, const Step& s,
+            bool peer = false) {
+  if (!s.ok) return;
+  Metric& time = f(key + "_ms", what + " (ms)");
+  Metric& bytes = f(key + "_bytes", what + " (bytes)");
+  (peer ? time.peer : time.ours).push_back(s.ms);
+  (peer ? bytes.peer : bytes.ours).push_back(s.bytes);
+}
+
+// CPU used (per cent of one core) over `seconds` while the program waits.
+double cpuWhileIdle(e2e::Terminal& t, double seconds) {
+  auto cpu0 = t.cpuTime();
+  auto t0 = Clock::now();
+  auto end = t0 + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) t.pump(50);
+  auto cpu1 = t.cpuTime();
+  double wall = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  return 100.0 * double((cpu1 - cpu0).count()) / wall;
+}
+
+// Starts a program and measures the time to `ready` and the bytes written
+// until it goes quiet.
+bool startTo(e2e::Terminal& t, const std::function<bool()>& ready, Figures& f,
+             const std::string& key, const std::string& what, bool peer) {
+  auto t0 = Clock::now();
+  if (!t.start() || !t.waitUntil(ready, 5000)) return false;
+  Step s{true, msSince(t0, Clock::now()), NAN};
+  t.settle(40, 3000);
+  s.bytes = double(t.bytesWritten());
+  record(f, key, what, s, peer);
+  return true;
+}
+
+// Presses a key that should end the program; the time until it has ended.
+void exitDelay(e2e::Terminal& t, const char* key, Figures& f, bool peer) {
+  auto t0 = Clock::now();
+  t.press(key);
+  if (!t.waitExit(5000)) return;
+  Metric& m = f("esc_exit_ms", "lone Esc at the menu to exit (ms)");
+  (peer ? m.peer : m.ours).push_back(msSince(t0, Clock::now()));
+}
+
+void peakMemory(e2e::Terminal& t, Figures& f, bool peer) {
+  long kib = t.peakRssKiB();
+  if (kib <= 0) return;
+  Metric& m = f("peak_rss_kib", "peak resident memory (KiB)");
+  (peer ? m.peer : m.ours).push_back(double(kib));
+}
+
+// ---------------------------------------------------------------- mo-cfg
+
+struct Settings {
+  int runs = 5;
+  double idleSeconds = 2;
+  std::string moCfg;
+  std::string peer = "/usr/bin/dialog";
+};
+
+// A fresh working directory and a small environment for each run.
+e2e::Options moCfgOptions(const Settings& s, const e2e::TempDir& dir) {
+  e2e::Options o;
+  o.program = s.moCfg;
+  o.cwd = dir.path();
+  o.env = e2e::defaultEnvironment(dir.path());
+  o.env.push_back("SHELL=/bin/sh");
+  o.env.push_back("COMSPEC=/bin/sh");
+  o.env.push_back("PS1=$ ");
+  return o;
+}
+
+bool menuShown(e2e::Terminal& t) { return t.rowText(9).rfind("Select (1) or (2).", 0) == 0; }
+
+// Finds `text` anywhere on the screen.
+bool onScreen(const e2e::Terminal& t, const std::string& text) {
+  for (int row = 1; row <= t.rows(); ++row)
+    if (t.rowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Help opens with F1 over the current screen and closes with ESC.
+void helpRoundTrip(e2e::Terminal& t, Figures& f) {
+  e2e::Snapshot before = t.snapshot();
+  Step open = act(t, "F1", [&] { return onScreen(t, "(ESC) EXIT"); });
+  record(f, "help_open", "F1: open help", open);
+  if (!open.ok) return;
+  record(f, "help_close", "ESC: close help", act(t, "Esc", [&] { return t.snapshot() == before; }));
+}
+
+// At the menu: start, idle, help, ALT-M, ALT-S, Esc.
+void runMenu(const Settings& s, Figures& f) {
+  e2e::TempDir dir;
+  e2e::Terminal t(moCfgOptions(s, dir));
+  if (!startTo(t, [&] { return menuShown(t); }, f, "start", "start to menu on screen", false))
+    return;
+  f("idle_cpu_pct", "CPU while idle at the menu (% of a core)")
+      .ours.push_back(cpuWhileIdle(t, s.idleSeconds));
+  helpRoundTrip(t, f);
+
+  e2e::Snapshot menu = t.snapshot();
+  Step info = act(t, "Alt-m", [&] { return t.rowText(17, 12).rfind("  SYSTEM TIME: ", 0) == 0; });
+  record(f, "sysinfo_open", "ALT-M: open system information", info);
+  if (info.ok) {
+    std::uint64_t bytes0 = t.bytesWritten();
+    double cpu = cpuWhileIdle(t, s.idleSeconds);
+    f("sysinfo_cpu_pct", "CPU with system information open (% of a core)").ours.push_back(cpu);
+    f("sysinfo_bytes_per_s", "bytes/s with system information open")
+        .ours.push_back(double(t.bytesWritten() - bytes0) / s.idleSeconds);
+    record(f, "sysinfo_close", "key: close system information",
+           act(t, "x", [&] { return t.snapshot() == menu; }));
+  }
+
+  Step shell = act(t, "Alt-s", [&] { return t.rowText(4).rfind("$ ", 0) == 0; });
+  record(f, "shell_open", "ALT-S: shell prompt", shell);
+  if (shell.ok) {
+    Step back;
+    std::uint64_t bytes0 = t.bytesWritten();
+    auto t0 = Clock::now();
+    t.type("exit\r");
+    if (t.waitUntil([&] { return t.snapshot() == menu; }, 3000)) {
+      auto last = t.settle(40, 3000);
+      back = {true, msSince(t0, last), double(t.bytesWritten() - bytes0)};
+    }
+    record(f, "shell_back", "exit: back from the shell", back);
+  }
+  peakMemory(t, f, false);
+  exitDelay(t, "Esc", f, false);
+}
+
+// The key-binding editor: cursor moves, the list, tag and move, help.
+void runKeyEditor(const Settings& s, Figures& f) {
+  e2e::TempDir dir;
+  e2e::Terminal t(moCfgOptions(s, dir));
+  if (!t.start() || !t.waitUntil([&] { return menuShown(t); }, 5000)) return;
+  Step open = act(t, "1", [&] { return t.rowText(25).rfind("          F1 │", 0) == 0; });
+  record(f, "editor_open", "1: open key editor", open);
+  if (!open.ok) return;
+  for (int i = 0; i < 3; ++i) record(f, "cursor_move", "Down: cursor move (key grid; dialog's menu)", act(t, "Down"));
+  record(f, "list_open", "TAB: open key list", act(t, "Tab"));
+  record(f, "list_page", "PgDn: key list page", act(t, "PgDn"));
+  record(f, "list_close", "ESC: close key list", act(t, "Esc"));
+  act(t, "Home");
+  act(t, "Down");  // F2
+  record(f, "tag", "SPACE: tag a key", act(t, "Space"));
+  for (int i = 0; i < 9; ++i) act(t, "Down");  // CTRL-F1
+  record(f, "move", "ENTER: move the tagged function", act(t, "Enter"));
+  helpRoundTrip(t, f);
+  t.press("Esc");
+  t.waitExit(3000);
+}
+
+// The colour screen: colour steps, schemes, help.
+void runColors(const Settings& s, Figures& f) {
+  e2e::TempDir dir;
+  e2e::Terminal t(moCfgOptions(s, dir));
+  if (!t.start() || !t.waitUntil([&] { return menuShown(t); }, 5000)) return;
+  Step open = act(t, "2", [&] { return t.rowText(25).rfind("Help - Background", 0) == 0; });
+  record(f, "colors_open", "2: open colour screen", open);
+  if (!open.ok) return;
+  for (int i = 0; i < 3; ++i) record(f, "color_step", "Right: colour step", act(t, "Right"));
+  for (int i = 0; i < 4; ++i) record(f, "scheme", "D: scheme change", act(t, "D"));
+  helpRoundTrip(t, f);
+  t.press("Esc");
+  t.waitExit(3000);
+}
+
+// ---------------------------------------------------------------- dialog
+
+// dialog with the same two choices: start, one cursor move, idle, memory,
+// Esc.
+void runPeer(const Settings& s, Figures& f) {
+  e2e::TempDir dir;
+  e2e::Options o;
+  o.program = s.peer;
+  o.args = {"--menu", "Select (1) or (2).", "10", "40", "2", "1", "Key Bindings", "2",
+            "Color Selection"};
+  o.cwd = dir.path();
+  o.env = e2e::defaultEnvironment(dir.path());
+  e2e::Terminal t(o);
+  if (!startTo(t, [&] { return onScreen(t, "Color Selection"); }, f, "start",
+               "start to menu on screen", true))
+    return;
+  f("idle_cpu_pct", "CPU while idle at the menu (% of a core)")
+      .peer.push_back(cpuWhileIdle(t, s.idleSeconds));
+  record(f, "cursor_move", "Down: cursor move (key grid; dialog's menu)", act(t, "Down"), true);
+  peakMemory(t, f, true);
+  exitDelay(t, "Esc", f, true);
+}
+
+// ---------------------------------------------------------------- output
+
+void print(const Settings& s, const Figures& f) {
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  std::printf("mo-cfg benchmark: median of %d runs, %ld cores, TERM=xterm-256color, 80x25\n",
+              s.runs, cores);
+  std::printf("peer: %s --menu with the same two items\n\n",
+              s.peer.c_str());
+  std::printf("%-52s %10s %10s %8s\n", "figure", "mo-cfg", "dialog", "ratio");
+  for (const Metric& m : f.all()) {
+    double ours = median(m.ours), peer = median(m.peer);
+    double ratio = (!std::isnan(ours) && !std::isnan(peer) && peer != 0) ? ours / peer : NAN;
+    std::printf("%-52s %10s %10s %8s\n", m.label.c_str(), number(ours).c_str(),
+                m.peer.empty() ? "" : number(peer).c_str(),
+                m.peer.empty() ? "" : number(ratio).c_str());
+  }
+  std::printf("\n{\"cores\":%ld,\"runs\":%d,\"figures\":{", cores, s.runs);
+  bool first = true;
+  for (const Metric& m : f.all()) {
+    std::printf("%s\"%s\":{\"mo_cfg\":%s", first ? "" : ",", m.key.c_str(),
+                json(median(m.ours)).c_str());
+    if (!m.peer.empty()) std::printf(",\"dialog\":%s", json(median(m.peer)).c_str());
+    std::printf("}");
+    first = false;
+  }
+  std::printf("}}\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  s.moCfg = e2e::programPath();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--runs")) s.runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--idle-seconds")) s.idleSeconds = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--mo-cfg")) s.moCfg = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--peer")) s.peer = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  bool havePeer = access(s.peer.c_str(), X_OK) == 0;
+  if (!havePeer) std::fprintf(stderr, "mo-cfg-bench: %s not found; no peer figures\n", s.peer.c_str());
+  Figures f;
+  for (int run = 0; run < s.runs; ++run) {
+    std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
+    runMenu(s, f);
+    runKeyEditor(s, f);
+    runColors(s, f);
+    if (havePeer) runPeer(s, f);
+  }
+  print(s, f);
+  return 0;
+}
