@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/pc.h"
 
@@ -35,7 +36,14 @@ namespace {
 
 std::map<Op, std::pair<int, int>> faults;  // op -> (errno, count)
 
-// DOS's own prompt, in force until the program installs its handler.
+// Streams opened for writing and not yet closed: an abort at the
+// critical-error box removes their new files, so the program ends leaving
+// every old file as it was and no half-written file beside it.
+std::set<File*> writingStreams;
+
+// DOS's own handler, in force until the program installs its own and while
+// the shell runs a child: it answers abort, which ends the program (the
+// terminal put back, exit status 1). No file is left half-written.
 int dosDefaultHandler(int code) {
   (void)code;
   return 2;
@@ -126,6 +134,7 @@ File* openForWriting(const char* path) {
   f->target = target;
   f->temp = temp;
   f->mode = mode;
+  writingStreams.insert(f);
   return f;
 }
 
@@ -219,6 +228,7 @@ int close(File* f) {
   } else {
     ::close(f->fd);
   }
+  writingStreams.erase(f);
   delete f;
   return result;
 }
@@ -284,6 +294,8 @@ bool retryAfterDeviceError(int err) {
   int code = deviceErrorCode(err);
   if (code < 0) return false;
   if (criticalVector(code) == 1) return true;
+  for (File* f : writingStreams) unlink(f->temp.c_str());
+  writingStreams.clear();
   pc::exitProgram(1);
 }
 

@@ -1,4 +1,15 @@
-// The live system-information window on ALT-M.
+// The live system-information window on ALT-M: free memory, the state of
+// the two heaps, the date and the time, redrawn until a key is pressed.
 #pragma once
 
+#include <cstdint>
+
+// 1 while the window is open, else 0: a second ALT-M inside it does nothing.
+extern int16_t SystemInfoActive;
+
+// The ALT-M handler.
 void onSystemInfoHotKey();
+
+// Reads the system clock into `dateText` ("MM-DD-YY") and `timeText`
+// ("HH:MMa" or "HH:MMp", 12-hour form); each has room for 20 characters.
+void formatDateTime(char* dateText, char* timeText);

@@ -2,6 +2,9 @@
 
 #include "colors/color_settings.h"
 #include "platform/dos_files.h"
+#include "platform/dos_process.h"
+#include "popups/critical_error.h"
+#include "popups/system_info.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -17,6 +20,9 @@ void resetProgramState(int rows, bool mono) {
   reset_video_state();
   resetColorSettings();
   dos::clearFaults();
+  resetCriticalErrorState();
+  dos::resetProcessState();
+  SystemInfoActive = 0;
   screen.screen_lines = 25;
 }
 

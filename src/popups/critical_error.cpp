@@ -1,0 +1,184 @@
+#include "popups/critical_error.h"
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+dos::CriticalHandler PreviousCriticalErrorVector = nullptr;
+
+namespace {
+
+// DOS's answers.
+constexpr int kRetry = 1;
+constexpr int kAbort = 2;
+
+// The box: five lines of 41 characters from column 10 of rows 10 to 14.
+const char* const kBoxText =
+    " ┌─┤ CRITICAL·ERROR ├───────────────────┐\n"
+    " │                                      │\n"
+    " │                                      │\n"
+    " │                                      │\n"
+    " └────────────┤ Abort or Retry (A/R)? ├─┘"_cp;
+
+// The screen under the box, saved and put back by the handler.
+constexpr int kRectLeft = 10, kRectTop = 10, kRectRight = 51, kRectBottom = 14;
+constexpr int kRectBytes = (kRectRight - kRectLeft + 1) * (kRectBottom - kRectTop + 1) * 2;
+
+// Messages by error code; codes past the table are unspecified errors.
+const char* const kMessages[] = {
+    "Write Protected Disk",      // 0
+    "Invalid Drive",             // 1
+    "Drive Not Ready",           // 2
+    "Unspecified System Error",  // 3
+    "Unspecified System Error",  // 4
+    "Unspecified System Error",  // 5
+    "Unspecified System Error",  // 6
+    "Unspecified System Error",  // 7
+    "Sector Not Found",          // 8
+    "Printer Out Of Paper",      // 9
+    "Printer Not Responding",    // 10
+};
+constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
+
+// The hot-key slots whose pop-ups read files or run programs (the shell in
+// slot 0, help in slot 2): they must not start while an error is pending.
+constexpr int kBlockedSlots[] = {0, 2};
+
+// The text cursor, text area and colours, kept and put back around drawing.
+struct TextFields {
+  int16_t cursor_row, cursor_col;
+  int16_t win_left, win_top, win_right, win_bottom;
+  int16_t fg, bg;
+
+  static TextFields take() {
+    return {screen.cursor_row, screen.cursor_col, screen.win_left, screen.win_top,
+            screen.win_right,  screen.win_bottom, screen.fg,       screen.bg};
+  }
+  void putBack() const {
+    screen.cursor_row = cursor_row;
+    screen.cursor_col = cursor_col;
+    screen.win_left = win_left;
+    screen.win_top = win_top;
+    screen.win_right = win_right;
+    screen.win_bottom = win_bottom;
+    screen.fg = fg;
+    screen.bg = bg;
+  }
+};
+
+void setTextArea(int left, int top, int right, int bottom) {
+  screen.win_left = static_cast<int16_t>(left);
+  screen.win_top = static_cast<int16_t>(top);
+  screen.win_right = static_cast<int16_t>(right);
+  screen.win_bottom = static_cast<int16_t>(bottom);
+}
+
+// Reads keys until A or R (either case) and returns it in upper case. The
+// shell and help hot keys are off meanwhile; their codes are put back after.
+int readAbortOrRetry() {
+  KeyCode saved[2];
+  for (int i = 0; i < 2; ++i) {
+    KeyCode& code = HotKeyTable.codes[kBlockedSlots[i]];
+    saved[i] = code;
+    if (code != 0) code = -1;  // a 0 ends the table and stays
+  }
+  int answer = 0;
+  while (answer == 0) {
+    KeyCode key = get_key();
+    if (key == 'a' || key == 'A') answer = 'A';
+    if (key == 'r' || key == 'R') answer = 'R';
+  }
+  for (int i = 0; i < 2; ++i) HotKeyTable.codes[kBlockedSlots[i]] = saved[i];
+  return answer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The vector
+// ---------------------------------------------------------------------------
+
+void installCriticalErrorHandler() {
+  PreviousCriticalErrorVector = dos::getCriticalVector();
+  dos::setCriticalVector(criticalErrorHandler);
+}
+
+void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
+
+void resetCriticalErrorState() {
+  PreviousCriticalErrorVector = nullptr;
+  dos::setCriticalVector(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The handler and its box
+// ---------------------------------------------------------------------------
+
+const char* criticalErrorMessage(int errorCode) {
+  if (errorCode < 0 || errorCode >= kMessageCount) return "Unspecified System Error";
+  return kMessages[errorCode];
+}
+
+int criticalErrorHandler(int errorCode) {
+  int code = errorCode & 0xFF;
+  TextFields before = TextFields::take();
+  ScreenContext ctx;
+  screen_context(0, &ctx);
+  uint8_t under[kRectBytes];
+  saveScreenRect(kRectLeft, kRectTop, kRectRight, kRectBottom, under);
+  showCriticalErrorBox(static_cast<int16_t>(code));
+
+  int action = readAbortOrRetry() == 'R' ? kRetry : kAbort;
+  if (action == kAbort) {
+    // The program is ending: leave the area it was writing in clean.
+    show_cursor();
+    clear_window();
+    restoreCriticalErrorVector();
+  }
+
+  restoreScreenRect(kRectLeft, kRectTop, kRectRight, kRectBottom, under);
+  screen_context(1, &ctx);
+  before.putBack();
+  return action;
+}
+
+void showCriticalErrorBox(int16_t errorCode) {
+  TextFields before = TextFields::take();
+  hide_cursor();
+
+  setTextArea(kRectLeft, kRectTop, kRectRight, kRectBottom);
+  set_colors(0, 7, screen.border);
+  clear_window();
+  write_text(kBoxText);
+
+  setTextArea(12, 11, 49, 13);
+  set_colors(14, screen.display_kind == 1 ? 0 : 4, 0);
+  clear_window();
+  print_text("\n ERR# %i: ", errorCode);
+  write_text(criticalErrorMessage(errorCode));
+
+  before.putBack();
+}
+
+// ---------------------------------------------------------------------------
+// Screen rectangles
+// ---------------------------------------------------------------------------
+
+void saveScreenRect(int left, int top, int right, int bottom, uint8_t* buffer) {
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) {
+      int offset = pc::cellOffset(row, col);
+      *buffer++ = read_cell_byte(offset);
+      *buffer++ = read_cell_byte(offset + 1);
+    }
+}
+
+void restoreScreenRect(int left, int top, int right, int bottom, const uint8_t* buffer) {
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) {
+      int offset = pc::cellOffset(row, col);
+      write_cell_byte(offset, *buffer++);
+      write_cell_byte(offset + 1, *buffer++);
+    }
+}

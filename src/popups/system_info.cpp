@@ -1,0 +1,77 @@
+#include "popups/system_info.h"
+
+#include <cstdio>
+
+#include "platform/dos_process.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+int16_t SystemInfoActive = 0;
+
+namespace {
+
+// Room of the date and time texts.
+constexpr int kDateTimeText = 20;
+
+const char* heapStateText(dos::HeapState state) {
+  return state == dos::HeapState::Damaged ? "-ERROR-" : "*OK*";
+}
+
+// Prints the six lines from the text cursor, without a line feed after the
+// last; each value begins in the 16th column of the text area.
+void printFigures() {
+  char date[kDateTimeText], time[kDateTimeText];
+  formatDateTime(date, time);
+  dos::HeapFigures heap = dos::heapFigures();
+  print_text(
+      "    NEAR FREE: %lu\n"
+      "     FAR FREE: %lu\n"
+      "    NEAR HEAP: %s\n"
+      "     FAR HEAP: %s\n"
+      "  SYSTEM DATE: %s\n"
+      "  SYSTEM TIME: %s",
+      heap.nearFree, heap.farFree, heapStateText(heap.nearState), heapStateText(heap.farState),
+      date, time);
+}
+
+}  // namespace
+
+void formatDateTime(char* dateText, char* timeText) {
+  dos::DateTime now = dos::getDateTime();
+  int hour = now.hour;
+  char suffix = 'a';
+  if (hour > 12) {
+    hour -= 12;
+    suffix = 'p';
+  } else if (hour == 12) {
+    suffix = 'p';
+  }
+  std::snprintf(timeText, kDateTimeText, "%02i:%02i%c", hour, now.minute, suffix);
+  int year = now.year >= 2000 ? now.year - 2000 : now.year - 1900;
+  std::snprintf(dateText, kDateTimeText, "%02i-%02i-%02i", now.month, now.day, year);
+}
+
+void onSystemInfoHotKey() {
+  ScreenContext ctx;
+  screen_context(0, &ctx);
+  hide_cursor();
+  if (SystemInfoActive == 1) return;  // the outer call puts the text state back
+  SystemInfoActive = 1;
+
+  int v = screen.popup_row_offset;
+  open_window(10, 11 + v, 40, 19 + v, 0, 7, 1, 1);
+  // Each pass overwrites the figures in place. Asking again whether a key
+  // is waiting, with none coming, waits a little in the emulated DOS, so
+  // the loop redraws some thirty times a second without spinning.
+  while (!key_waiting()) {
+    screen.cursor_row = screen.win_top;
+    screen.cursor_col = screen.win_left;
+    printFigures();
+  }
+  get_key();
+
+  close_window();
+  screen_context(1, &ctx);
+  SystemInfoActive = 0;
+}
