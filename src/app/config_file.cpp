@@ -18,6 +18,11 @@ dos::File* ConfigFileSlots[kConfigFileSlots];
 int configWriteFailed = 0;
 int configWriteError = 0;
 
+namespace {
+// Slots whose stream was opened for writing.
+bool slotWriting[kConfigFileSlots];
+}  // namespace
+
 dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   dos::File* f = dos::open(name, mode);
   ConfigFileSlots[slot] = f;
@@ -28,7 +33,8 @@ dos::File* openConfigFile(const char* name, const char* mode, int slot) {
     write_text_colored(upper.c_str());
     pc::exitProgram(1);
   }
-  if (mode[0] == 'w') {
+  slotWriting[slot] = mode[0] == 'w';
+  if (slotWriting[slot]) {
     configWriteFailed = 0;
     configWriteError = 0;
   }
@@ -67,8 +73,11 @@ int writeConfigInt(int16_t value, int slot) {
 
 int closeConfigFile(int slot) {
   dos::File* f = ConfigFileSlots[slot];
+  bool writing = slotWriting[slot];
   ConfigFileSlots[slot] = nullptr;
+  slotWriting[slot] = false;
   if (!f) return 0;
+  if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {
     if (!configWriteFailed) {
       configWriteFailed = 1;
@@ -77,6 +86,16 @@ int closeConfigFile(int slot) {
     return -1;
   }
   return configWriteFailed ? -1 : 0;
+}
+
+void resetConfigFiles() {
+  for (int slot = 0; slot < kConfigFileSlots; ++slot) {
+    if (ConfigFileSlots[slot]) dos::close(ConfigFileSlots[slot]);
+    ConfigFileSlots[slot] = nullptr;
+    slotWriting[slot] = false;
+  }
+  configWriteFailed = 0;
+  configWriteError = 0;
 }
 
 namespace {

@@ -36,8 +36,13 @@ int writeConfigInt(int16_t value, int slot);
 
 // Closes the stream in `slot`. For a file being written this puts it in
 // place: 0, or -1 when anything failed, with configWriteError telling why;
-// the file on disk is then as it was before the save.
+// the file on disk is then as it was before the save. A file that was read
+// closes with 0.
 int closeConfigFile(int slot);
+
+// Closes whatever the slots hold and clears the write-failure state (for
+// tests).
+void resetConfigFiles();
 
 // The full path of the first file named `name` (without regard to case) in
 // the current directory, then in each PATH directory; null when there is

@@ -1,0 +1,163 @@
+#include "app/config_file.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app/scratch_dir.h"
+#include "platform/dos_files.h"
+
+class ConfigFileTest : public ScratchDirTest {
+ protected:
+  // Every text readConfigLine gives for a file of `bytes`, reading until the
+  // stream reports the end of the file, as the readers do.
+  std::vector<std::string> readAllLines(const std::string& bytes) {
+    writeFile("f.txt", bytes);
+    openConfigFile("f.txt", "r", 0);
+    std::vector<std::string> lines;
+    char line[80];
+    while (!dos::eof(ConfigFileSlots[0]) && lines.size() < 50) {
+      readConfigLine(line, 0);
+      lines.push_back(line);
+    }
+    closeConfigFile(0);
+    return lines;
+  }
+};
+
+struct ReadCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ConfigFileTest, ReadConfigLine) {
+  const std::string x79(79, 'x');
+  const ReadCase cases[] = {
+      // The end of the file shows only on the read after the last line.
+      {"CR LF", "20\r\nCTRL-T\r\n", {"20", "CTRL-T", ""}},
+      {"LF alone", "20\nCTRL-T\n", {"20", "CTRL-T", ""}},
+      {"CR inside a line", "ab\rc\r\nd\r\n", {"abc", "d", ""}},
+      {"last line without LF", "a\r\nb", {"a", "b"}},
+      {"Ctrl-Z ends the file", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b", ""}},
+      {"Ctrl-Z at a line start", "a\r\n\x1A" "b\r\n", {"a", "", ""}},
+      {"79 characters", x79 + "\r\nz\r\n", {x79, "z", ""}},
+      {"80 characters", x79 + "y\r\nz\r\n", {x79, "z", ""}},
+      {"200 characters", x79 + std::string(121, 'y') + "\nz\n", {x79, "z", ""}},
+      {"NUL cuts the line", std::string("ab\0cd\r\nz\r\n", 10), {"ab", "z", ""}},
+      {"empty file", "", {""}},
+      {"empty lines", "\r\n\r\n", {"", "", ""}},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(readAllLines(c.bytes), c.lines) << c.what;
+}
+
+TEST(ConfigNumber, ParsesAsTheReadersDo) {
+  const struct {
+    const char* text;
+    int16_t value;
+  } cases[] = {
+      {"1210", 1210},     {"0", 0},           {"-1", -1},          {"+27", 27},
+      {" \t\v\f\r\n5", 5}, {"12abc", 12},     {"1245 CTRL-F1", 1245}, {"abc", 0},
+      {"", 0},            {"-", 0},           {"- 5", 0},          {"32767", 32767},
+      {"32768", -32768},  {"65535", -1},      {"70000", 4464},     {"-32768", -32768},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseConfigNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
+  openConfigFile("out.txt", "w", 0);
+  EXPECT_EQ(writeConfigInt(1210, 0), 0);
+  EXPECT_EQ(writeConfigInt(-1, 0), 0);
+  EXPECT_EQ(writeConfigLine("CTRL-\\", 0), 0);
+  EXPECT_EQ(closeConfigFile(0), 0);
+  EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
+
+  // A failed write: nothing more is written, the close fails and says why,
+  // and the file is as before.
+  openConfigFile("out.txt", "w", 0);
+  dos::injectFault(dos::Op::Write, ENOSPC);
+  EXPECT_EQ(writeConfigLine("lost", 0), 1);
+  EXPECT_EQ(writeConfigLine("lost too", 0), 1);
+  EXPECT_EQ(closeConfigFile(0), -1);
+  EXPECT_EQ(configWriteError, ENOSPC);
+  EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
+  EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
+
+  // Reading a file afterwards is not marked by the failed save.
+  openConfigFile("out.txt", "r", 0);
+  EXPECT_EQ(closeConfigFile(0), 0);
+
+  // The next save starts afresh.
+  openConfigFile("out.txt", "w", 0);
+  EXPECT_EQ(configWriteFailed, 0);
+  EXPECT_EQ(writeConfigInt(7, 0), 0);
+  EXPECT_EQ(closeConfigFile(0), 0);
+  EXPECT_EQ(readFile("out.txt"), "7\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// findOnSearchPath
+// ---------------------------------------------------------------------------
+
+struct SearchCase {
+  const char* what;
+  std::vector<std::string> files;  // under the case's root; "d/" a directory
+  std::vector<std::string> path;   // PATH directories under the root
+  const char* name;                // searched for, from the root's "work"
+  const char* found;               // expected, under the root; null: none
+};
+
+TEST_F(ConfigFileTest, FindOnSearchPath) {
+  const SearchCase cases[] = {
+      {"current directory first", {"work/MO.KEY", "a/MO.KEY"}, {"a"}, "MO.KEY", "work/MO.KEY"},
+      {"then PATH in order", {"a/MO.KEY", "b/MO.KEY"}, {"a", "b"}, "MO.KEY", "a/MO.KEY"},
+      {"PATH in the other order", {"a/MO.KEY", "b/MO.KEY"}, {"b", "a"}, "MO.KEY", "b/MO.KEY"},
+      {"a later PATH entry", {"b/MO.KEY"}, {"a", "b"}, "MO.KEY", "b/MO.KEY"},
+      {"case: the name on disk", {"work/Mo.Key"}, {}, "MO.KEY", "work/Mo.Key"},
+      {"case in PATH", {"a/mo.key"}, {"a"}, "MO.KEY", "a/mo.key"},
+      {"exact case first", {"work/MO.KEY", "work/mo.key"}, {}, "mo.key", "work/mo.key"},
+      {"exact case first too", {"work/MO.KEY", "work/mo.key"}, {}, "MO.KEY", "work/MO.KEY"},
+      {"directories do not match", {"work/MO.KEY/", "a/mo.key"}, {"a"}, "MO.KEY", "a/mo.key"},
+      {"a name with a directory", {"a/MO.KEY"}, {}, "../a/mo.key", "a/MO.KEY"},
+      {"found nowhere", {"a/other"}, {"a"}, "MO.KEY", nullptr},
+      {"wildcard *", {"work/MO.KEY"}, {}, "*.KEY", nullptr},
+      {"wildcard ?", {"work/MO.KEY"}, {}, "MO.KE?", nullptr},
+      {"empty name", {"work/MO.KEY"}, {}, "", nullptr},
+  };
+  int n = 0;
+  for (const SearchCase& c : cases) {
+    fs::path caseRoot = dir("case" + std::to_string(n++));
+    fs::create_directories(caseRoot / "work");
+    for (const std::string& f : c.files) {
+      fs::create_directories((caseRoot / f).parent_path());
+      if (f.back() == '/')
+        fs::create_directories(caseRoot / f);
+      else
+        writeFile(caseRoot / f, "1\r\n");
+    }
+    std::string path;
+    for (const auto& d : c.path) path += (path.empty() ? "" : ":") + (caseRoot / d).string();
+    setenv("PATH", path.c_str(), 1);
+    fs::current_path(caseRoot / "work");
+    const char* got = findOnSearchPath(c.name);
+    if (!c.found) {
+      EXPECT_EQ(got, nullptr) << c.what << ": " << got;
+      continue;
+    }
+    ASSERT_NE(got, nullptr) << c.what;
+    // An absolute path, names as on disk; "../a" is resolved by the file
+    // system, so compare the files themselves.
+    EXPECT_EQ(got[0], '/') << c.what;
+    EXPECT_TRUE(fs::equivalent(got, caseRoot / c.found)) << c.what << ": " << got;
+    EXPECT_EQ(fs::path(got).filename(), fs::path(c.found).filename()) << c.what;
+  }
+}
+
+TEST_F(ConfigFileTest, RelativePathEntryGivesAnAbsolutePath) {
+  fs::create_directories("sub");
+  writeFile("sub/mo.key", "1\r\n");
+  setenv("PATH", "nothere:sub", 1);
+  const char* got = findOnSearchPath("MO.KEY");
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), (fs::current_path() / "sub" / "mo.key").string());
+}
