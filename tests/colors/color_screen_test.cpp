@@ -238,8 +238,9 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
   const StepCase cases[] = {
       {"foreground 15 forwards", 0, 15, kRight, 0},
       {"foreground 0 backwards", 0, 0, kLeft, 15},
-      {"foreground 7 forwards", 0, 7, kRight, 8},
+      {"foreground 14 forwards", 0, 14, kRight, 15},
       {"background 7 forwards", 1, 7, kRight, 0},
+      {"background 6 forwards", 1, 6, kRight, 7},
       {"background 0 backwards", 1, 0, kLeft, 7},
       {"loaded 20 forwards", 0, 20, kRight, 0},
       {"loaded 20 backwards", 0, 20, kLeft, 19},
