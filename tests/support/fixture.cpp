@@ -1,5 +1,8 @@
 #include "support/fixture.h"
 
+#include "app/config_file.h"
+#include "app/key_catalogue.h"
+#include "app/key_editor.h"
 #include "colors/color_settings.h"
 #include "platform/dos_files.h"
 #include "platform/dos_process.h"
@@ -23,6 +26,9 @@ void resetProgramState(int rows, bool mono) {
   resetCriticalErrorState();
   dos::resetProcessState();
   SystemInfoActive = 0;
+  resetConfigFiles();
+  resetKeyCatalogue();
+  TaggedKey = -1;
   screen.screen_lines = 25;
 }
 

@@ -1,0 +1,81 @@
+// The key catalogue: the keys that the MOREL editor can bind, in the order of
+// the key-binding grid; the editor's bindable functions; the key bound to each
+// function; and the built-in default bindings.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/keyboard.h"
+
+// ---------------------------------------------------------------------------
+// Keys of the program's own screens
+// ---------------------------------------------------------------------------
+
+inline constexpr KeyCode kKeyTab = 9;
+inline constexpr KeyCode kKeyEnter = 13;
+inline constexpr KeyCode kKeyEsc = 27;
+inline constexpr KeyCode kKeySpace = 32;
+inline constexpr KeyCode kKeyAltX = 1196;
+inline constexpr KeyCode kKeyF1 = 1210;
+inline constexpr KeyCode kKeyF2 = 1211;
+inline constexpr KeyCode kKeyHome = 1222;
+inline constexpr KeyCode kKeyUp = 1223;
+inline constexpr KeyCode kKeyPgUp = 1224;
+inline constexpr KeyCode kKeyLeft = 1226;
+inline constexpr KeyCode kKeyRight = 1228;
+inline constexpr KeyCode kKeyEnd = 1230;
+inline constexpr KeyCode kKeyDown = 1231;
+inline constexpr KeyCode kKeyPgDn = 1232;
+
+// ---------------------------------------------------------------------------
+// The key table
+// ---------------------------------------------------------------------------
+
+// One key of the table, as the key-binding grid shows it.
+struct KeyBinding {
+  const char* name;                   // display name, at most 9 characters;
+                                      //   ".." for a placeholder row
+  int16_t code;                       // KeyCode of the key; 0 for most
+                                      //   placeholder rows
+  int16_t free;                       // 1: usable and bound to no function;
+                                      //   0: bound, or a placeholder
+  const char* description = nullptr;  // bound function's name, or "Key not
+                                      //   available for use"; set by the editor
+  int16_t function = -1;              // EditorFunction bound to the key, or -1
+};
+
+// Rows of the table: six grid columns of 20.
+inline constexpr int kKeyTableRows = 120;
+
+// Every bindable key, row r + 20 * c shown in grid row r, column c.
+extern KeyBinding KeyTable[kKeyTableRows];
+
+// ---------------------------------------------------------------------------
+// Editor functions and their keys
+// ---------------------------------------------------------------------------
+
+// Index into EditorFunctionNames: 0..71 the editor's bindable functions, 72
+// "*Not in use*", the place of the end marker.
+using EditorFunction = int16_t;
+
+inline constexpr int kBindableFunctions = 72;
+inline constexpr int kEditorFunctions = 73;
+
+extern const char* const EditorFunctionNames[kEditorFunctions];
+
+// Key of each function; the first 0 ends the list (at index 72 at the latest).
+extern KeyCode FunctionKeyCodes[kEditorFunctions];
+
+// Functions 0..71 get their default keys; entry 72 becomes 0. Nothing else
+// changes.
+void setDefaultKeyBindings();
+
+// The first KeyTable row whose code is `code`, or -1 when no row has it.
+int keyRowOfCode(KeyCode code);
+
+// The first function in the list (up to its first 0) bound to `code`, or -1.
+int functionOfCode(KeyCode code);
+
+// Puts the KeyTable rows and FunctionKeyCodes back to their load values (for
+// tests).
+void resetKeyCatalogue();
