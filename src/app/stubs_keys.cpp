@@ -1,8 +1,5 @@
 // Placeholder until the key-binding editor is built.
-#include "app/key_bindings.h"
 #include "app/key_editor.h"
 
 int16_t TaggedKey = -1;
-void loadKeyBindings() {}
-int saveKeyBindings() { return 0; }
 void runKeyBindingEditor() {}
