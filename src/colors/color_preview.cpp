@@ -104,6 +104,7 @@ void paintStep(const PaintStep& step) {
   }
 }
 
+// Runs a group's steps in order.
 void paintSteps(std::span<const PaintStep> steps) {
   for (const PaintStep& step : steps) paintStep(step);
 }
