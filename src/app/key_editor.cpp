@@ -1,0 +1,229 @@
+#include "app/key_editor.h"
+
+#include <algorithm>
+
+#include "app/error_box.h"
+#include "app/key_bindings.h"
+#include "app/key_catalogue.h"
+#include "platform/cp437.h"
+#include "platform/pc.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+int16_t TaggedKey = -1;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------
+
+constexpr int kGridRows = 20;     // grid row r, column c shows row r + 20 * c
+constexpr int kGridColumns = 6;
+constexpr int kGridTop = 4;       // screen row of grid row 0
+constexpr int kStatusRow = 25;    // name and function of the cursor's key
+
+// The list window and its inside, where the lines go.
+constexpr int kListLeft = 15, kListTop = 4, kListRight = 65, kListBottom = 24;
+constexpr int kListInsideLeft = kListLeft + 2;
+constexpr int kListInsideTop = kListTop + 1;
+constexpr int kListInsideRight = kListRight - 2;
+constexpr int kListLines = kListBottom - kListTop - 1;       // 19
+constexpr int kListLastTop = kKeyTableRows - kListLines;     // 101
+
+constexpr const char* kNotAvailable = "Key not available for use";
+constexpr const char* kMoveRefused =
+    " ERROR: You can only move an active key to one that is not in use.";
+
+// ---------------------------------------------------------------------------
+// Keys of the grid that move the cursor
+// ---------------------------------------------------------------------------
+
+struct CursorMove {
+  KeyCode key;
+  int16_t to;    // row to go to, or -1 to step
+  int16_t step;  // rows to add; the result wraps round the 120 rows
+};
+
+constexpr CursorMove kGridMoves[] = {
+    {kKeyHome, 0, 0},
+    {kKeyEnd, kKeyTableRows - 1, 0},
+    {kKeyDown, -1, 1},
+    {kKeyUp, -1, -1},
+    {kKeyRight, -1, kGridRows},   // same grid row, next column
+    {kKeyLeft, -1, -kGridRows},
+    {kKeyPgDn, -1, 5},
+    {kKeyPgUp, -1, -5},
+};
+
+// The cursor after `key`; unchanged for a key that does not move it.
+int movedCursor(int cursor, KeyCode key) {
+  for (const CursorMove& m : kGridMoves) {
+    if (m.key != key) continue;
+    if (m.to >= 0) return m.to;
+    return (cursor + m.step + kKeyTableRows) % kKeyTableRows;
+  }
+  return cursor;
+}
+
+// ---------------------------------------------------------------------------
+// Rows: binding, tagging, moving
+// ---------------------------------------------------------------------------
+
+// Gives each row whose code a function uses that function, and every other
+// row the description of a key not available.
+void setUpRows() {
+  for (KeyBinding& row : KeyTable) {
+    row.description = kNotAvailable;
+    if (row.code <= 0) continue;
+    int j = functionOfCode(row.code);
+    if (j < 0) continue;
+    row.free = 0;
+    row.description = EditorFunctionNames[j];
+    row.function = static_cast<int16_t>(j);
+  }
+}
+
+// What a row that is not free shows: its function, or that it is not usable.
+const char* describe(const KeyBinding& row) {
+  return row.description ? row.description : kNotAvailable;
+}
+
+// Foreground of row k: bright white when free, grey when bound or a
+// placeholder; blinking when tagged.
+int rowForeground(int k) {
+  int fg = KeyTable[k].free ? 15 : 7;
+  return k == TaggedKey ? fg + 128 : fg;
+}
+
+// SPACE on row k: tags a row that carries a function when none is tagged,
+// and clears the tag otherwise. Free rows and placeholders are passed over.
+void toggleTag(int k) {
+  const KeyBinding& row = KeyTable[k];
+  if (row.free != 0 || row.name[0] == '.') return;
+  TaggedKey = static_cast<int16_t>(TaggedKey < 0 ? k : -1);
+}
+
+// ENTER on row k: moves the tagged row's function onto free row k, or refuses
+// with the tone and the error box.
+void moveTaggedOnto(int k) {
+  KeyBinding& to = KeyTable[k];
+  if (to.free == 0 || TaggedKey < 0) {
+    pc::beep();
+    showErrorBox(kMoveRefused);
+    return;
+  }
+  KeyBinding& from = KeyTable[TaggedKey];
+  int16_t f = from.function;
+  FunctionKeyCodes[f] = to.code;
+  to.function = f;
+  to.description = from.description;
+  to.free = 0;
+  from.function = -1;
+  from.description = nullptr;
+  from.free = 1;
+  TaggedKey = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Screen
+// ---------------------------------------------------------------------------
+
+// The title row in bright white on blue, the status row's yellow on blue,
+// and bright white on black for the grid.
+void drawEditorFrame() {
+  clear_window();
+  set_colors(15, 1, screen.border);
+  paint_rect(1, 1, 80, 1);
+  write_text(" Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List\n\n\n"_cp);
+  set_fg(14);
+  paint_rect(1, kStatusRow, 80, kStatusRow);
+  set_colors(15, 0, screen.border);
+}
+
+}  // namespace
+
+void drawKeyGrid(int cursor) {
+  screen.cursor_row = kGridTop;
+  screen.cursor_col = 1;
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      int k = r + kGridRows * c;
+      set_bg(k == cursor ? 1 : 0);
+      set_fg(rowForeground(k));
+      print_text_colored("  %-11s", KeyTable[k].name);
+    }
+    write_text("\n");
+  }
+  // The status row keeps the colours painted on it at the start.
+  const KeyBinding& row = KeyTable[cursor];
+  screen.cursor_row = kStatusRow;
+  screen.cursor_col = 1;
+  if (row.free)
+    print_text(" %11s │ *Not in use*"_cp, row.name);
+  else
+    print_text(" %11s │ %s"_cp, row.name, describe(row));
+  clear_to_eol();
+}
+
+int runKeyList(int cursor) {
+  open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
+  int top = cursor;  // first row shown
+  int line = 0;      // highlighted line
+  for (;;) {
+    top = std::clamp(top, 0, kListLastTop);
+    for (int i = 0; i < kListLines; ++i) {
+      const int k = top + i;
+      const KeyBinding& row = KeyTable[k];
+      screen.cursor_row = static_cast<int16_t>(kListInsideTop + i);
+      screen.cursor_col = kListInsideLeft;
+      set_bg(i == line ? 1 : 0);
+      set_fg(rowForeground(k));
+      paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
+      print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
+      clear_to_eol();
+    }
+    switch (get_key()) {
+      case kKeyEsc:
+        close_window();
+        return cursor;
+      case kKeyPgDn: top += kListLines; break;
+      case kKeyPgUp: top -= kListLines; break;
+      case kKeyDown:
+        if (line < kListLines - 1) ++line; else ++top;
+        break;
+      case kKeyUp:
+        if (line > 0) --line; else --top;
+        break;
+      case kKeyHome: top = 0; break;
+      case kKeyEnd: top = kListLastTop; break;
+      case kKeyEnter: moveTaggedOnto(top + line); break;
+      case kKeySpace: toggleTag(top + line); break;
+      default: break;  // redraw only
+    }
+  }
+}
+
+void runKeyBindingEditor() {
+  setUpRows();
+  drawEditorFrame();
+  int cursor = 0;
+  for (;;) {
+    drawKeyGrid(cursor);
+    KeyCode key = get_key();
+    flush_keys();
+    switch (key) {
+      case kKeyEsc: return;  // nothing saved, nothing asked
+      case kKeyTab: runKeyList(cursor); break;
+      case kKeySpace: toggleTag(cursor); break;
+      case kKeyEnter: moveTaggedOnto(cursor); break;
+      case kKeyF2: saveKeyBindings(); break;
+      case kKeyAltX:
+        // Leaves only with the bindings safely saved; after a failed save the
+        // user's changes are still here to save again or to drop with ESC.
+        if (saveKeyBindings() == 0) return;
+        break;
+      default: cursor = movedCursor(cursor, key); break;
+    }
+  }
+}

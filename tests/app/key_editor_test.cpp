@@ -1,0 +1,569 @@
+#include "app/key_editor.h"
+
+#include <cerrno>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/key_catalogue.h"
+#include "app/scratch_dir.h"
+#include "platform/dos_files.h"
+#include "ui/keyboard.h"
+#include "ui/window.h"
+
+using headless::attrAt;
+using headless::rowText;
+using testing_support::runToExit;
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Rows from..to of the screen, trailing blanks dropped.
+std::vector<std::string> rows(int from, int to, int col1 = 1, int col2 = 80) {
+  std::vector<std::string> out;
+  for (int r = from; r <= to; ++r) out.push_back(rtrim(rowText(r, col1, col2)));
+  return out;
+}
+
+// The grid cell of KeyTable row k: screen row and first column.
+int cellRow(int k) { return 4 + k % 20; }
+int cellCol(int k) { return 1 + 13 * (k / 20); }
+
+// The grid cursor as the screen shows it: the one cell on blue; -1 if not one.
+int shownCursor() {
+  int found = -1;
+  for (int k = 0; k < kKeyTableRows; ++k) {
+    if ((attrAt(cellRow(k), cellCol(k)) >> 4 & 7) != 1) continue;
+    if (found >= 0) return -1;
+    found = k;
+  }
+  return found;
+}
+
+// Name in list line i (0..18) and whether that line is highlighted.
+std::string listName(int i) {
+  std::string s = rowText(5 + i, 18, 28);
+  return s.substr(s.find_first_not_of(' '));
+}
+int shownListLine() {
+  for (int i = 0; i < 19; ++i)
+    if ((attrAt(5 + i, 17) >> 4 & 7) == 1) return i;
+  return -1;
+}
+
+const std::vector<std::string> kDefaultGrid = {
+    " Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List",
+    "",
+    "",
+    "  F1           SHIFT-F1     ALT-A        ALT-U        CTRL-A       CTRL-Y",
+    "  F2           SHIFT-F2     ALT-B        ALT-V        CTRL-B       CTRL-Z",
+    "  F3           SHIFT-F3     ALT-C        ALT-W        CTRL-C       SHIFT-TAB",
+    "  F4           SHIFT-F4     ALT-D        ALT-X        CTRL-D       CTRL-CR",
+    "  F5           SHIFT-F5     ALT-E        ALT-Y        CTRL-E       CTRL-BS",
+    "  F6           SHIFT-F6     ALT-F        ALT-Z        CTRL-F       CTRL-\\",
+    "  F7           SHIFT-F7     ALT-G        ..           CTRL-G       CTRL-]",
+    "  F8           SHIFT-F8     ALT-H        ..           ..           CTRL-2",
+    "  F9           SHIFT-F9     ALT-I        ..           CTRL-L       CTRL-6",
+    "  F10          SHIFT-F10    ALT-J        ..           CTRL-N       CTRL--",
+    "  CTRL-F1      ALT-F1       ALT-K        ALT-5        CTRL-O       ESC",
+    "  CTRL-F2      ALT-F2       ALT-L        ALT-6        CTRL-P       ..",
+    "  CTRL-F3      ALT-F3       ALT-M        ALT-7        ..           ..",
+    "  CTRL-F4      ALT-F4       ALT-N        ALT-8        CTRL-R       ..",
+    "  CTRL-F5      ALT-F5       ALT-O        ALT-9        CTRL-S       ..",
+    "  CTRL-F6      ALT-F6       ALT-P        ALT-0        CTRL-T       ..",
+    "  CTRL-F7      ALT-F7       ALT-Q        ALT--        CTRL-U       ..",
+    "  CTRL-F8      ALT-F8       ALT-R        ALT-=        CTRL-V       ..",
+    "  CTRL-F9      ALT-F9       ALT-S        ..           CTRL-W       ..",
+    "  CTRL-F10     ALT-F10      ALT-T        ..           CTRL-X       ..",
+    "",
+    "          F1 │ Online Help",
+};
+
+constexpr const char* kRefused = " ERROR: You can only move an active key to one that is not in use.";
+
+}  // namespace
+
+class KeyEditorTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    setDefaultKeyBindings();
+  }
+  // A fresh machine and catalogue for the next case of a table.
+  void fresh() {
+    machine(25);
+    setDefaultKeyBindings();
+  }
+  // One key, then nothing waiting, so that the editor's flush drops nothing.
+  void press(int code) {
+    pc().key(code);
+    pc().idle(1);
+  }
+  void press(std::initializer_list<int> codes) {
+    for (int c : codes) press(c);
+  }
+  void pressTimes(int code, int n) {
+    for (int i = 0; i < n; ++i) press(code);
+  }
+  // Runs `f` when the program next waits for a key.
+  void check(std::function<void()> f) { pc().then(std::move(f)); }
+  // Runs the editor over the script and ESC.
+  void run() {
+    press(kKeyEsc);
+    EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
+  }
+};
+
+TEST_F(KeyEditorTest, GridScreen) {
+  bool checked = false;
+  check([&] {
+    checked = true;
+    EXPECT_EQ(rows(1, 25), kDefaultGrid);
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(attrAt(1, c), 0x1F) << c;   // bright white on blue
+      EXPECT_EQ(attrAt(25, c), 0x1E) << c;  // yellow on blue
+      EXPECT_EQ(attrAt(24, c), 0x07) << c;
+    }
+    EXPECT_EQ(attrAt(4, 1), 0x17);    // the cursor on F1, which is bound
+    EXPECT_EQ(attrAt(4, 13), 0x17);   // the cell is 13 columns wide
+    EXPECT_EQ(attrAt(4, 14), 0x07);   // SHIFT-F1, bound
+    EXPECT_EQ(attrAt(14, 1), 0x0F);   // CTRL-F1, free
+    EXPECT_EQ(attrAt(10, 40), 0x07);  // a placeholder
+    EXPECT_EQ(attrAt(4, 79), 0x07);   // beyond the grid
+    EXPECT_EQ(shownCursor(), 0);
+  });
+  run();
+  EXPECT_TRUE(checked);
+  // Set-up bound each row to its function and marked the others.
+  EXPECT_EQ(KeyTable[1].function, 36);
+  EXPECT_EQ(KeyTable[1].free, 0);
+  EXPECT_STREQ(KeyTable[10].description, "Key not available for use");
+  EXPECT_EQ(KeyTable[10].free, 1);
+  EXPECT_EQ(KeyTable[66].free, 0);
+}
+
+TEST_F(KeyEditorTest, CursorMovesAndWraps) {
+  const struct {
+    std::vector<int> keys;
+    int cursor;
+  } cases[] = {
+      {{}, 0},
+      {{kKeyDown}, 1},
+      {{kKeyUp}, 119},
+      {{kKeyEnd}, 119},
+      {{kKeyEnd, kKeyDown}, 0},
+      {{kKeyEnd, kKeyHome}, 0},
+      {{kKeyRight, kKeyRight}, 40},
+      {{kKeyLeft}, 100},
+      {{kKeyLeft, kKeyRight}, 0},       // last column back to the first
+      {{kKeyUp, kKeyUp, kKeyUp, kKeyPgDn}, 2},   // 117 + 5
+      {{kKeyDown, kKeyDown, kKeyPgUp}, 117},     // 2 - 5
+      {{kKeyPgDn, kKeyPgDn, kKeyPgDn}, 15},
+      {{'x', kKeyF1}, 0},               // other keys are ignored
+  };
+  for (const auto& c : cases) {
+    fresh();
+    for (int k : c.keys) press(k);
+    int shown = -2;
+    std::string status;
+    check([&] {
+      shown = shownCursor();
+      status = rtrim(rowText(25));
+    });
+    run();
+    EXPECT_EQ(shown, c.cursor) << "case ending at " << c.cursor;
+    std::string name = KeyTable[c.cursor].name;
+    EXPECT_EQ(status.substr(0, 12), std::string(12 - name.size(), ' ') + name) << c.cursor;
+  }
+}
+
+TEST_F(KeyEditorTest, StatusRow) {
+  const struct {
+    std::vector<int> keys;
+    std::string text;
+  } cases[] = {
+      {{}, "          F1 │ Online Help"},
+      {{kKeyPgDn, kKeyPgDn}, "     CTRL-F1 │ *Not in use*"},
+      {{kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyRight, kKeyRight, kKeyRight},
+       "          .. │ Key not available for use"},
+      // A shorter text after a longer one: the rest of the row is blanked.
+      {{kKeyRight, kKeyRight, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyUp},
+       "       ALT-F │ File menu"},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    for (int k : c.keys) press(k);
+    std::string row;
+    std::vector<uint8_t> attrs;
+    check([&] {
+      row = rowText(25);
+      for (int col = 1; col <= 80; ++col) attrs.push_back(attrAt(25, col));
+    });
+    run();
+    EXPECT_EQ(rtrim(row), c.text);
+    EXPECT_EQ(attrs, std::vector<uint8_t>(80, 0x1E)) << c.text;
+  }
+}
+
+TEST_F(KeyEditorTest, TagToggle) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;
+    int tagged;
+    int blinkingCell;  // KeyTable row whose cell blinks, or -1
+  } cases[] = {
+      {"SPACE on a bound key", {kKeySpace}, 0, 0},
+      {"the tag stays when the cursor leaves", {kKeySpace, kKeyDown}, 0, 0},
+      {"SPACE again clears it", {kKeySpace, kKeySpace}, -1, -1},
+      {"SPACE on another bound key clears it", {kKeySpace, kKeyDown, kKeySpace}, -1, -1},
+      {"a free key is not tagged", {kKeyPgDn, kKeyPgDn, kKeySpace}, -1, -1},
+      {"a placeholder is not tagged", {kKeyUp, kKeySpace}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    for (int k : c.keys) press(k);
+    int tagged = -2;
+    std::vector<int> blinking;
+    check([&] {
+      tagged = TaggedKey;
+      for (int k = 0; k < kKeyTableRows; ++k)
+        if (attrAt(cellRow(k), cellCol(k)) & 0x80) blinking.push_back(k);
+    });
+    run();
+    EXPECT_EQ(tagged, c.tagged) << c.what;
+    EXPECT_EQ(blinking, c.blinkingCell < 0 ? std::vector<int>{} : std::vector<int>{c.blinkingCell}) << c.what;
+  }
+  // The blinking cell keeps its colours: grey on blue under the cursor, grey
+  // on black away from it.
+  fresh();
+  press(kKeySpace);
+  uint8_t under = 0, away = 0;
+  check([&] { under = attrAt(4, 1); });
+  press(kKeyDown);
+  check([&] { away = attrAt(4, 1); });
+  run();
+  EXPECT_EQ(under, 0x97);
+  EXPECT_EQ(away, 0x87);
+}
+
+TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
+  int helpShown = 0;
+  static int* counter;
+  counter = &helpShown;
+  HotKeyTable.codes[0] = 1182;
+  HotKeyTable.codes[1] = 1201;
+  HotKeyTable.codes[2] = 1210;
+  HotKeyTable.handlers[2] = [] { ++*counter; };
+
+  press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});
+  check([&] {
+    EXPECT_EQ(FunctionKeyCodes[36], 1245);
+    EXPECT_EQ(TaggedKey, -1);
+    EXPECT_EQ(attrAt(14, 1), 0x17);  // CTRL-F1 under the cursor, now bound
+    EXPECT_EQ(attrAt(5, 1), 0x0F);   // F2, now free
+    EXPECT_EQ(rtrim(rowText(25)), "     CTRL-F1 │ Save current file");
+    EXPECT_TRUE(pc().tones.empty());
+  });
+  press({kKeyHome, kKeyDown});
+  check([&] { EXPECT_EQ(rtrim(rowText(25)), "          F2 │ *Not in use*"); });
+  // The hot keys stay as they were: F1 still opens help.
+  press({kKeyHome, kKeyF1});
+  press(kKeyAltX);
+  EXPECT_EQ(runToExit(runKeyBindingEditor), -1);  // left without ESC
+
+  EXPECT_EQ(helpShown, 1);
+  EXPECT_EQ(HotKeyTable.codes[0], 1182);
+  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(KeyTable[10].function, 36);
+  EXPECT_EQ(KeyTable[1].function, -1);
+  EXPECT_EQ(KeyTable[1].description, nullptr);
+
+  std::string text = readFile("mo.key");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 144);
+  EXPECT_NE(text.find("\r\n1171\r\nALT-T\r\n1245\r\nCTRL-F1\r\n1256\r\nALT-F2\r\n"), std::string::npos);
+  ASSERT_EQ(pc().tones.size(), 1u);
+  EXPECT_EQ(pc().tones[0].hz, 500);
+}
+
+TEST_F(KeyEditorTest, RefusedMoves) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;  // before ENTER
+    int tagged;
+  } cases[] = {
+      {"nothing tagged", {kKeyPgDn, kKeyPgDn}, -1},
+      {"onto a bound key", {kKeyDown, kKeySpace, kKeyDown}, 1},
+      {"onto a placeholder", {kKeyDown, kKeySpace, kKeyUp, kKeyUp}, 1},
+      {"onto a placeholder with a code", {kKeySpace, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+                                          kKeyDown, kKeyRight, kKeyRight, kKeyRight}, 0},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    for (int k : c.keys) press(k);
+    std::vector<uint8_t> before;
+    check([&] { before = headless::videoSnapshot(); });
+    press(kKeyEnter);
+    std::vector<std::string> box;
+    size_t tones = 9;
+    uint8_t textAttr = 0, shadowAttr = 0;
+    check([&] {
+      box = rows(10, 12, 5, 75);
+      tones = pc().tones.size();
+      textAttr = attrAt(11, 7);
+      shadowAttr = attrAt(13, 10);
+    });
+    press('x');  // any key closes the box
+    std::vector<uint8_t> after;
+    check([&] { after = headless::videoSnapshot(); });
+    run();
+    std::string rule;
+    for (int i = 0; i < 67; ++i) rule += "─";
+    EXPECT_EQ(box, (std::vector<std::string>{" ┌" + rule + "┐", std::string(" │") + kRefused + " │",
+                                             " └" + rule + "┘"}))
+        << c.what;
+    EXPECT_EQ(tones, 1u) << c.what;  // the tone comes first
+    EXPECT_EQ(textAttr, 0x70) << c.what;
+    EXPECT_EQ(shadowAttr & 0x0F, 0x08) << c.what;
+    EXPECT_EQ(after, before) << c.what;
+    EXPECT_EQ(TaggedKey, c.tagged) << c.what;
+    EXPECT_EQ(FunctionKeyCodes[36], 1211) << c.what;
+    EXPECT_EQ(FunctionKeyCodes[69], 1210) << c.what;
+  }
+}
+
+TEST_F(KeyEditorTest, PlaceholderWithAFunctionShowsItButNeverMoves) {
+  FunctionKeyCodes[71] = 1271;  // a hand-edited file put a function on ALT-1
+  press({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyRight, kKeyRight, kKeyRight});
+  std::string status;
+  check([&] { status = rtrim(rowText(25)); });
+  press(kKeySpace);
+  int tagged = -2;
+  check([&] { tagged = TaggedKey; });
+  run();
+  EXPECT_EQ(status, "          .. │ Reformat Quoted Text");
+  EXPECT_EQ(tagged, -1);
+  EXPECT_EQ(KeyTable[66].function, 71);
+}
+
+// ---------------------------------------------------------------------------
+// The list window
+// ---------------------------------------------------------------------------
+
+TEST_F(KeyEditorTest, ListScreen) {
+  press(kKeyTab);
+  std::vector<std::string> list;
+  uint8_t highlight = 0, freeLine = 0, boundLine = 0, frame = 0;
+  check([&] {
+    list = rows(4, 24, 15, 65);
+    highlight = attrAt(5, 63);
+    freeLine = attrAt(15, 40);
+    boundLine = attrAt(6, 17);
+    frame = attrAt(5, 16);
+  });
+  press(kKeyEsc);
+  std::vector<std::string> grid;
+  check([&] { grid = rows(1, 25); });
+  run();
+
+  std::string rule;
+  for (int i = 0; i < 47; ++i) rule += "═";
+  auto line = [](const std::string& text) {
+    return " ║" + text + std::string(47 - text.size(), ' ') + "║";
+  };
+  const std::vector<std::string> expected = {
+      " ╔" + rule + "╗",
+      line("          F1  Online Help"),
+      line("          F2  Save current file"),
+      line("          F3  Load file"),
+      line("          F4  Change file name"),
+      line("          F5  Zoom/unzoom window"),
+      line("          F6  Next window"),
+      line("          F7  Toggle window split"),
+      line("          F8  Execute DOS command"),
+      line("          F9  Mark beginning of block"),
+      line("         F10  Mark end of block"),
+      line("     CTRL-F1  -"),
+      line("     CTRL-F2  -"),
+      line("     CTRL-F3  -"),
+      line("     CTRL-F4  -"),
+      line("     CTRL-F5  Resize window"),
+      line("     CTRL-F6  -"),
+      line("     CTRL-F7  -"),
+      line("     CTRL-F8  -"),
+      line("     CTRL-F9  Goto beginning of block"),
+      " ╚" + rule + "╝",
+  };
+  EXPECT_EQ(list, expected);
+  EXPECT_EQ(highlight, 0x17);  // the whole first line, bound: grey on blue
+  EXPECT_EQ(freeLine, 0x0F);   // CTRL-F1: bright white on black
+  EXPECT_EQ(boundLine, 0x07);
+  EXPECT_EQ(frame, 0x07);
+  EXPECT_EQ(grid, kDefaultGrid);  // ESC brings the grid back as it was
+  EXPECT_EQ(window_count, 0);
+}
+
+TEST_F(KeyEditorTest, ListPagingAndClamping) {
+  const struct {
+    std::vector<int> grid;  // keys before TAB
+    std::vector<int> list;  // keys in the list
+    const char* top;        // name on the first line
+    int line;               // highlighted line
+    int cursor;             // grid cursor after ESC
+  } cases[] = {
+      {{}, {}, "F1", 0, 0},
+      {{}, {kKeyEnd}, "CTRL-Z", 0, 0},
+      {{}, {kKeyDown, kKeyDown, kKeyDown, kKeyEnd}, "CTRL-Z", 3, 0},
+      {{}, {kKeyDown, kKeyEnd, kKeyHome}, "F1", 1, 0},
+      {{}, {kKeyPgUp}, "F1", 0, 0},
+      {{}, {kKeyUp}, "F1", 0, 0},
+      {{}, {kKeyPgDn}, "CTRL-F10", 0, 0},
+      {{}, {kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn}, "CTRL-Z", 0, 0},
+      {{}, {kKeyEnd, kKeyPgDn}, "CTRL-Z", 0, 0},
+      {{kKeyEnd}, {}, "CTRL-Z", 0, 119},
+      {{kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown}, {kKeyUp}, "F5", 0, 5},
+      {{kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown}, {kKeyPgUp}, "F1", 0, 5},
+      {{}, {kKeyF2, kKeyAltX, kKeyTab, 'x'}, "F1", 0, 0},  // redraw only
+  };
+  for (const auto& c : cases) {
+    fresh();
+    for (int k : c.grid) press(k);
+    press(kKeyTab);
+    for (int k : c.list) press(k);
+    std::string top;
+    int line = -2, cursor = -2;
+    check([&] {
+      top = listName(0);
+      line = shownListLine();
+    });
+    press(kKeyEsc);
+    check([&] { cursor = shownCursor(); });
+    run();
+    EXPECT_EQ(top, c.top) << c.top << " " << c.line;
+    EXPECT_EQ(line, c.line) << c.top << " " << c.line;
+    EXPECT_EQ(cursor, c.cursor) << c.top << " " << c.line;
+  }
+  EXPECT_TRUE(pc().tones.empty());       // F2 and ALT-X did not save
+  EXPECT_TRUE(names(".").empty());
+
+  // The last page, and Down on its last line does nothing.
+  fresh();
+  press(kKeyTab);
+  press(kKeyEnd);
+  pressTimes(kKeyDown, 19);
+  std::vector<std::string> last;
+  int line = -2;
+  check([&] {
+    last = rows(5, 23, 17, 63);
+    line = shownListLine();
+  });
+  press(kKeyEsc);
+  run();
+  EXPECT_EQ(line, 18);
+  ASSERT_EQ(last.size(), 19u);
+  EXPECT_EQ(last[0], "      CTRL-Z  Read in a text file");
+  EXPECT_EQ(last[3], "     CTRL-BS  -");
+  EXPECT_EQ(last[4], "      CTRL-\\  Reformat Quoted Text");
+  EXPECT_EQ(last[9], "         ESC  Pull-down menus");
+  EXPECT_EQ(last[18], "          ..  Key not available for use");
+}
+
+TEST_F(KeyEditorTest, TagsAndMovesInTheListShowInTheGrid) {
+  press({kKeyTab, kKeyDown, kKeySpace});
+  uint8_t tagged = 0;
+  check([&] { tagged = attrAt(6, 40); });
+  pressTimes(kKeyDown, 9);
+  press(kKeyEnter);
+  std::vector<std::string> moved;
+  check([&] { moved = {rtrim(rowText(6, 17, 63)), rtrim(rowText(15, 17, 63))}; });
+  press(kKeyEsc);
+  uint8_t f2 = 0, ctrlF1 = 0;
+  check([&] {
+    f2 = attrAt(5, 1);
+    ctrlF1 = attrAt(14, 1);
+  });
+  // A tag made in the list survives its closing.
+  press({kKeyTab, kKeyDown, kKeyDown, kKeySpace, kKeyEsc});
+  int stillTagged = -2;
+  uint8_t f3 = 0;
+  check([&] {
+    stillTagged = TaggedKey;
+    f3 = attrAt(6, 1);
+  });
+  run();
+  EXPECT_EQ(tagged, 0x97);  // blinking grey on the highlighted line
+  EXPECT_EQ(moved, (std::vector<std::string>{"          F2  -", "     CTRL-F1  Save current file"}));
+  EXPECT_EQ(FunctionKeyCodes[36], 1245);
+  EXPECT_EQ(f2, 0x0F);
+  EXPECT_EQ(ctrlF1, 0x07);
+  EXPECT_EQ(stillTagged, 2);
+  EXPECT_EQ(f3, 0x87);
+}
+
+TEST_F(KeyEditorTest, RefusedMoveInTheList) {
+  press({kKeyTab, kKeyEnter});
+  size_t tones = 0;
+  std::string message;
+  check([&] {
+    tones = pc().tones.size();
+    message = rtrim(rowText(11, 7, 72));
+  });
+  press('x');
+  int windows = -1;
+  std::string first;
+  check([&] {
+    windows = window_count;
+    first = rtrim(rowText(5, 17, 63));
+  });
+  press(kKeyEsc);
+  run();
+  EXPECT_EQ(tones, 1u);
+  EXPECT_EQ(message, kRefused);
+  EXPECT_EQ(windows, 1);  // back in the list
+  EXPECT_EQ(first, "          F1  Online Help");
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+// ---------------------------------------------------------------------------
+
+TEST_F(KeyEditorTest, F2SavesAndStaysEscLeavesWithoutSaving) {
+  press(kKeyF2);
+  bool saved = false;
+  check([&] { saved = fs::exists("mo.key") && pc().tones.size() == 1; });
+  press({kKeyDown, kKeySpace, kKeyPgDn, kKeyPgDn, kKeyEnter});  // F2 onto CTRL-F2 (row 11)
+  run();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(FunctionKeyCodes[36], 1246);
+  EXPECT_EQ(readFile("mo.key").find("1246"), std::string::npos);  // not saved
+  EXPECT_EQ(pc().tones.size(), 1u);
+}
+
+TEST_F(KeyEditorTest, AltXStaysWhenTheSaveFails) {
+  writeFile("MO.KEY", "1210\r\nF1\r\n");
+  const std::string old = readFile("MO.KEY");
+  dos::injectFault(dos::Op::Write, ENOSPC);
+  press(kKeyAltX);
+  std::string message;
+  check([&] { message = rowText(11); });
+  press(kKeyEsc);  // closes the box, not the editor
+  std::vector<std::string> grid;
+  std::string afterFailure;
+  check([&] {
+    grid = rows(1, 25);
+    afterFailure = readFile("MO.KEY");
+  });
+  press(kKeyAltX);
+  EXPECT_EQ(runToExit(runKeyBindingEditor), -1);  // the second ALT-X left
+  EXPECT_NE(message.find(" ERROR: Cannot save "), std::string::npos) << message;
+  EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+  EXPECT_EQ(grid, kDefaultGrid);
+  EXPECT_EQ(afterFailure, old);
+  EXPECT_EQ(pc().tones.size(), 1u);  // only the save that worked
+  const std::string saved = readFile("MO.KEY");
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 144);
+}
