@@ -1,7 +1,27 @@
-// Context help on F1.
+// Context help on F1: the hot-key handler and the viewer it runs.
 #pragma once
 
-// Loads the help index of the program's help files, once, at start-up.
+#include <cstdint>
+
+#include "ui/keyboard.h"
+
+// 1 while the F1 handler is inside the viewer (guards against re-entry).
+extern int16_t HelpActive;
+// The code of the help slot (slot 2 of the HotKeyTable) while help is open;
+// the slot itself holds -1 meanwhile.
+extern KeyCode SavedHelpHotKey;
+
+// Loads the index of the program's help files mo-cfg.hlp, mo-cfg.idx and
+// mo-cfg.kwd, once, at start-up.
 void loadProgramHelp();
-// The F1 handler.
+
+// The F1 handler: shows the help of CurrentHelpTopic and afterwards puts
+// back the screen, text area, cursor and colours, and drops type-ahead.
 void onHelpHotKey();
+
+// Shows help on `topicName` (empty: topic 1) until the user leaves it.
+// 0 then, or -1 with a beep when no index is loaded.
+int16_t showHelp(const char* topicName);
+
+// Puts the viewer's state back to program start (for tests).
+void resetHelpState();

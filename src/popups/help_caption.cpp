@@ -1,0 +1,47 @@
+#include "popups/help_caption.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+void drawFrameCaption(const char* text, char vertical, char horizontal) {
+  if (window_count == 0) return;
+  const WindowRecord& w = window_stack[window_count - 1];
+  if (w.frame == 0) return;
+  int left = w.area_left, top = w.area_top;
+  int right = w.area_right - 2 * w.shadow, bottom = w.area_bottom - w.shadow;
+
+  // The caption and its pieces must stay between the frame's corners.
+  int n = static_cast<int>(std::strlen(text));
+  int room = right - left - 8;
+  if (room < 0) return;
+  if (n > room) n = room;
+
+  int row = std::tolower(static_cast<unsigned char>(vertical)) == 't' ? top : bottom;
+  int h = std::tolower(static_cast<unsigned char>(horizontal));
+  int col = h == 'l' ? left + 3 : h == 'r' ? right - 6 - n : left + (right - left - n - 2) / 2;
+
+  bool single = w.frame == 1;
+  std::string caption = single ? "┤ "_cp : "╡ "_cp;
+  caption.append(text, static_cast<std::size_t>(n));
+  caption += single ? " ├"_cp : " ╞"_cp;
+
+  ScreenState saved = screen;
+  screen.win_left = 1;
+  screen.win_top = 1;
+  screen.win_right = 80;
+  screen.win_bottom = screen.screen_lines;
+  screen.cursor_row = static_cast<int16_t>(row);
+  screen.cursor_col = static_cast<int16_t>(col);
+  write_text(caption.c_str());
+  screen.win_left = saved.win_left;
+  screen.win_top = saved.win_top;
+  screen.win_right = saved.win_right;
+  screen.win_bottom = saved.win_bottom;
+  screen.cursor_row = saved.cursor_row;
+  screen.cursor_col = saved.cursor_col;
+}

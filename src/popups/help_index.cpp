@@ -1,0 +1,159 @@
+#include "popups/help_index.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/config_file.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+
+std::string HelpTextPath;
+std::string HelpIndexPath;
+HelpIndexEntry* HelpIndex = nullptr;
+int16_t HelpIndexCount = 0;
+std::vector<std::string> HelpFileDirs;
+bool helpAllocFails = false;
+
+namespace {
+
+bool helpFileDirsSet = false;
+
+// The directory of the running program, or empty when the system does not
+// tell it.
+std::string executableDir() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = 0;
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return "";
+  if (slash == path) return "/";
+  *slash = 0;
+  return path;
+}
+
+// A number as the index holds it: leading blanks, an optional sign, digits
+// and an optional fraction; the first other character ends it, no digits
+// give 0.
+double parseHelpNumber(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  double value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
+  if (*p == '.') {
+    double scale = 0.1;
+    for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10) value += (*p - '0') * scale;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::vector<std::string> defaultHelpFileDirs() {
+  std::vector<std::string> dirs;
+  if (std::string dir = executableDir(); !dir.empty()) dirs.push_back(dir);
+#ifdef MO_CFG_DATADIR
+  dirs.push_back(MO_CFG_DATADIR);
+#endif
+  return dirs;
+}
+
+std::string findHelpFile(const std::string& name) {
+  if (const char* found = findOnSearchPath(name.c_str())) return found;
+  if (!helpFileDirsSet) {
+    helpFileDirsSet = true;
+    HelpFileDirs = defaultHelpFileDirs();
+  }
+  for (const std::string& dir : HelpFileDirs) {
+    std::string candidate = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (const char* found = findOnSearchPath(candidate.c_str())) return found;
+  }
+  return "";
+}
+
+std::string helpKeywordPath() {
+  std::string path = HelpIndexPath;
+  if (path.size() < 3) return path;
+  path.replace(path.size() - 3, 3, "kwd");
+  // The index may have been found under another case of its name; look for
+  // the keyword file the same way in its directory.
+  if (const char* found = findOnSearchPath(path.c_str())) return found;
+  return path;
+}
+
+bool readHelpLine(char* dest) {
+  dos::File* f = ConfigFileSlots[0];
+  if (!f || dos::eof(f)) {
+    dest[0] = 0;
+    return false;
+  }
+  readConfigLine(dest, 0);
+  return dest[0] != 0 || !dos::eof(f);
+}
+
+int16_t loadHelpIndex(const char* baseName, char* foldText) {
+  HelpTextPath = findHelpFile(std::string(baseName) + ".hlp");
+  HelpIndexPath = findHelpFile(std::string(baseName) + ".idx");
+  if (HelpTextPath.empty() || HelpIndexPath.empty()) return -1;
+  if (HelpIndex) return 0;
+
+  dos::File* saved = ConfigFileSlots[0];
+  openConfigFile(HelpIndexPath.c_str(), "r", 0);
+  char line[80];
+  readConfigLine(line, 0);
+  int16_t count = parseConfigNumber(line);
+  readConfigLine(line, 0);  // not interpreted
+  readConfigLine(line, 0);
+  if (parseConfigNumber(line) == 0 && foldText)
+    for (char* p = foldText; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+
+  auto finish = [&](int16_t result) {
+    closeConfigFile(0);
+    ConfigFileSlots[0] = saved;
+    return result;
+  };
+  if (count <= 0) return finish(-1);
+  HelpIndexEntry* entries = helpAllocFails ? nullptr : new (std::nothrow) HelpIndexEntry[count];
+  if (!entries) {
+    finish(-1);
+    pc::beep();
+    return -1;
+  }
+
+  // An index that claims more entries than it holds keeps the ones it has.
+  int16_t have = 0;
+  while (have < count) {
+    HelpIndexEntry& e = entries[have];
+    char number[80], offset[80];
+    if (!readHelpLine(line) || !readHelpLine(number) || !readHelpLine(offset)) break;
+    std::snprintf(e.name, sizeof e.name, "%.15s", line);
+    e.topicNumber = parseHelpNumber(number);
+    e.pageOffset = parseHelpNumber(offset);
+    ++have;
+  }
+  if (have == 0) {
+    delete[] entries;
+    return finish(-1);
+  }
+  HelpIndex = entries;
+  HelpIndexCount = have;
+  return finish(0);
+}
+
+void resetHelpIndex() {
+  delete[] HelpIndex;
+  HelpIndex = nullptr;
+  HelpIndexCount = 0;
+  HelpTextPath.clear();
+  HelpIndexPath.clear();
+  HelpFileDirs.clear();
+  helpFileDirsSet = true;  // tests search only where they say
+  helpAllocFails = false;
+}

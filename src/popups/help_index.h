@@ -1,0 +1,55 @@
+// The help files and the help index: where the three files are found, the
+// index that maps topic numbers to pages, loaded once and kept.
+//
+// The files share one base name: NAME.hlp holds the pages, NAME.idx the
+// index, NAME.kwd (beside the index) the topic names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry of the index, in the order of the index file.
+struct HelpIndexEntry {
+  char name[16];       // the page's name; read and kept, not used
+  double topicNumber;  // topic number of the page
+  double pageOffset;   // byte offset of the page in the help text file
+};
+
+// Full path of the help text file (".hlp"); empty when it was not found.
+extern std::string HelpTextPath;
+// Full path of the index file (".idx"); empty when it was not found.
+extern std::string HelpIndexPath;
+// The index entries; null until an index is loaded, then kept for the run.
+extern HelpIndexEntry* HelpIndex;
+// Number of entries in HelpIndex.
+extern int16_t HelpIndexCount;
+
+// Directories searched for a help file after the current directory and
+// PATH: the executable's directory and the installed data directory.
+// Set to defaultHelpFileDirs() on first use; tests set it themselves.
+extern std::vector<std::string> HelpFileDirs;
+// The executable's directory (when the system tells it) and MO_CFG_DATADIR.
+std::vector<std::string> defaultHelpFileDirs();
+// Hook for tests: when set, the help viewer's allocations fail.
+extern bool helpAllocFails;
+
+// Loads the index of the help files `baseName` (without extension). When
+// the index says so (case flag 0), converts `foldText` to upper case in
+// place. 0 when the index is loaded (now or before); -1 when a file is
+// missing, the index holds no entry, or memory runs out (with a beep).
+int16_t loadHelpIndex(const char* baseName, char* foldText);
+
+// Full path of help file `name`: the current directory, PATH, then
+// HelpFileDirs, names matched without regard to case; empty when none.
+std::string findHelpFile(const std::string& name);
+
+// Path of the keyword file: beside the index, its extension "kwd".
+std::string helpKeywordPath();
+
+// Reads the next line of the file in slot 0 into dest (80 bytes); false
+// when there was no line left (the end of the file came first).
+bool readHelpLine(char* dest);
+
+// Forgets the index and the paths, and leaves HelpFileDirs empty (for tests).
+void resetHelpIndex();

@@ -1,0 +1,134 @@
+#include "popups/help_menu.h"
+
+#include <cctype>
+#include <new>
+
+#include "popups/help_index.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+HelpItem* HelpItems = nullptr;
+
+namespace {
+
+// Keys that end the menu with a fixed result.
+struct ResultKey {
+  KeyCode key;
+  int16_t result;
+};
+
+constexpr ResultKey ResultKeys[] = {
+    {27, 0},     // ESC: leave help
+    {'+', -1},   // next page in index order
+    {'-', -2},   // previous page
+    {1210, 2},   // F1: help on help, topic 2
+};
+
+constexpr KeyCode kEnter = 13;
+constexpr KeyCode kFirstExtendedKey = 1199;  // keys below it that mean nothing are ignored
+
+// The selection after a key from 1199 up, before it is wrapped.
+int moved(KeyCode key, int at, int count, int step) {
+  switch (key) {
+    case 1223: return at - 1;           // Up
+    case 1231: return at + 1;           // Down
+    case 1226: return at - step;        // Left: one column of items back
+    case 1228: return at + step;        // Right
+    case 1222: return 0;                // Home
+    case 1230: return count - 1;        // End
+    case 1224: return at - count / 10;  // PgUp
+    case 1232: return at + count / 10;  // PgDn
+    default: return at;
+  }
+}
+
+bool isLetter(KeyCode key) { return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z'); }
+
+// The first item after `at` (wrapping round to `at` itself) whose text
+// begins with `letter`, without regard to case; `at` when there is none.
+int findByLetter(KeyCode letter, int at, int count) {
+  int wanted = std::toupper(letter);
+  for (int k = 1; k <= count; ++k) {
+    int i = (at + k) % count;
+    if (std::toupper(static_cast<unsigned char>(HelpItems[i].text[0])) == wanted) return i;
+  }
+  return at;
+}
+
+// Draws item i in the given colours over the text area whose top-left cell
+// is (top, left). The whole screen is the window meanwhile, so that an item
+// touching the area's right edge neither wraps nor scrolls the area.
+void drawItem(int i, int top, int left, int fg, int bg) {
+  int16_t win[4] = {screen.win_left, screen.win_top, screen.win_right, screen.win_bottom};
+  screen.win_left = 1;
+  screen.win_top = 1;
+  screen.win_right = 80;
+  screen.win_bottom = screen.screen_lines;
+  set_colors(fg, bg, screen.border);
+  screen.cursor_row = static_cast<int16_t>(top + HelpItems[i].row - 1);
+  screen.cursor_col = static_cast<int16_t>(left + HelpItems[i].column - 1);
+  write_text_colored(HelpItems[i].text);
+  screen.win_left = win[0];
+  screen.win_top = win[1];
+  screen.win_right = win[2];
+  screen.win_bottom = win[3];
+}
+
+}  // namespace
+
+bool allocateHelpItems(int count) {
+  releaseHelpItems();
+  if (count <= 0 || helpAllocFails) return false;
+  HelpItems = new (std::nothrow) HelpItem[count]();
+  return HelpItems != nullptr;
+}
+
+void releaseHelpItems() {
+  delete[] HelpItems;
+  HelpItems = nullptr;
+}
+
+int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t normalBg,
+                        int16_t selectedFg, int16_t selectedBg) {
+  if (count <= 0 || !HelpItems) {
+    releaseHelpItems();
+    return 0;
+  }
+  if (step > count) step = count;  // a step beyond the items moves by all of them
+  if (step < 0) step = 0;
+  if (screen.display_kind == 1) {
+    normalFg = 7;
+    normalBg = 0;
+    selectedFg = 15;
+    selectedBg = 4;
+  }
+  int top = screen.win_top, left = screen.win_left;
+  for (int i = 0; i < count; ++i) drawItem(i, top, left, normalFg, normalBg);
+  int at = 0;
+  drawItem(at, top, left, selectedFg, selectedBg);
+
+  for (;;) {
+    KeyCode key = get_key();
+    for (const ResultKey& r : ResultKeys)
+      if (key == r.key) {
+        releaseHelpItems();
+        return r.result;
+      }
+    if (key == kEnter) {
+      int16_t topic = HelpItems[at].topic;
+      releaseHelpItems();
+      return topic;
+    }
+    bool letter = key <= 255 && isLetter(key);
+    if (!letter && key < kFirstExtendedKey) continue;
+    drawItem(at, top, left, normalFg, normalBg);
+    if (letter) {
+      at = findByLetter(key, at, count);
+    } else {
+      at = moved(key, at, count, step);
+      if (at >= count) at -= count;
+      if (at < 0) at += count;
+    }
+    drawItem(at, top, left, selectedFg, selectedBg);
+  }
+}

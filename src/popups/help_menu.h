@@ -1,0 +1,27 @@
+// The cross-reference items of the help page on screen and the menu that
+// lets the user pick one.
+#pragma once
+
+#include <cstdint>
+
+struct HelpItem {
+  int16_t row;     // 1-based row in the page's text area
+  int16_t column;  // 1-based column in the text area (0: the blank column left of it)
+  int16_t topic;   // topic number to show, or 0 leave help, -1 next page, -2 previous page
+  char text[25];   // what the item shows, at most 24 characters
+};
+
+// Items of the page on screen; allocated when the page is read, released
+// when the item menu ends.
+extern HelpItem* HelpItems;
+
+// Allocates HelpItems for `count` items (zeroed); false when memory runs out.
+bool allocateHelpItems(int count);
+// Releases HelpItems.
+void releaseHelpItems();
+
+// Runs the item menu over the page's text area (the current window) and
+// releases the item table. Returns 0 leave help, -1 next page, -2 previous
+// page, or the topic number to show (an item's topic, or 2 for F1).
+int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t normalBg,
+                        int16_t selectedFg, int16_t selectedBg);

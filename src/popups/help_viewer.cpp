@@ -1,0 +1,85 @@
+// showHelp: the topic lookup and the walk from page to page.
+#include <cstring>
+#include <string>
+
+#include "app/config_file.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "popups/help.h"
+#include "popups/help_index.h"
+#include "popups/help_page.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace {
+
+// The topic number the keyword file gives `name`; 1 when it names none.
+int keywordTopic(const char* name) {
+  std::string path = helpKeywordPath();
+  openConfigFile(path.c_str(), "r", 0);
+  int topic = 1;
+  char line[80];
+  while (!dos::eof(ConfigFileSlots[0])) {
+    readConfigLine(line, 0);
+    bool match = std::strcmp(line, name) == 0;
+    readConfigLine(line, 0);
+    if (match) {
+      topic = parseConfigNumber(line);
+      break;
+    }
+  }
+  closeConfigFile(0);
+  return topic;
+}
+
+// Index position of topic `topic`, else of topic 1; -1 when neither is there.
+int entryOfTopic(int topic) {
+  for (int want : {topic, 1}) {
+    for (int i = 0; i < HelpIndexCount; ++i)
+      if (HelpIndex[i].topicNumber == static_cast<double>(want)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int16_t showHelp(const char* topicName) {
+  if (!HelpIndex) {
+    pc::beep();
+    return -1;
+  }
+  int rowOffset = screen.screen_lines > 25 ? screen.popup_row_offset : 0;
+  dos::File* savedSlot = ConfigFileSlots[0];
+  int16_t cursorRow = screen.cursor_row, cursorCol = screen.cursor_col;
+  uint8_t shapeStart, shapeEnd;
+  pc::biosGetCursorShape(shapeStart, shapeEnd);
+  int16_t cursorState = screen.cursor_state;
+  int16_t fg = screen.fg, bg = screen.bg;
+  set_colors(15, 1, screen.border);
+  hide_cursor();
+
+  int topic = topicName && *topicName ? keywordTopic(topicName) : 1;
+  int at = entryOfTopic(topic);
+  if (at < 0) pc::beep();
+  while (at >= 0) {
+    int chosen = showHelpPage(at, rowOffset);
+    if (chosen == 0) break;
+    if (chosen == kHelpPageDamaged) at = -1;
+    else if (chosen == -1) at = at + 1 < HelpIndexCount ? at + 1 : HelpIndexCount - 1;
+    else if (chosen == -2) at = at > 0 ? at - 1 : 0;
+    else at = entryOfTopic(chosen);
+    if (at < 0) pc::beep();
+  }
+
+  screen.win_left = 1;
+  screen.win_top = 1;
+  screen.win_right = 80;
+  screen.win_bottom = screen.screen_lines;
+  set_colors(fg, bg, screen.border);
+  screen.cursor_row = cursorRow;
+  screen.cursor_col = cursorCol;
+  pc::biosSetCursorShape(shapeStart, shapeEnd);
+  screen.cursor_state = cursorState;
+  ConfigFileSlots[0] = savedSlot;
+  return 0;
+}
