@@ -1,0 +1,158 @@
+#include "popups/shell.h"
+
+#include <unistd.h>
+
+#include "colors/color_settings.h"
+#include "platform/dos_files.h"
+#include "platform/dos_process.h"
+#include "platform/pc.h"
+#include "popups/critical_error.h"
+#include "popups/launcher_fixture.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+using headless::attrAt;
+using headless::rowText;
+
+namespace {
+
+class ShellTest : public LauncherTest {
+ protected:
+  // A screen worth putting back: text in several colours, cursor hidden.
+  void drawSomething() {
+    set_colors(15, 1, 3);
+    clear_window();
+    write_text(" MO-CFG, v1.10\n\n 1. Key Bindings\n 2. Color Selection");
+    set_colors(14, 4, 3);
+    paint_rect(1, 25, 80, 25);
+    hide_cursor();
+    set_cursor(6, 20);
+  }
+
+  struct Seen {
+    std::vector<std::string> rows;  // rows 1 to 4 while the child ran
+    uint8_t messageAttr = 0;
+    int hwRow = 0, hwCol = 0, cursorState = -1;
+    bool ownHandler = true;
+    std::string cwd;
+  };
+
+  // Records what the child would find, right after it has run.
+  void watchChild(Seen& seen) {
+    dos::setAfterChildHook([&seen] {
+      seen.rows.clear();
+      for (int row = 1; row <= 4; ++row) seen.rows.push_back(rowText(row));
+      seen.messageAttr = attrAt(1, 1);
+      seen.hwRow = hw_cursor_row();
+      seen.hwCol = hw_cursor_col() + 1;
+      seen.cursorState = screen.cursor_state;
+      seen.ownHandler = dos::getCriticalVector() == &criticalErrorHandler;
+      seen.cwd = dos::currentDirectory();
+    });
+  }
+
+  static std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+};
+
+TEST_F(ShellTest, ShowsHowToReturnRunsTheInterpreterAndPutsAllBack) {
+  for (int swap : {0, 1}) {
+    SCOPED_TRACE(swap);
+    machine(25);
+    ColorSettings.swapOnRun = static_cast<int16_t>(swap);
+    installCriticalErrorHandler();
+    drawSomething();
+    auto video = headless::videoSnapshot();
+    ScreenState before = screen;
+    setenv("CHILD_ACTION", "printf x > '$MO$.$$$'", 1);
+    setenv("EXIT_CODE", "1", 1);  // EXIT with an error level: the shell ignores it
+    Seen seen;
+    watchChild(seen);
+
+    onShellHotKey();
+
+    ASSERT_EQ(seen.rows.size(), 4u);
+    EXPECT_EQ(seen.rows[0], padded("Type EXIT to return to MOREL..."));
+    EXPECT_EQ(seen.rows[1], padded(""));
+    EXPECT_EQ(seen.rows[2], padded(swap ? " Swapping..." : ""));
+    EXPECT_EQ(seen.rows[3], padded(""));
+    EXPECT_EQ(seen.messageAttr, 0x0E);
+    EXPECT_EQ(seen.hwRow, 4);  // the interpreter's prompt starts on row 4
+    EXPECT_EQ(seen.hwCol, 1);
+    EXPECT_EQ(seen.cursorState, 1);
+    EXPECT_FALSE(seen.ownHandler);  // the child meets DOS's own handler
+    EXPECT_EQ(record("args"), std::vector<std::string>{});
+
+    EXPECT_EQ(headless::videoSnapshot(), video);
+    EXPECT_EQ(screen.fg, before.fg);
+    EXPECT_EQ(screen.bg, before.bg);
+    EXPECT_EQ(screen.border, 3);
+    EXPECT_EQ(pc::machine().border, 3);
+    EXPECT_EQ(screen.cursor_state, 0);
+    EXPECT_EQ(screen.cursor_row, before.cursor_row);
+    EXPECT_EQ(screen.cursor_col, before.cursor_col);
+    EXPECT_EQ(screen.win_bottom, before.win_bottom);
+    EXPECT_EQ(hw_cursor_row(), 6);
+    EXPECT_EQ(hw_cursor_col(), 19);
+    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
+    EXPECT_FALSE(std::filesystem::exists(work_ / "$MO$.$$$"));
+    EXPECT_EQ(pc().tones.size(), 1u);  // the child's error level beeps
+  }
+}
+
+TEST_F(ShellTest, MissingInterpreterBringsTheScreenBackAtOnce) {
+  installCriticalErrorHandler();
+  drawSomething();
+  auto video = headless::videoSnapshot();
+  setenv("COMSPEC", (root_ / "no-such-shell").c_str(), 1);
+  onShellHotKey();
+  EXPECT_EQ(headless::videoSnapshot(), video);
+  EXPECT_EQ(pc().children, 0);
+  EXPECT_TRUE(pc().tones.empty());
+  EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
+}
+
+TEST_F(ShellTest, WorkingDirectoryComesBackAndIsMadeAgainWhenRemoved) {
+  // The user removes the directory the program was in.
+  setenv("CHILD_ACTION", "rmdir \"$PWD\"", 1);
+  bool removed = false;
+  dos::setAfterChildHook([&] { removed = !std::filesystem::exists(work_); });
+  onShellHotKey();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(record("cwd"), std::vector<std::string>{work_.string()});
+  EXPECT_TRUE(std::filesystem::is_directory(work_));
+  EXPECT_EQ(std::filesystem::current_path(), work_);
+
+  // Whatever became current meanwhile, the old directory is current again.
+  unsetenv("CHILD_ACTION");
+  dos::setAfterChildHook([] { ASSERT_EQ(chdir("/"), 0); });
+  onShellHotKey();
+  EXPECT_EQ(std::filesystem::current_path(), work_);
+}
+
+TEST_F(ShellTest, DirectoryThatCannotBeMadeLeavesTheCurrentOne) {
+  std::string lost = (root_ / "gone" / "deeper").string();
+  std::snprintf(SavedWorkingDirectory, sizeof SavedWorkingDirectory, "%s", lost.c_str());
+  EXPECT_EQ(restoreWorkingDirectory(), -1);
+  EXPECT_EQ(std::filesystem::current_path(), work_);
+  EXPECT_FALSE(std::filesystem::exists(root_ / "gone"));
+
+  saveWorkingDirectory();
+  EXPECT_STREQ(SavedWorkingDirectory, work_.c_str());
+  char fresh[PATH_MAX];
+  std::snprintf(fresh, sizeof fresh, "%s", (root_ / "fresh").c_str());
+  EXPECT_EQ(changeDirectoryCreating(fresh), 0);
+  EXPECT_EQ(std::filesystem::current_path(), root_ / "fresh");
+}
+
+TEST_F(ShellTest, RowsTheUserSwitchedToInsideTheShellAreUndone) {
+  drawSomething();
+  auto video = headless::videoSnapshot();
+  dos::setAfterChildHook([] { pc::consoleTextMode4350(); });
+  onShellHotKey();
+  EXPECT_EQ(pc::machine().rows, 25);
+  EXPECT_EQ(screen.screen_lines, 25);
+  EXPECT_EQ(headless::videoSnapshot(), video);
+}
+
+}  // namespace

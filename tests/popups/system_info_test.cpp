@@ -1,0 +1,206 @@
+#include "popups/system_info.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_process.h"
+#include "platform/pc.h"
+#include "support/fixture.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+using headless::attrAt;
+using headless::rowText;
+
+namespace {
+
+dos::DateTime fixedTime;
+int clockReads = 0;
+dos::DateTime readFixedTime() {
+  ++clockReads;
+  return fixedTime;
+}
+
+dos::HeapFigures figures;
+dos::HeapFigures readFigures() { return figures; }
+
+TEST(FormatDateTime, TwelveHourClockAndTwoDigitYear) {
+  struct Case {
+    dos::DateTime at;
+    const char *date, *time;
+  };
+  const Case cases[] = {
+      {{2024, 3, 9, 0, 30}, "03-09-24", "00:30a"},
+      {{2024, 3, 9, 0, 0}, "03-09-24", "00:00a"},
+      {{2024, 3, 9, 11, 59}, "03-09-24", "11:59a"},
+      {{2024, 3, 9, 12, 5}, "03-09-24", "12:05p"},
+      {{2024, 3, 9, 13, 0}, "03-09-24", "01:00p"},
+      {{2024, 3, 9, 23, 59}, "03-09-24", "11:59p"},
+      {{2000, 1, 1, 8, 7}, "01-01-00", "08:07a"},
+      {{1999, 12, 31, 23, 59}, "12-31-99", "11:59p"},
+  };
+  for (const Case& c : cases) {
+    fixedTime = c.at;
+    dos::setClock(readFixedTime);
+    char date[20], time[20];
+    formatDateTime(date, time);
+    EXPECT_STREQ(date, c.date);
+    EXPECT_STREQ(time, c.time);
+  }
+  dos::setClock(nullptr);
+}
+
+class SystemInfoTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    install();
+  }
+
+  // The fixed clock and figures, and ALT-M in slot 0 of the hot keys.
+  void install() {
+    fixedTime = {2024, 7, 4, 15, 42};
+    clockReads = 0;
+    dos::setClock(readFixedTime);
+    figures = {412344, 7954771968UL, dos::HeapState::Intact, dos::HeapState::Empty};
+    dos::setHeapFigures(readFigures);
+    HotKeyTable.codes[0] = 1201;
+    HotKeyTable.handlers[0] = onSystemInfoHotKey;
+  }
+
+  // Rows top..top + 9, columns 10 to 42, when the program next waits.
+  void captureWhenWaiting(int top) {
+    pc().then([this, top] {
+      shown_.clear();
+      for (int row = top; row <= top + 9; ++row) shown_.push_back(rowText(row, 10, 42));
+      frameAttr_ = attrAt(top, 11);
+      shadowAttr_ = attrAt(top + 1, 41);
+    });
+  }
+
+  std::vector<std::string> shown_;
+  uint8_t frameAttr_ = 0, shadowAttr_ = 0;
+};
+
+const std::vector<std::string> kWindow = {
+    " ┌───────────────────────────┐   ",
+    " │    NEAR FREE: 412344      │   ",
+    " │     FAR FREE: 7954771968  │   ",
+    " │    NEAR HEAP: *OK*        │   ",
+    " │     FAR HEAP: *OK*        │   ",
+    " │  SYSTEM DATE: 07-04-24    │   ",
+    " │  SYSTEM TIME: 03:42p      │   ",
+    " │                           │   ",
+    " └───────────────────────────┘   ",
+    "                                 ",
+};
+
+TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
+  for (int rows : {25, 50}) {
+    SCOPED_TRACE(rows);
+    machine(rows);
+    install();
+    init_video();
+    int top = rows == 50 ? 23 : 11;
+    set_colors(7, 0, 0);
+    write_text("under the window");
+    show_cursor();
+    auto video = headless::videoSnapshot();
+
+    pc().key(1201);
+    pc().idle(2);
+    captureWhenWaiting(top);
+    pc().key('x');
+    pc().key('y');
+    EXPECT_EQ(get_key(), 'y');  // the window took 'x'
+
+    ASSERT_EQ(shown_.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(shown_[i], kWindow[i]) << "row " << top + i;
+    EXPECT_EQ(frameAttr_, 0x70);
+    EXPECT_EQ(shadowAttr_, 0x08);
+    EXPECT_EQ(headless::videoSnapshot(), video);
+    EXPECT_EQ(screen.cursor_state, 1);
+    EXPECT_EQ(SystemInfoActive, 0);
+    EXPECT_EQ(window_count, 0);
+  }
+}
+
+TEST_F(SystemInfoTest, FiguresAreRedrawnInPlaceWhileNoKeyIsWaiting) {
+  pc().key(1201);
+  pc().idle(1);
+  pc().then([] {
+    fixedTime.minute = 43;
+    figures.nearFree = 7;  // shorter: the old tail stays
+    figures.farState = dos::HeapState::Damaged;
+  });
+  pc().idle(1);
+  captureWhenWaiting(11);
+  pc().key('x');
+  pc().key('y');
+  get_key();
+  EXPECT_EQ(shown_[1], " │    NEAR FREE: 712344      │   ");
+  EXPECT_EQ(shown_[4], " │     FAR HEAP: -ERROR-     │   ");
+  EXPECT_EQ(shown_[6], " │  SYSTEM TIME: 03:43p      │   ");
+  EXPECT_EQ(clockReads, 2);  // one reading a pass
+}
+
+TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
+  pc().key(1201);
+  pc().idle(1);
+  pc().key(1201);  // ends the refresh; the nested call returns at once
+  std::string timeRow;
+  pc().then([&] {
+    EXPECT_EQ(SystemInfoActive, 1);
+    EXPECT_EQ(window_count, 1);
+    timeRow = rowText(17, 10, 42);
+  });
+  pc().idle(3);  // a blocking read does not poll: nothing is redrawn
+  pc().key('x');
+  pc().key('y');
+  EXPECT_EQ(get_key(), 'y');
+  EXPECT_EQ(timeRow, kWindow[6]);  // still on screen after the nested ALT-M
+  EXPECT_EQ(SystemInfoActive, 0);
+  EXPECT_EQ(window_count, 0);
+}
+
+// Records the timeouts the emulated DOS waits for input with.
+class PollingBackend : public headless::HeadlessBackend {
+ public:
+  std::vector<int> timeouts;
+  bool waitInput(int timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    return HeadlessBackend::waitInput(timeout_ms);
+  }
+};
+
+TEST_F(SystemInfoTest, RefreshLoopWaitsBetweenPollsAndFlushStaysInstant) {
+  PollingBackend backend;
+  pc::reset(&backend);
+  backend.key(1201);
+  backend.idle(4);
+  backend.key('x');
+  backend.text("yz");
+  get_key();  // opens the window; 'x' closes it; 'y' is returned
+  // The first poll answers at once, the repeated ones wait about 30 ms.
+  ASSERT_GE(backend.timeouts.size(), 6u);
+  EXPECT_EQ(backend.timeouts[0], -1);  // the read of ALT-M
+  EXPECT_EQ(backend.timeouts[1], 0);
+  for (std::size_t i = 2; i <= 5; ++i) EXPECT_EQ(backend.timeouts[i], 30) << i;
+  backend.timeouts.clear();
+  flush_keys();  // after a key read: 'z' dropped, then "none" at once
+  EXPECT_EQ(backend.timeouts, (std::vector<int>{0, 0}));
+  EXPECT_TRUE(pc::machine().keys.empty());
+  headless::freshMachine();
+}
+
+TEST(HeapFigures, AllocatorFiguresAreReported) {
+  dos::resetProcessState();
+  dos::HeapFigures h = dos::heapFigures();
+  EXPECT_GT(h.farFree, 0UL);
+  EXPECT_NE(h.nearState, dos::HeapState::Damaged);
+  EXPECT_NE(h.farState, dos::HeapState::Damaged);
+}
+
+}  // namespace
