@@ -1,0 +1,286 @@
+#include "platform/terminal/key_decoder.h"
+
+#include "platform/terminal/glyphs.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+// Longest escape sequence waited for; longer unfinished input is not one.
+constexpr size_t kMaxSequence = 32;
+
+// A length that marks input which cannot be a control sequence.
+constexpr size_t kMalformed = static_cast<size_t>(-1);
+
+// ---------------------------------------------------------------------------
+// Key tables
+// ---------------------------------------------------------------------------
+
+// CSI n ~ (VT220, xterm, rxvt, Linux console) and what n names. rxvt and the
+// Linux console send Shift-F3 .. Shift-F10 as F13 .. F20 (25 .. 34).
+struct TildeKey {
+  int code;       // n
+  NamedKey key;
+  bool shifted;   // Shift is part of the key
+};
+
+constexpr TildeKey kTildeKeys[] = {
+    {1, NamedKey::Home, false},  {2, NamedKey::Ins, false},   {3, NamedKey::Del, false},
+    {4, NamedKey::End, false},   {5, NamedKey::PgUp, false},  {6, NamedKey::PgDn, false},
+    {7, NamedKey::Home, false},  {8, NamedKey::End, false},   // rxvt
+    {11, NamedKey::F1, false},   {12, NamedKey::F2, false},   {13, NamedKey::F3, false},
+    {14, NamedKey::F4, false},   {15, NamedKey::F5, false},   {17, NamedKey::F6, false},
+    {18, NamedKey::F7, false},   {19, NamedKey::F8, false},   {20, NamedKey::F9, false},
+    {21, NamedKey::F10, false},  {23, NamedKey::F11, false},  {24, NamedKey::F12, false},
+    {25, NamedKey::F3, true},    {26, NamedKey::F4, true},    {28, NamedKey::F5, true},
+    {29, NamedKey::F6, true},    {31, NamedKey::F7, true},    {32, NamedKey::F8, true},
+    {33, NamedKey::F9, true},    {34, NamedKey::F10, true},
+};
+
+// CSI [1;m] X and SS3 [m] X: the final letter and its key.
+struct LetterKey {
+  char final;
+  NamedKey key;
+};
+
+constexpr LetterKey kLetterKeys[] = {
+    {'A', NamedKey::Up},   {'B', NamedKey::Down}, {'C', NamedKey::Right}, {'D', NamedKey::Left},
+    {'H', NamedKey::Home}, {'F', NamedKey::End},  {'P', NamedKey::F1},    {'Q', NamedKey::F2},
+    {'R', NamedKey::F3},   {'S', NamedKey::F4},
+};
+
+// rxvt: CSI a..d are Shift and SS3 a..d Ctrl with the cursor keys.
+constexpr NamedKey kRxvtArrows[] = {NamedKey::Up, NamedKey::Down, NamedKey::Right,
+                                    NamedKey::Left};
+
+// Linux console: CSI [ A .. CSI [ E are F1 .. F5.
+constexpr NamedKey kLinuxFunctionKeys[] = {NamedKey::F1, NamedKey::F2, NamedKey::F3,
+                                           NamedKey::F4, NamedKey::F5};
+
+// SS3 j .. y: the keypad in application mode, as the characters it types.
+constexpr char kKeypadFirst = 'j';
+constexpr char kKeypadChars[] = "*+,-./0123456789";
+
+constexpr int kScanShiftTab = 15;
+
+// ---------------------------------------------------------------------------
+// Sequence syntax
+// ---------------------------------------------------------------------------
+
+// Length of the CSI or SS3 sequence at the start of `in` (Esc, then "[" or
+// "O"): 0 while unfinished, kMalformed when the bytes cannot be one.
+size_t controlSequenceLength(std::string_view in) {
+  if (in[1] == '[') {
+    if (in.size() < 3) return 0;
+    if (in[2] == '[') return in.size() < 4 ? 0 : 4;  // Linux console: CSI [ A
+    for (size_t i = 2; i < in.size(); ++i) {
+      auto c = static_cast<unsigned char>(in[i]);
+      if (c == '$') return i + 1;                 // rxvt's Shift form, CSI 2 $
+      if (c >= 0x20 && c <= 0x3F) continue;       // parameters, intermediates
+      if (c >= 0x40 && c <= 0x7E) return i + 1;   // final byte
+      return kMalformed;
+    }
+    return 0;
+  }
+  for (size_t i = 2; i < in.size(); ++i) {  // SS3 [digits] final
+    auto c = static_cast<unsigned char>(in[i]);
+    if ((c >= '0' && c <= '9') || c == ';') continue;
+    if (c >= 0x40 && c <= 0x7E) return i + 1;
+    return kMalformed;
+  }
+  return 0;
+}
+
+// Parameters of a sequence body ("1;5", "27;5;13", "13:1;5:1"): the first
+// sub-parameter of each, -1 where one is empty.
+std::vector<int> parameters(std::string_view body) {
+  std::vector<int> out;
+  int value = -1;
+  bool sub = false;
+  for (char c : body) {
+    if (c == ';') {
+      out.push_back(value);
+      value = -1;
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else if (c >= '0' && c <= '9' && !sub) {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 0x10FFFF) value = 0x10FFFF;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+// A typed character beyond ASCII: its code page 437 byte (128-255; the
+// glyphs of bytes below 32 are pictures of control keys, never typed).
+DosKey typedCharacter(char32_t u) {
+  int b = cp437FromUnicode(u);
+  return b >= 0x80 ? b : kNoKey;
+}
+
+int parameter(const std::vector<int>& p, size_t i) { return i < p.size() ? p[i] : -1; }
+
+DosKey decodeTilde(const std::vector<int>& p, char final) {
+  int code = parameter(p, 0);
+  if (code == 27 && final == '~' && p.size() >= 3)  // xterm modifyOtherKeys
+    return characterKey(static_cast<char32_t>(parameter(p, 2)), xtermModifiers(parameter(p, 1)));
+  for (const TildeKey& t : kTildeKeys) {
+    if (t.code != code) continue;
+    Modifiers mods = xtermModifiers(parameter(p, 1));
+    if (final == '$' || final == '@') mods.shift = true;  // rxvt
+    if (final == '^' || final == '@') mods.ctrl = true;
+    if (t.shifted) mods.shift = true;
+    return namedKey(t.key, mods);
+  }
+  return kNoKey;
+}
+
+DosKey decodeLetter(char final, Modifiers mods) {
+  for (const LetterKey& l : kLetterKeys)
+    if (l.final == final) return namedKey(l.key, mods);
+  return kNoKey;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Control sequences
+// ---------------------------------------------------------------------------
+
+DosKey decodeControlSequence(std::string_view seq) {
+  if (seq.size() < 3 || seq[0] != kEsc) return kNoKey;
+  char final = seq.back();
+  if (seq[1] == '[' && seq[2] == '[') {  // Linux console F1 .. F5
+    int i = final - 'A';
+    return i >= 0 && i < 5 ? namedKey(kLinuxFunctionKeys[i], {}) : kNoKey;
+  }
+  std::string_view body = seq.substr(2, seq.size() - 3);
+  if (!body.empty() && body[0] >= '<' && body[0] <= '?') return kNoKey;  // a report
+  std::vector<int> p = parameters(body);
+
+  if (seq[1] == 'O') {  // SS3, optionally with a modifier digit (ESC O 5 P)
+    Modifiers mods = xtermModifiers(p.back());
+    if (final >= 'a' && final <= 'd')
+      return namedKey(kRxvtArrows[final - 'a'], {false, false, true});
+    if (final == 'M') return 13;  // keypad Enter
+    if (final == 'X') return '=';
+    if (final >= kKeypadFirst && final < kKeypadFirst + 16) return kKeypadChars[final - kKeypadFirst];
+    return decodeLetter(final, mods);
+  }
+
+  switch (final) {
+    case '~': case '$': case '^': case '@':
+      return decodeTilde(p, final);
+    case 'u':  // CSI key;modifiers u
+      if (parameter(p, 0) < 0) return kNoKey;
+      return characterKey(static_cast<char32_t>(parameter(p, 0)), xtermModifiers(parameter(p, 1)));
+    case 'Z':
+      return extended(kScanShiftTab);
+    case 'a': case 'b': case 'c': case 'd':
+      return namedKey(kRxvtArrows[final - 'a'], {true, false, false});
+    default:
+      return decodeLetter(final, xtermModifiers(parameter(p, 1)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The decoder
+// ---------------------------------------------------------------------------
+
+KeyDecoder::KeyDecoder(KeyboardSetup setup) : setup_(std::move(setup)) {}
+
+std::vector<uint8_t> KeyDecoder::feed(std::string_view bytes) {
+  pending_.append(bytes);
+  return decode(false);
+}
+
+std::vector<uint8_t> KeyDecoder::flush() { return decode(true); }
+
+std::vector<uint8_t> KeyDecoder::decode(bool final) {
+  std::vector<uint8_t> out;
+  size_t pos = 0;
+  while (pos < pending_.size()) {
+    Step step = decodeOne(std::string_view(pending_).substr(pos), final);
+    if (step.used == 0) break;
+    appendDosKey(out, step.key);
+    pos += step.used;
+  }
+  pending_.erase(0, pos);
+  return out;
+}
+
+KeyDecoder::Step KeyDecoder::decodeOne(std::string_view in, bool final) const {
+  if (in[0] == kEsc) return decodeEscape(in, final);
+  return decodeCharacter(in, final);
+}
+
+KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) const {
+  if (in.size() == 1) return final ? Step{1, 27} : Step{0, kNoKey};
+  char next = in[1];
+
+  if (next == '[' || next == 'O') {
+    size_t len = controlSequenceLength(in);
+    if (len == 0 && in.size() > kMaxSequence) len = kMalformed;
+    if (len == 0) {
+      if (!final) return {0, kNoKey};
+      // Nothing followed: Alt-[ or Alt-O, or the rest of a broken sequence.
+      return in.size() == 2 ? Step{2, altKey(static_cast<unsigned char>(next))}
+                            : Step{in.size(), kNoKey};
+    }
+    if (len == kMalformed) return {2, altKey(static_cast<unsigned char>(next))};
+    std::string_view seq = in.substr(0, len);
+    DosKey key = decodeControlSequence(seq);
+    if (key == kNoKey) key = lookupString(seq);
+    return {len, key};
+  }
+
+  // Esc and a character: a key string of the terminal, else Alt.
+  size_t best = 0;
+  DosKey bestKey = kNoKey;
+  for (const KeyString& s : setup_.strings) {
+    if (s.bytes.size() < 2 || s.bytes[0] != kEsc || s.bytes[1] == '[' || s.bytes[1] == 'O') continue;
+    if (in.substr(0, s.bytes.size()) == s.bytes) {
+      if (s.bytes.size() > best) { best = s.bytes.size(); bestKey = s.key; }
+    } else if (!final && in.size() < s.bytes.size() && s.bytes.compare(0, in.size(), in) == 0) {
+      return {0, kNoKey};
+    }
+  }
+  if (best > 0) return {best, bestKey};
+  auto c = static_cast<unsigned char>(next);
+  if (c == static_cast<unsigned char>(kEsc) || c >= 0x80) return {1, 27};
+  DosKey key = altKey(c);
+  return key == kNoKey ? Step{1, 27} : Step{2, key};
+}
+
+KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) const {
+  auto b = static_cast<unsigned char>(in[0]);
+  if (b == 0) return {1, characterKey(0, {})};  // Ctrl-@, Ctrl-Space: PC Ctrl-2
+  if (b == setup_.backspace) return {1, 8};
+  if (b == 8 || b == 127) return {1, 127};   // the other one: Ctrl-Backspace
+  if (b < 0x80) return {1, b};
+  if (!setup_.utf8) {
+    return {1, typedCharacter(b)};  // Latin-1: the byte is the code point
+  }
+  size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0) return {1, kNoKey};
+  char32_t u = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= in.size()) return final ? Step{i, kNoKey} : Step{0, kNoKey};
+    auto c = static_cast<unsigned char>(in[i]);
+    if ((c & 0xC0) != 0x80) return {i, kNoKey};
+    u = (u << 6) | (c & 0x3F);
+  }
+  return {len, typedCharacter(u)};
+}
+
+DosKey KeyDecoder::lookupString(std::string_view sequence) const {
+  for (const KeyString& s : setup_.strings)
+    if (s.bytes == sequence) return s.key;
+  return kNoKey;
+}
+
+}  // namespace terminal

@@ -1,0 +1,80 @@
+// Terminal input to DOS key bytes.
+//
+// A pure decoder over the bytes a terminal sends: no terminal is needed, so
+// tests feed it byte strings. It knows the xterm-style CSI and SS3 forms
+// with modifier parameters, the rxvt and Linux console forms, xterm's
+// modifyOtherKeys and the CSI u reports, Alt as an Esc prefix, and the key
+// strings of the current terminal's own description, which it is given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/pc_keys.h"
+
+namespace terminal {
+
+// One key string from the terminal's description and the key it stands for.
+struct KeyString {
+  std::string bytes;  // what the terminal sends
+  DosKey key;         // the PC key
+};
+
+// What the decoder knows about the terminal.
+struct KeyboardSetup {
+  // The terminal's own key strings (terminfo). Escape sequences here are
+  // used where the built-in forms do not know a sequence; those not of the
+  // CSI or SS3 form (Esc and a character) win over Alt.
+  std::vector<KeyString> strings;
+  // The byte the terminal's Backspace key sends (terminfo kbs): PC
+  // Backspace, 8. The other of 8 and 127 is Ctrl-Backspace, 127.
+  uint8_t backspace = 127;
+  // Characters arrive as UTF-8 (else as Latin-1 bytes); both become code
+  // page 437 bytes, and characters without a glyph there are dropped.
+  bool utf8 = true;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyboardSetup setup = {});
+
+  // Takes bytes read from the terminal and returns the DOS key bytes of
+  // every key they complete. Bytes of an unfinished key (a lone Esc, half a
+  // sequence or a character) are kept for the next call.
+  std::vector<uint8_t> feed(std::string_view bytes);
+
+  // True when bytes of an unfinished key are kept.
+  bool pending() const { return !pending_.empty(); }
+
+  // No more bytes came after a short wait: decides the kept bytes as they
+  // stand (a lone Esc is the Esc key, Esc and "[" Alt-[) and returns the
+  // DOS key bytes.
+  std::vector<uint8_t> flush();
+
+  // Forgets kept bytes.
+  void reset() { pending_.clear(); }
+
+ private:
+  // One decoding step at the start of the input.
+  struct Step {
+    size_t used;  // bytes taken; 0: the key is unfinished
+    DosKey key;   // the key they make, or kNoKey (dropped)
+  };
+  Step decodeOne(std::string_view in, bool final) const;
+  Step decodeEscape(std::string_view in, bool final) const;
+  Step decodeCharacter(std::string_view in, bool final) const;
+  DosKey lookupString(std::string_view sequence) const;
+
+  std::vector<uint8_t> decode(bool final);
+
+  KeyboardSetup setup_;
+  std::string pending_;  // bytes not yet decoded
+};
+
+// The key named by a complete CSI (Esc [) or SS3 (Esc O) sequence in its
+// xterm, rxvt or Linux console form, or kNoKey when it names none.
+DosKey decodeControlSequence(std::string_view sequence);
+
+}  // namespace terminal

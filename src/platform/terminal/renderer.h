@@ -1,0 +1,122 @@
+// Video memory to terminal output.
+//
+// The renderer keeps the last frame it sent and returns, for each new frame,
+// the bytes that change only the cells that differ: cursor addressing,
+// colours and attributes, glyphs. It writes nothing itself, so tests feed
+// its output into a terminal emulator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// The terminal's capabilities the renderer uses, strings ready to send
+// (from terminfo at start; tests may change them).
+struct Capabilities {
+  std::string cup;            // cursor address: a tparm template (row, column)
+  std::string clear;          // clear the whole screen, cursor home
+  std::string sgr0;           // all attributes off
+  std::string bold, blink, reverse;
+  std::string setaf[16];      // foreground by ANSI colour number (8-15 bright)
+  std::string setab[8];       // background by ANSI colour number
+  int colors = 0;             // 0: monochrome; 8; 16 or more
+  std::string smacs, rmacs;   // line-drawing set on and off
+  std::string acs;            // line-drawing glyphs: acs[vt100 char] (terminfo acsc), else 0
+  std::string civis, cnorm;   // cursor hidden, cursor normal
+  std::string blockCursor;    // block cursor shape (Ss 2), or empty
+  std::string cursorStyleReset;  // the terminal's own cursor shape (Se)
+  bool utf8 = true;           // glyphs as Unicode (UTF-8 locale)
+  bool autoMargins = true;    // am: writing the last column wraps
+  bool lateWrap = true;       // xenl: ... only when the next character comes
+};
+
+// What the program's hardware cursor looks like on the terminal.
+enum class CursorLook { Unknown, Hidden, Normal, Block };
+
+// The look of a PC cursor shape (start and end scan lines): start line 25
+// or higher, or bit 5 set, hides it; (6,7), (11,12) and (12,13) are the
+// normal cursor; any other shape is a block.
+CursorLook cursorLook(uint8_t start, uint8_t end);
+
+// What one frame shows.
+struct Frame {
+  const uint8_t* video;  // rows x 80 cells: character, attribute
+  int rows;
+  int cursorRow;         // hardware cursor, 0-based
+  int cursorCol;
+  CursorLook cursor;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(Capabilities caps);
+
+  // The terminal's size in cells.
+  void setTerminalSize(int cols, int rows);
+  // True when the terminal is smaller than 80 x rows.
+  bool tooSmall(int rows) const { return termCols_ < 80 || termRows_ < rows; }
+
+  // Bytes that bring the terminal from the last frame to `frame`. On a
+  // terminal too small for it, a one-line notice instead (sent once per
+  // size); the next frame that fits is drawn whole.
+  std::string render(const Frame& frame);
+
+  // The next frame is drawn whole, pen and cursor shape sent again (after a
+  // child program or a stop).
+  void invalidate() {
+    valid_ = false;
+    penKnown_ = false;
+    look_ = CursorLook::Unknown;
+    noticeCols_ = noticeRows_ = -1;
+  }
+
+  // Bytes that put attributes, character set and cursor shape back to the
+  // terminal's normal state, the cursor visible.
+  std::string restore() const;
+
+  // Column of the terminal cursor after the last output, -1 if unknown.
+  int cursorColumn() const { return col_; }
+  // True while the notice shows instead of the screen.
+  bool showingNotice() const { return noticeCols_ >= 0; }
+
+  const Capabilities& caps() const { return caps_; }
+
+ private:
+  // Attributes of the terminal's pen.
+  struct Pen {
+    int fg = -1;  // ANSI colour, -1 the terminal's default
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+
+  Pen penFor(uint8_t attr) const;
+  void setPen(std::string& out, const Pen& want);
+  void setLineDrawing(std::string& out, bool on);
+  void moveTo(std::string& out, int row, int col);
+  void drawCell(std::string& out, int row, int col, uint8_t ch, uint8_t attr);
+  void setCursorLook(std::string& out, CursorLook look);
+  std::string notice(int rows);
+
+  Capabilities caps_;
+  int termCols_ = 80;
+  int termRows_ = 25;
+  std::vector<uint16_t> last_;   // last frame: character | attribute << 8
+  int lastRows_ = 0;
+  bool valid_ = false;           // last_ is what the terminal shows
+  Pen pen_;
+  bool penKnown_ = false;
+  int lineDrawing_ = -1;         // line-drawing set: 1 on, 0 off, -1 unknown
+  int row_ = -1;                 // terminal cursor, -1 unknown
+  int col_ = -1;
+  CursorLook look_ = CursorLook::Unknown;
+  bool blockUsed_ = false;       // a cursor style was sent
+  int noticeCols_ = -1;          // terminal size the notice was shown for
+  int noticeRows_ = -1;
+};
+
+}  // namespace terminal

@@ -1,0 +1,34 @@
+// The current terminal's description, read through ncurses' terminfo layer
+// (setupterm, tigetstr, tigetnum, tparm) without curses' screen handling.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace terminal::terminfo {
+
+// Loads the description of terminal type `term` (null: $TERM) for output on
+// fd. Returns false and a one-line reason when it is unknown or cannot
+// address the cursor.
+bool load(const char* term, int fd, std::string& error);
+
+// A string capability, empty when the terminal has none.
+std::string string(const char* name);
+// A numeric capability, -1 when the terminal has none.
+int number(const char* name);
+// A boolean capability.
+bool flag(const char* name);
+
+// A parameterised string with its parameters filled in (tparm).
+std::string expand(const std::string& templ, int p1, int p2 = 0);
+
+// What the renderer needs; glyphs as UTF-8 or the fallback set, and no
+// colours at all when `monochrome`.
+Capabilities capabilities(bool utf8, bool monochrome);
+
+// What the key decoder needs: the terminal's key strings and Backspace.
+KeyboardSetup keyboard(bool utf8);
+
+}  // namespace terminal::terminfo

@@ -1,0 +1,216 @@
+#include "platform/terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace terminal::tty {
+
+namespace {
+
+int inFd = 0;
+int outFd = 1;
+termios savedModes{};
+int wakePipe[2] = {-1, -1};
+
+volatile sig_atomic_t owned = 0;    // between open and close, the terminal is ours
+volatile sig_atomic_t raw = 0;      // our raw mode is set
+volatile sig_atomic_t child = 0;    // a child program has the terminal
+volatile sig_atomic_t resizes = 0;  // SIGWINCH count
+volatile sig_atomic_t resumes = 0;  // SIGCONT count
+
+char leaveBytes[4096];
+volatile sig_atomic_t leaveLength = 0;
+
+// Signals that end the program: the terminal is put back first.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// ---------------------------------------------------------------------------
+// Async-signal-safe helpers
+// ---------------------------------------------------------------------------
+
+void writeAll(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(outFd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {  // a non-blocking terminal: wait until it takes more
+        pollfd p{outFd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Writes the leave bytes and restores the saved modes, once.
+void putBack() {
+  if (!owned || child || !raw) return;
+  raw = 0;
+  writeAll(leaveBytes, static_cast<size_t>(leaveLength));
+  tcsetattr(inFd, TCSANOW, &savedModes);
+}
+
+void wake() {
+  if (wakePipe[1] >= 0) {
+    char b = 0;
+    [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &b, 1);
+  }
+}
+
+// Takes the default action of `sig` now (ends or stops the process).
+void defaultAction(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------
+
+void onEndingSignal(int sig) {
+  if (child && (sig == SIGINT || sig == SIGQUIT)) return;  // the child's Ctrl-C
+  putBack();
+  defaultAction(sig);
+}
+
+void onStop(int);
+
+void installStop() {
+  struct sigaction sa{};
+  sa.sa_handler = onStop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// SIGTSTP: put the terminal back, stop; once continued, the input wait sees
+// the continue count and takes the terminal again.
+void onStop(int) {
+  int saved = errno;
+  putBack();
+  defaultAction(SIGTSTP);
+  installStop();
+  errno = saved;
+}
+
+void onContinue(int) {
+  int saved = errno;
+  resumes = resumes + 1;
+  wake();
+  errno = saved;
+}
+
+void onResize(int) {
+  int saved = errno;
+  resizes = resizes + 1;
+  wake();
+  errno = saved;
+}
+
+// The signals held off while the terminal is written to.
+sigset_t handledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+// Runs `body` with the handled signals held off.
+template <typename Body>
+void withSignalsHeld(Body body) {
+  sigset_t set = handledSignals(), old;
+  sigprocmask(SIG_BLOCK, &set, &old);
+  body();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+bool open(int in, int out) {
+  inFd = in;
+  outFd = out;
+  if (tcgetattr(inFd, &savedModes) != 0) return false;
+  if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onEndingSignal;
+  for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = onContinue;
+  sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = onResize;
+  sigaction(SIGWINCH, &sa, nullptr);
+  installStop();
+  owned = 1;
+  return true;
+}
+
+void enterRaw() {
+  termios t = savedModes;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  withSignalsHeld([&] {
+    tcsetattr(inFd, TCSADRAIN, &t);
+    raw = 1;
+  });
+}
+
+void leaveRaw() {
+  withSignalsHeld([&] {
+    tcsetattr(inFd, TCSADRAIN, &savedModes);
+    raw = 0;
+  });
+}
+
+void setLeaveBytes(std::string_view bytes) {
+  withSignalsHeld([&] {
+    size_t n = bytes.size() < sizeof leaveBytes ? bytes.size() : sizeof leaveBytes;
+    std::memcpy(leaveBytes, bytes.data(), n);
+    leaveLength = static_cast<sig_atomic_t>(n);
+  });
+}
+
+void setChildRunning(bool running) { child = running; }
+
+void close() { owned = 0; }
+
+int wakeFd() { return wakePipe[0]; }
+
+Counts counts() {
+  char buf[64];
+  while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {}
+  return {static_cast<unsigned long>(resizes), static_cast<unsigned long>(resumes)};
+}
+
+void write(std::string_view bytes) {
+  withSignalsHeld([&] { writeAll(bytes.data(), bytes.size()); });
+}
+
+}  // namespace terminal::tty
