@@ -1,0 +1,118 @@
+// The item menu of a help page: its key table, the selection's movement and
+// its colours.
+#include <string>
+#include <vector>
+
+#include "popups/help_menu.h"
+#include "popups/help_test_support.h"
+#include "ui/screen.h"
+
+namespace {
+
+using headless::attrAt;
+
+constexpr int kEsc = 27, kEnter = 13, kF1 = 1210;
+constexpr int kUp = 1223, kDown = 1231, kLeft = 1226, kRight = 1228;
+constexpr int kHome = 1222, kEnd = 1230, kPgUp = 1224, kPgDn = 1232;
+
+class HelpMenuTest : public HelpTest {
+ protected:
+  // Items one a row from row 1 of a text area at (10, 5), with topics
+  // 100 + their index, so that Enter tells which one is selected.
+  void items(const std::vector<std::string>& texts) {
+    screen.win_left = 10;
+    screen.win_top = 5;
+    screen.win_right = 60;
+    screen.win_bottom = 20;
+    ASSERT_TRUE(allocateHelpItems(static_cast<int>(texts.size())));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      HelpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};
+      std::snprintf(HelpItems[i].text, sizeof HelpItems[i].text, "%s", texts[i].c_str());
+    }
+  }
+  int run(const std::vector<int>& keys, int count, int step) {
+    for (int k : keys) pc().key(k);
+    return runHelpItemMenu(static_cast<int16_t>(count), static_cast<int16_t>(step), 14, 4, 7, 0);
+  }
+};
+
+const std::vector<std::string> kSeven = {"Alpha", "beta", "Apple", "Gamma", "able", "Delta", "Echo"};
+
+// Where the selection ends after the keys (then Enter), on seven items
+// with step 3, or on a dozen items.
+TEST_F(HelpMenuTest, KeysMoveTheSelectionAndWrapOnce) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    int count, step, selected;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 7, 3, 0},
+      {"down twice", {kDown, kDown}, 7, 3, 2},
+      {"up from the first", {kUp}, 7, 3, 6},
+      {"down from the last", {kEnd, kDown}, 7, 3, 0},
+      {"right by the step", {kRight}, 7, 3, 3},
+      {"right past the end", {kRight, kRight, kRight}, 7, 3, 2},
+      {"left from the first", {kLeft}, 7, 3, 4},
+      {"home", {kDown, kDown, kHome}, 7, 3, 0},
+      {"end", {kEnd}, 7, 3, 6},
+      {"page keys under ten items", {kPgDn, kPgDn, kPgUp}, 7, 3, 0},
+      {"page down by count/10", {kPgDn, kPgDn}, 12, 1, 2},
+      {"page up wraps", {kPgUp}, 12, 1, 11},
+      {"step 0 keeps left and right still", {kDown, kRight, kLeft}, 7, 0, 1},
+      {"step above the count is the count", {kDown, kRight, kRight}, 7, 9, 1},
+      {"keys that mean nothing", {'1', ' ', 8, 1198, 1211}, 7, 3, 0},
+      {"a letter finds the next item", {'a'}, 7, 3, 2},
+      {"letters are found without regard to case", {'A', 'A'}, 7, 3, 4},
+      {"the search wraps round", {'a', 'a', 'a'}, 7, 3, 0},
+      {"a letter no item begins with", {kDown, 'z'}, 7, 3, 1},
+      {"a letter only the selection begins with", {kDown, 'B'}, 7, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> texts = kSeven;
+    for (int i = 7; i < c.count; ++i) texts.push_back("Item" + std::to_string(i));
+    items(texts);
+    std::vector<int> keys = c.keys;
+    keys.push_back(kEnter);
+    EXPECT_EQ(run(keys, c.count, c.step), 100 + c.selected);
+    EXPECT_EQ(HelpItems, nullptr) << "the menu releases its items";
+  }
+}
+
+TEST_F(HelpMenuTest, EscapePlusMinusAndF1EndTheMenuWithTheirResults) {
+  for (auto [key, result] : {std::pair{kEsc, 0}, {int{'+'}, -1}, {int{'-'}, -2}, {kF1, 2}}) {
+    SCOPED_TRACE(key);
+    items(kSeven);
+    EXPECT_EQ(run({kDown, key}, 7, 3), result);
+    EXPECT_EQ(HelpItems, nullptr);
+  }
+}
+
+TEST_F(HelpMenuTest, ItemsAreDrawnInTheNormalColoursAndTheSelectionApart) {
+  items(kSeven);
+  std::vector<uint8_t> seen;
+  pc().key(kDown);
+  pc().then([&] {
+    for (int row = 5; row <= 7; ++row) seen.push_back(attrAt(row, 10));
+    seen.push_back(attrAt(6, 13));  // the last letter of "beta"
+    seen.push_back(attrAt(6, 14));  // beyond it
+  });
+  pc().key(kEsc);
+  runHelpItemMenu(7, 3, 14, 4, 7, 0);
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x4E, 0x07, 0x4E, 0x07, 0x07}));
+  EXPECT_EQ(headless::rowText(6, 10, 13), "beta");
+}
+
+TEST_F(HelpMenuTest, MonochromeUsesGreyOnBlackAndInverseSelection) {
+  machine(25, true);
+  detect_display_kind();
+  items(kSeven);
+  std::vector<uint8_t> seen;
+  pc().then([&] { seen = {attrAt(5, 10), attrAt(6, 10)}; });
+  pc().key(kEsc);
+  runHelpItemMenu(7, 3, 14, 4, 7, 0);
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x70, 0x07}));
+}
+
+}  // namespace
