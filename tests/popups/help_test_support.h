@@ -115,10 +115,13 @@ class HelpTest : public MachineTest {
   // The title in the top frame line of the help window on screen, or empty.
   static std::string captionOnScreen() {
     for (const std::string& row : headless::screenText()) {
-      std::size_t open = row.find("╡ ");
-      if (open == std::string::npos || row.find("(ESC) EXIT") != std::string::npos) continue;
-      std::size_t from = open + std::string("╡ ").size();
-      return row.substr(from, row.find(" ╞", from) - from);
+      if (row.find("(ESC) EXIT") != std::string::npos) continue;
+      for (auto [open, close] : {std::pair{"╡ ", " ╞"}, {"┤ ", " ├"}}) {
+        std::size_t at = row.find(open);
+        if (at == std::string::npos) continue;
+        std::size_t from = at + std::string(open).size();
+        return row.substr(from, row.find(close, from) - from);
+      }
     }
     return "";
   }

@@ -1,0 +1,61 @@
+// The help files the build makes from help/*.help, as the program reads them.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "popups/help_test_support.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int kEsc = 27, kEnter = 13, kDown = 1231, kF1 = 1210;
+
+class ShippedHelpTest : public HelpTest {
+ protected:
+  void SetUp() override {
+    HelpTest::SetUp();
+    HelpFileDirs = {MO_CFG_HELP_DIR};
+    loadProgramHelp();
+    ASSERT_NE(HelpIndex, nullptr) << "no help files in " << MO_CFG_HELP_DIR;
+  }
+  // The title shown after `keys`, then ESC.
+  std::string titleAfter(const char* topic, const std::vector<int>& keys = {}) {
+    for (int k : keys) pc().key(k);
+    std::string title;
+    pc().then([&] { title = captionOnScreen(); });
+    pc().key(kEsc);
+    showHelp(topic);
+    return title;
+  }
+};
+
+TEST_F(ShippedHelpTest, EachScreensTopicHasItsOwnPage) {
+  EXPECT_EQ(titleAfter("index"), "MO-CFG Help");
+  EXPECT_EQ(titleAfter("mo_cfg"), "The Main Menu");
+  EXPECT_EQ(titleAfter("keys"), "The Key-Binding Editor");
+  EXPECT_EQ(titleAfter("set_colors"), "The Colour Screen");
+  EXPECT_EQ(titleAfter("keys", {kF1}), "Using Help");
+  EXPECT_TRUE(pc().tones.empty());
+}
+
+TEST_F(ShippedHelpTest, PlusWalksEveryPageAndTheIndexLeadsToAllOthers) {
+  std::set<std::string> walked;
+  for (int i = 0; i < HelpIndexCount; ++i) {
+    std::vector<int> pluses(static_cast<std::size_t>(i), '+');
+    walked.insert(titleAfter("index", pluses));
+  }
+  EXPECT_EQ(walked.size(), static_cast<std::size_t>(HelpIndexCount));
+
+  std::set<std::string> reached;
+  for (int i = 0; i + 1 < HelpIndexCount; ++i) {
+    std::vector<int> keys(static_cast<std::size_t>(i), kDown);
+    keys.push_back(kEnter);
+    reached.insert(titleAfter("index", keys));
+  }
+  reached.insert("MO-CFG Help");
+  EXPECT_EQ(reached, walked);
+  EXPECT_TRUE(pc().tones.empty());
+  EXPECT_EQ(window_count, 0);
+}
+
+}  // namespace
