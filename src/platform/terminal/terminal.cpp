@@ -67,12 +67,12 @@ class TerminalBackend : public pc::Backend {
  public:
   TerminalBackend(Capabilities caps, KeyboardSetup keys, int in, int out)
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
-    std::string smkx = terminfo::string("smkx");
-    std::string rmkx = terminfo::string("rmkx");
+    std::string smkx = terminfo::sequence("smkx");
+    std::string rmkx = terminfo::sequence("rmkx");
     start_ = smkx + kReportOtherKeys;
-    if (!renderer_.caps().utf8) start_ += terminfo::string("enacs");
+    if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kPlainOtherKeys) + rmkx;
-    bell_ = terminfo::string("bel");
+    bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
     resizesSeen_ = c.resized;

@@ -65,26 +65,49 @@ int number(const char* name) {
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
+namespace {
+
+// What tputs writes, collected.
+std::string* collected = nullptr;
+
+int collect(int c) {
+  collected->push_back(static_cast<char>(c));
+  return c;
+}
+
+}  // namespace
+
+std::string output(const std::string& s) {
+  if (s.empty()) return {};
+  std::string out;
+  collected = &out;
+  tputs(s.c_str(), 1, collect);
+  collected = nullptr;
+  return out;
+}
+
+std::string sequence(const char* name) { return output(string(name)); }
+
 std::string expand(const std::string& templ, int p1, int p2) {
   if (templ.empty()) return {};
   char* s = tiparm(templ.c_str(), p1, p2);
-  return s ? s : "";
+  return s ? output(s) : "";
 }
 
 Capabilities capabilities(bool utf8, bool monochrome) {
   Capabilities c;
   c.cup = string("cup");
-  c.clear = string("clear");
-  if (c.clear.empty()) c.clear = expand(c.cup, 0, 0) + string("ed");
-  c.sgr0 = string("sgr0");
-  c.bold = string("bold");
-  c.blink = string("blink");
-  c.reverse = string("rev");
-  c.civis = string("civis");
-  c.cnorm = string("cnorm");
+  c.clear = sequence("clear");
+  if (c.clear.empty()) c.clear = expand(c.cup, 0, 0) + sequence("ed");
+  c.sgr0 = sequence("sgr0");
+  c.bold = sequence("bold");
+  c.blink = sequence("blink");
+  c.reverse = sequence("rev");
+  c.civis = sequence("civis");
+  c.cnorm = sequence("cnorm");
   std::string ss = string("Ss");
   if (!ss.empty()) c.blockCursor = expand(ss, 2);  // steady block
-  c.cursorStyleReset = string("Se");
+  c.cursorStyleReset = sequence("Se");
   c.utf8 = utf8;
   c.autoMargins = flag("am");
   c.lateWrap = flag("xenl");
@@ -103,8 +126,8 @@ Capabilities capabilities(bool utf8, bool monochrome) {
   }
 
   if (!utf8) {
-    c.smacs = string("smacs");
-    c.rmacs = string("rmacs");
+    c.smacs = sequence("smacs");
+    c.rmacs = sequence("rmacs");
     c.acs.assign(128, '\0');
     std::string acsc = string("acsc");
     for (size_t i = 0; i + 1 < acsc.size(); i += 2)

@@ -14,14 +14,20 @@ namespace terminal::terminfo {
 // address the cursor.
 bool load(const char* term, int fd, std::string& error);
 
-// A string capability, empty when the terminal has none.
+// A string capability as the description holds it, empty when the terminal
+// has none (key strings).
 std::string string(const char* name);
+// A string capability to send: its padding worked out by tputs.
+std::string sequence(const char* name);
+// Any string to send, through tputs.
+std::string output(const std::string& s);
 // A numeric capability, -1 when the terminal has none.
 int number(const char* name);
 // A boolean capability.
 bool flag(const char* name);
 
-// A parameterised string with its parameters filled in (tparm).
+// A parameterised string with its parameters filled in (tparm), ready to
+// send.
 std::string expand(const std::string& templ, int p1, int p2 = 0);
 
 // What the renderer needs; glyphs as UTF-8 or the fallback set, and no
