@@ -7,6 +7,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_process.h"
 #include "popups/critical_error.h"
+#include "popups/help.h"
 #include "popups/system_info.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -29,6 +30,7 @@ void resetProgramState(int rows, bool mono) {
   resetConfigFiles();
   resetKeyCatalogue();
   TaggedKey = -1;
+  resetHelpState();
   screen.screen_lines = 25;
 }
 
