@@ -120,6 +120,11 @@ struct ExecArgs {
 
   explicit ExecArgs(const Options& options) {
     program = options.program.empty() ? programPath() : options.program;
+    // A relative path names a file from here, not from the child's directory.
+    if (program.find('/') != std::string::npos && program[0] != '/') {
+      std::error_code ignored;
+      program = std::filesystem::absolute(program, ignored).string();
+    }
     std::vector<std::string> args{program};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = options.env;

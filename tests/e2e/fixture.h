@@ -1,0 +1,85 @@
+// A fresh run of the real mo-cfg for every test: its own temporary working
+// directory (and HOME), PATH limited to the system directories, so that no
+// MO.KEY or MO.CFG from elsewhere is found.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+class E2eTest : public ::testing::Test {
+ protected:
+  // Options for a run in this test's directory, extra environment appended.
+  e2e::Options options(std::vector<std::string> extraEnv = {}) const {
+    e2e::Options o;
+    o.cwd = dir_.path();
+    o.env = e2e::defaultEnvironment(dir_.path());
+    o.env.insert(o.env.end(), extraEnv.begin(), extraEnv.end());
+    return o;
+  }
+
+  // Starts mo-cfg; the test fails when it cannot be started.
+  ::testing::AssertionResult start(e2e::Options o) {
+    term_ = std::make_unique<e2e::Terminal>(std::move(o));
+    std::string error;
+    if (!term_->start(&error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Starts mo-cfg and waits for its main menu.
+  ::testing::AssertionResult startAtMenu(e2e::Options o) {
+    if (auto started = start(std::move(o)); !started) return started;
+    if (!term_->waitForText(9, "Select (1) or (2)."))
+      return ::testing::AssertionFailure() << "no menu:\n" << term_->dump();
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult startAtMenu() { return startAtMenu(options()); }
+
+  // Presses a key and waits for the program to end with status 0.
+  ::testing::AssertionResult leaveWith(const char* key) {
+    term_->press(key);
+    if (!term_->waitExit())
+      return ::testing::AssertionFailure() << "still running after " << key << ":\n"
+                                           << term_->dump();
+    if (term_->exitStatus() != 0)
+      return ::testing::AssertionFailure() << "exit status " << term_->exitStatus() << ":\n"
+                                           << term_->dump();
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits until the screen is exactly `before` again.
+  ::testing::AssertionResult screenBackTo(const e2e::Snapshot& before) {
+    if (term_->waitUntil([&] { return term_->snapshot() == before; }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "screen not restored:\n"
+                                         << before.diff(term_->snapshot()) << term_->dump();
+  }
+
+  // Waits until some row shows `text` from column `col`; returns the row or 0.
+  int waitForTextAnywhere(const std::string& text, int col = -1) {
+    int found = 0;
+    term_->waitUntil([&] {
+      for (int row = 1; row <= term_->rows(); ++row) {
+        std::string line = term_->rowText(row);
+        std::size_t at = line.find(text);
+        if (at != std::string::npos && (col < 0 || term_->rowText(row, col).rfind(text, 0) == 0)) {
+          found = row;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
+
+  e2e::Terminal& term() { return *term_; }
+  const e2e::TempDir& dir() const { return dir_; }
+
+ private:
+  e2e::TempDir dir_;
+  std::unique_ptr<e2e::Terminal> term_;
+};
