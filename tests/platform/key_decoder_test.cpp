@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
+
+#include "platform/terminal/terminfo.h"
 
 using namespace std::literals;
 using terminal::KeyDecoder;
@@ -357,4 +360,14 @@ TEST(KeyDecoderTest, Latin1TerminalCharacters) {
   setup.utf8 = false;
   KeyDecoder d(setup);
   EXPECT_EQ(decodeAll(d, "\xe9\xa3\x85"), (Bytes{0x82, 0x9C}));  // é £, and a C1 control dropped
+}
+
+TEST(KeyDecoderTest, ReadsTheKeyStringsOfTheTerminalsDescription) {
+  std::string error;
+  FILE* null = std::fopen("/dev/null", "w");
+  ASSERT_TRUE(terminal::terminfo::load("linux", fileno(null), error)) << error;
+  std::fclose(null);
+  KeyDecoder d(terminal::terminfo::keyboard(true));
+  EXPECT_EQ(decodeAll(d, "\033\t"), E(15));  // the console's Shift-Tab (kcbt)
+  EXPECT_EQ(decodeAll(d, "\033[[A\033[25~\177"), (Bytes{0, 59, 0, 86, 8}));
 }

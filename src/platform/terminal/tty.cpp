@@ -155,9 +155,9 @@ bool open(int in, int out) {
   }
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
   sa.sa_handler = onEndingSignal;
   for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
-  sa.sa_flags = SA_RESTART;
   sa.sa_handler = onContinue;
   sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = onResize;
