@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/dos_files.h"
 
 class ConfigFileTest : public ScratchDirTest {

@@ -7,7 +7,7 @@
 
 #include "app/config_file.h"
 #include "app/key_catalogue.h"
-#include "app/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"

@@ -7,7 +7,7 @@
 
 #include "app/start.h"
 #include "colors/color_settings.h"
-#include "colors/temp_dirs.h"
+#include "support/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "ui/screen.h"
 
@@ -133,7 +133,7 @@ std::vector<std::string> attrDiffs(const AttrMap& want) {
 
 }  // namespace
 
-class ColorScreenTest : public TempDirTest {
+class ColorScreenTest : public ScratchDirTest {
  protected:
   // One key, read on its own: the screen's type-ahead flush finds nothing.
   void press(int key) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "colors/color_settings.h"
-#include "colors/temp_dirs.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::vector<int32_t> distinct() {
 
 }  // namespace
 
-class SettingsFileTest : public TempDirTest {};
+class SettingsFileTest : public ScratchDirTest {};
 
 TEST_F(SettingsFileTest, SaveThenLoadReproducesEveryField) {
   std::vector<int32_t> want = distinct();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 class DosFilesTest : public ScratchDirTest {
  protected:

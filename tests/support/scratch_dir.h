@@ -24,7 +24,7 @@ class ScratchDirTest : public MachineTest {
     MachineTest::SetUp();
     oldCwd_ = fs::current_path();
     if (const char* p = getenv("PATH")) oldPath_ = p;
-    std::string pattern = (fs::temp_directory_path() / "mo-cfg-keys.XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "mo-cfg-test.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directory(root_ / "work");
