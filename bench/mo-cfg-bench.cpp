@@ -87,7 +87,10 @@ struct Step {
   double bytes = NAN;
 };
 
-Step act(e2e::Terminal& t, const char* key, std::function<bool()> done = nullptr) {
+// A live screen (one that keeps redrawing itself) is timed to the moment
+// `done` holds instead, and its bytes are those written up to then.
+Step act(e2e::Terminal& t, const char* key, std::function<bool()> done = nullptr,
+         bool live = false) {
   Step s;
   e2e::Snapshot before = t.snapshot();
   std::uint64_t bytes0 = t.bytesWritten();
@@ -95,8 +98,13 @@ Step act(e2e::Terminal& t, const char* key, std::function<bool()> done = nullptr
   t.press(key);
   if (!done) done = [&] { return !(t.snapshot() == before); };
   if (!t.waitUntil(done, 3000)) return s;
-  auto last = t.settle(40, 3000);
   s.ok = true;
+  if (live) {
+    s.ms = msSince(t0, Clock::now());
+    s.bytes = double(t.bytesWritten() - bytes0);
+    return s;
+  }
+  auto last = t.settle(40, 3000);
   s.ms = msSince(t0, last);
   s.bytes = double(t.bytesWritten() - bytes0);
   return s;
@@ -201,7 +209,10 @@ void runMenu(const Settings& s, Figures& f) {
   helpRoundTrip(t, f);
 
   e2e::Snapshot menu = t.snapshot();
-  Step info = act(t, "Alt-m", [&] { return t.rowText(17, 12).rfind("  SYSTEM TIME: ", 0) == 0; });
+  Step info = act(
+      t, "Alt-m",
+      [&] { return t.rowText(17, 12).rfind("  SYSTEM TIME: ", 0) == 0 && t.cell(17, 28).text != " "; },
+      true);
   record(f, "sysinfo_open", "ALT-M: open system information", info);
   if (info.ok) {
     std::uint64_t bytes0 = t.bytesWritten();

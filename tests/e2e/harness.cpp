@@ -631,6 +631,10 @@ std::chrono::microseconds Terminal::cpuTime() const {
     auto us = [](const timeval& t) { return std::int64_t(t.tv_sec) * 1000000 + t.tv_usec; };
     return std::chrono::microseconds(us(usage_.ru_utime) + us(usage_.ru_stime));
   }
+  // schedstat counts nanoseconds on the CPU; stat only clock ticks.
+  std::string sched = readFile("/proc/" + std::to_string(pid_) + "/schedstat");
+  if (!sched.empty())
+    return std::chrono::microseconds(std::strtoll(sched.c_str(), nullptr, 10) / 1000);
   std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
   std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return std::chrono::microseconds(-1);

@@ -185,7 +185,8 @@ class Terminal {
   // --- Counters.
   // Bytes the program wrote to the terminal so far.
   std::uint64_t bytesWritten() const { return bytes_; }
-  // CPU time (user + system) the program used so far, from /proc.
+  // CPU time (user + system) the program used so far, from /proc (its main
+  // thread; after the end, from wait4).
   std::chrono::microseconds cpuTime() const;
   // Peak resident memory (VmHWM) in KiB, from /proc; -1 when unknown.
   long peakRssKiB() const;
