@@ -5,6 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
+jobs=${MO_CFG_JOBS:-$(nproc)}
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -26,10 +27,10 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" >&2
-cmake --build "$build" -j"$(nproc)" >&2
+cmake --build "$build" -j"$jobs" >&2
 
 if [ "${1:-}" = test ]; then
-  cd "$build" && ctest --output-on-failure -j"$(nproc)"
+  cd "$build" && ctest --output-on-failure -j"$jobs"
 elif [ "${1:-}" = bench ]; then
   shift
   exec "$build/bench/mo-cfg-bench" --mo-cfg "$build/mo-cfg" "$@"
