@@ -51,21 +51,6 @@ int dosDefaultHandler(int code) {
 
 CriticalHandler criticalVector = dosDefaultHandler;
 
-// Runs `attempt` (returning true on success, errno set on failure) until it
-// succeeds, fails with an ordinary error, or the user aborts.
-template <typename Attempt>
-bool withRetry(Op op, Attempt attempt) {
-  for (;;) {
-    int injected = takeFault(op);
-    if (injected == 0 && attempt()) return true;
-    int err = injected ? injected : errno;
-    if (!retryAfterDeviceError(err)) {
-      errno = err;
-      return false;
-    }
-  }
-}
-
 mode_t currentUmask() {
   mode_t m = umask(0);
   umask(m);
@@ -93,10 +78,8 @@ File* openForWriting(const char* path) {
   char resolved[PATH_MAX];
   struct stat st;
   mode_t mode = 0666 & ~currentUmask();
-  bool exists = false;
   if (!withRetry(Op::Open, [&] {
         if (lstat(path, &st) != 0) return errno == ENOENT;
-        exists = true;
         if (S_ISLNK(st.st_mode) && realpath(path, resolved)) target = resolved;
         if (stat(target.c_str(), &st) != 0) return false;
         if (S_ISDIR(st.st_mode)) {
@@ -110,7 +93,6 @@ File* openForWriting(const char* path) {
         return true;
       }))
     return nullptr;
-  (void)exists;
 
   std::string dir = ".", base = target;
   if (auto slash = target.rfind('/'); slash != std::string::npos) {

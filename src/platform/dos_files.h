@@ -9,6 +9,7 @@
 // old file as it was.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -82,5 +83,21 @@ void injectFault(Op op, int err, int count = 1);
 // Consumes one injected fault of kind `op`: its errno, or 0 when none.
 int takeFault(Op op);
 void clearFaults();
+
+// Runs `attempt` (true on success, errno set on failure) until it succeeds,
+// fails with an ordinary error (false, errno kept), or the user aborts at the
+// critical-error box. An injected fault of kind `op` stands for a failure.
+template <typename Attempt>
+bool withRetry(Op op, Attempt attempt) {
+  for (;;) {
+    int injected = takeFault(op);
+    if (injected == 0 && attempt()) return true;
+    int err = injected ? injected : errno;
+    if (!retryAfterDeviceError(err)) {
+      errno = err;
+      return false;
+    }
+  }
+}
 
 }  // namespace dos

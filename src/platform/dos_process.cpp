@@ -28,21 +28,6 @@ std::function<void()> afterChildHook;
 DateTime (*clockSource)() = nullptr;
 HeapFigures (*heapSource)() = nullptr;
 
-// Runs `attempt` (true on success, errno set on failure) until it succeeds,
-// fails with an ordinary error, or the user aborts at the critical-error box.
-template <typename Attempt>
-bool withRetry(Op op, Attempt attempt) {
-  for (;;) {
-    int injected = takeFault(op);
-    if (injected == 0 && attempt()) return true;
-    int err = injected ? injected : errno;
-    if (!retryAfterDeviceError(err)) {
-      errno = err;
-      return false;
-    }
-  }
-}
-
 // Signals whose handling a child starts with at the default, whatever this
 // program (or its terminal backend) does with them.
 constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP,  SIGTTIN, SIGTTOU,
