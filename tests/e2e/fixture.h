@@ -39,7 +39,8 @@ class E2eTest : public ::testing::Test {
   }
   ::testing::AssertionResult startAtMenu() { return startAtMenu(options()); }
 
-  // Presses a key and waits for the program to end with status 0.
+  // Presses a key and waits for the program to end with status 0 and the
+  // terminal's modes put back.
   ::testing::AssertionResult leaveWith(const char* key) {
     term_->press(key);
     if (!term_->waitExit())
@@ -48,6 +49,8 @@ class E2eTest : public ::testing::Test {
     if (term_->exitStatus() != 0)
       return ::testing::AssertionFailure() << "exit status " << term_->exitStatus() << ":\n"
                                            << term_->dump();
+    if (std::string d = e2e::modesDiffer(term_->modesBefore(), term_->modesNow()); !d.empty())
+      return ::testing::AssertionFailure() << "terminal modes not put back: " << d;
     return ::testing::AssertionSuccess();
   }
 

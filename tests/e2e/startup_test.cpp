@@ -1,4 +1,5 @@
 // Start-up, the main menu and the way out, in a real terminal.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "e2e/fixture.h"
@@ -74,6 +75,19 @@ TEST_F(StartUp, RunsUnderOtherTerminalTypes) {
     ASSERT_TRUE(leaveWith("Esc"));
     EXPECT_EQ(term().rowTrimmed(3), " MO-CFG, v1.10");
     EXPECT_EQ(e2e::modesDiffer(term().modesBefore(), term().modesNow()), "");
+  }
+}
+
+// Ended by a signal, it still puts the terminal back and shows the cursor.
+TEST_F(StartUp, TerminationSignalPutsTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ASSERT_TRUE(startAtMenu());
+    kill(term().pid(), sig);
+    ASSERT_TRUE(term().waitExit()) << term().dump();
+    EXPECT_NE(term().exitStatus(), 0);
+    EXPECT_EQ(e2e::modesDiffer(term().modesBefore(), term().modesNow()), "");
+    EXPECT_TRUE(term().cursor().visible);
   }
 }
 
