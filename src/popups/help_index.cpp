@@ -58,7 +58,11 @@ double parseHelpNumber(const char* text) {
 
 std::vector<std::string> defaultHelpFileDirs() {
   std::vector<std::string> dirs;
-  if (std::string dir = executableDir(); !dir.empty()) dirs.push_back(dir);
+  if (std::string dir = executableDir(); !dir.empty()) {
+    dirs.push_back(dir);
+    // An installed tree moved elsewhere as a whole: bin/ beside share/mo-cfg.
+    dirs.push_back(dir + "/../share/mo-cfg");
+  }
 #ifdef MO_CFG_DATADIR
   dirs.push_back(MO_CFG_DATADIR);
 #endif
