@@ -83,9 +83,11 @@ TEST_F(HelpIndexTest, FilesAreFoundAlongPathThenInTheFallbackDirectories) {
 
 TEST_F(HelpIndexTest, DefaultFallbacksAreTheProgramsDirectoryAndTheDataDirectory) {
   std::vector<std::string> dirs = defaultHelpFileDirs();
-  ASSERT_EQ(dirs.size(), 2u);
-  EXPECT_EQ(std::filesystem::path(dirs[0]), std::filesystem::canonical("/proc/self/exe").parent_path());
-  EXPECT_EQ(dirs[1], MO_CFG_DATADIR);
+  ASSERT_EQ(dirs.size(), 3u);
+  auto bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+  EXPECT_EQ(std::filesystem::path(dirs[0]), bin);
+  EXPECT_EQ(std::filesystem::path(dirs[1]), bin / "../share/mo-cfg");
+  EXPECT_EQ(dirs[2], MO_CFG_DATADIR);
 }
 
 // Indexes that do not hold what they claim: the entries that are whole are
