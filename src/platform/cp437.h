@@ -50,7 +50,7 @@ inline constexpr char32_t kUnicode[256] = {
 };
 
 // The byte that shows the code point u, or -1 when no glyph shows it.
-consteval int fromUnicode(char32_t u) {
+constexpr int fromUnicode(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
   if (u < 0x20) return static_cast<int>(u);  // control characters stay bytes
   for (int i = 1; i < 256; ++i)
