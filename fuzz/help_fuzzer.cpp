@@ -1,0 +1,132 @@
+// Help viewer: the index, keyword and page readers and the pages drawn on
+// the headless screen. The input holds up to six parts separated by the
+// byte 0x1C (ASCII's file separator):
+//
+//   index file | help text file | keyword file | topic name | keys | options
+//
+// A file whose part is missing is not written. A missing topic name is
+// "mo_cfg"; the keys are DOS key bytes typed one by one, followed by two
+// ESCs; the first byte of the options picks the screen: bits 0-1 the rows
+// (25, 28, 43, 50), bit 2 monochrome, bit 3 help colours 0 on 0 (the pages'
+// own colours).
+//
+// Help must leave on ESC with the screen, the text state, slot 0 and the
+// help slot as they were; the one way out is the program's own fatal exit
+// when the keyword file is missing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/config_file.h"
+#include "app/start.h"
+#include "colors/color_settings.h"
+#include "fuzz_support.h"
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "popups/help.h"
+#include "popups/help_index.h"
+#include "popups/help_menu.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/video.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr char kSeparator = 0x1C;
+constexpr int kRows[] = {25, 28, 43, 50};
+constexpr uint8_t kEsc = 27;
+
+enum Part { kIndex, kText, kKeywords, kTopic, kKeys, kOptions };
+
+// The whole of video memory, also the rows below the screen.
+std::vector<uint8_t> allVideo() {
+  const auto& m = pc::machine();
+  return std::vector<uint8_t>(std::begin(m.video), std::end(m.video));
+}
+
+// What help must put back.
+struct TextState {
+  int16_t win_left, win_top, win_right, win_bottom;
+  int16_t cursor_row, cursor_col, fg, bg, border, cursor_state;
+  uint8_t shapeStart, shapeEnd;
+  bool operator==(const TextState&) const = default;
+};
+
+// The text state now. On a monochrome display the screen layer's context
+// restore gives a visible cursor the shape 11-12, not the normal 12-13, so
+// the shape is compared on colour displays only.
+TextState textState() {
+  TextState s{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
+              screen.cursor_row, screen.cursor_col, screen.fg, screen.bg,
+              screen.border, screen.cursor_state, 0, 0};
+  if (screen.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string_view> parts = fuzz::splitInput(data, size, kSeparator);
+  auto has = [&](Part p) { return parts.size() > static_cast<size_t>(p); };
+  uint8_t options = has(kOptions) && !parts[kOptions].empty() ? static_cast<uint8_t>(parts[kOptions][0]) : 0;
+
+  fuzz::enterScratchDir();
+  fuzz::clearScratchDir();
+  int rows = kRows[options & 3];
+  headless::HeadlessBackend& pc = fuzz::freshProgram(rows, (options & 4) != 0);
+  init_video();
+  if (options & 8) ColorSettings.helpFg = ColorSettings.helpBg = 0;
+  if (has(kIndex)) fuzz::writeFile("t.idx", parts[kIndex]);
+  if (has(kText)) fuzz::writeFile("t.hlp", parts[kText]);
+  if (has(kKeywords)) fuzz::writeFile("t.kwd", parts[kKeywords]);
+
+  // The topic is also the text the loader upper-cases when the index asks.
+  std::string topicText = has(kTopic) ? std::string(parts[kTopic]) : "mo_cfg";
+  std::vector<char> topic(topicText.begin(), topicText.end());
+  topic.push_back(0);
+  int16_t loaded = -1;
+  FUZZ_CHECK(fuzz::runGuarded([&] { loaded = loadHelpIndex("t", topic.data()); }) == fuzz::Ending::Returned);
+  FUZZ_CHECK(loaded == 0 || loaded == -1);
+  FUZZ_CHECK((loaded == 0) == (HelpIndex != nullptr));
+  if (HelpIndex) FUZZ_CHECK(HelpIndexCount > 0);
+
+  // Something on screen and in the text state for help to put back.
+  set_colors(3, 1, 2);
+  write_text("Screen under help\nsecond line");
+  dos::File* mine = dos::open("slot0", "w");
+  ConfigFileSlots[0] = mine;
+  HotKeyTable.codes[2] = 1210;
+  std::vector<uint8_t> video = allVideo();
+  TextState state = textState();
+
+  if (has(kKeys))
+    for (char c : parts[kKeys]) pc.keys({static_cast<uint8_t>(c)});
+  pc.keys({kEsc});
+  pc.keys({kEsc});  // in case the keys ended in half an extended key
+  CurrentHelpTopic = topic.data();
+  int status = 0;
+  fuzz::Ending ending = fuzz::runGuarded(onHelpHotKey, &status);
+
+  if (ending == fuzz::Ending::Exited) {
+    // "cannot open file" for the keyword file is the only fatal end.
+    FUZZ_CHECK(status == 1);
+    FUZZ_CHECK(HelpIndex && !has(kKeywords) && topic[0] != 0);
+  } else {
+    FUZZ_CHECK(ending == fuzz::Ending::Returned);  // help ends on ESC
+    FUZZ_CHECK(allVideo() == video);
+    FUZZ_CHECK(textState() == state);
+    FUZZ_CHECK(window_count == 0);
+    FUZZ_CHECK(HelpItems == nullptr);
+    FUZZ_CHECK(HelpActive == 0);
+    FUZZ_CHECK(HotKeyTable.codes[2] == 1210);
+    FUZZ_CHECK(ConfigFileSlots[0] == mine);
+    FUZZ_CHECK(!key_waiting());
+  }
+  ConfigFileSlots[0] = nullptr;
+  dos::close(mine);
+  return 0;
+}

@@ -1,0 +1,69 @@
+// MO.KEY reader: the input is the file. After the load the list of
+// bindings must end within FunctionKeyCodes and the hot keys must follow it;
+// saving and loading again must give the same bindings; the key-binding
+// editor must then show, list, move and save them.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/key_bindings.h"
+#include "app/key_catalogue.h"
+#include "app/key_editor.h"
+#include "fuzz_support.h"
+#include "ui/keyboard.h"
+#include "ui/window.h"
+
+namespace {
+
+using Bindings = std::array<KeyCode, kEditorFunctions>;
+
+Bindings currentBindings() {
+  Bindings b;
+  std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), b.begin());
+  return b;
+}
+
+// The invariants of a loaded list: a zero within the table, and hot-key
+// slots 0..2 holding the keys of "DOS shell", "Display system info." and
+// "Online Help".
+void checkLoaded() {
+  FUZZ_CHECK(std::find(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), 0) !=
+             std::end(FunctionKeyCodes));
+  FUZZ_CHECK(HotKeyTable.codes[0] == FunctionKeyCodes[52]);
+  FUZZ_CHECK(HotKeyTable.codes[1] == FunctionKeyCodes[57]);
+  FUZZ_CHECK(HotKeyTable.codes[2] == FunctionKeyCodes[69]);
+}
+
+// Editor keys: the list window and out of it, tag, step down, move, save,
+// then leave.
+constexpr int kEditorKeys[] = {9, 27, 32, 1231, 13, 1228, 32, 1223, 13, 1211, 27};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::enterScratchDir();
+  fuzz::clearScratchDir();
+  headless::HeadlessBackend& pc = fuzz::freshProgram();
+  fuzz::writeFile("MO.KEY", {reinterpret_cast<const char*>(data), size});
+
+  FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
+  checkLoaded();
+  Bindings loaded = currentBindings();
+  KeyCode hotKeys[3] = {HotKeyTable.codes[0], HotKeyTable.codes[1], HotKeyTable.codes[2]};
+
+  FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings() == 0); }) == fuzz::Ending::Returned);
+  resetKeyCatalogue();
+  reset_hot_keys();
+  FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
+  FUZZ_CHECK(currentBindings() == loaded);
+  FUZZ_CHECK(std::equal(hotKeys, hotKeys + 3, HotKeyTable.codes));
+
+  // The hot-key slots hold the file's codes but no handlers here, so every
+  // scripted key reaches the editor.
+  for (int key : kEditorKeys) pc.key(key);
+  fuzz::Ending ending = fuzz::runGuarded(runKeyBindingEditor);
+  FUZZ_CHECK(ending != fuzz::Ending::Exited);
+  if (ending == fuzz::Ending::Returned) FUZZ_CHECK(window_count == 0);
+  return 0;
+}

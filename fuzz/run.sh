@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds the fuzz targets in build-fuzz (clang, libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs each one for SECONDS (default 60)
+# from its seed corpus in fuzz/corpus/<target>/.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]
+#
+# New inputs go to build-fuzz/corpus/<target>/, crash inputs to
+# build-fuzz/crashes/. Exits 1 when a target found a crash, a leak or a
+# broken invariant.
+set -eu
+
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=${*:-key_file color_file help key_decoder}
+build=build-fuzz
+
+if [ ! -f "$build/build.ninja" ]; then
+  CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DMO_CFG_FUZZ=ON -DMO_CFG_TESTS=OFF
+fi
+cmake --build "$build" --target fuzzers -j4
+
+# Each target saves files in a scratch directory under TMPDIR; in memory
+# the saves' flushes to the disk cost nothing.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
+status=0
+mkdir -p "$build/crashes"
+for target in $targets; do
+  work="$build/corpus/$target"
+  mkdir -p "$work"
+  extra=""
+  [ -f "fuzz/$target.dict" ] && extra="-dict=fuzz/$target.dict"
+  echo "== $target: $seconds s"
+  log="$build/fuzz-$target.log"
+  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $extra \
+      "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^Done' "$log" | tail -2
+  else
+    status=1
+    grep -E 'ERROR|invariant|SUMMARY|Test unit written' "$log" | head -5
+    echo "   full log: $log"
+  fi
+done
+exit $status
