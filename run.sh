@@ -26,7 +26,10 @@ fi
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" >&2
+# MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
+# (CI's sanitizer build uses -DMO_CFG_SANITIZE=ON).
+read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
 cmake --build "$build" -j"$jobs" >&2
 
 if [ "${1:-}" = test ]; then

@@ -238,6 +238,9 @@ TEST_F(CriticalErrorTest, AbortDuringSaveLeavesNoNewFileBehind) {
   dos::injectFault(dos::Op::Write, EIO);
   pc().key('a');
   EXPECT_EQ(testing_support::runToExit([&] { dos::write(f, "7\n", 2); }), 1);
+  // The process would end here; the test frees the stream (its new file is
+  // gone already, so the close cannot put anything in place).
+  EXPECT_EQ(dos::close(f), -1);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path_))
     names.push_back(entry.path().filename().string());
