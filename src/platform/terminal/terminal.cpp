@@ -146,9 +146,10 @@ class TerminalBackend : public pc::Backend {
     resizesSeen_ = c.resized;
     resumesSeen_ = c.resumed;
     start();
+    // The child may have drawn anything: the next present sends the whole
+    // screen, once the program has put its own screen back.
     renderer_.invalidate();
     updateSize();
-    draw();
   }
 
   void shutdown(int status) override {
