@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
 #include "fuzz_support.h"
+#include "text_model.h"
 #include "ui/window.h"
 
 namespace {
@@ -17,6 +19,28 @@ static_assert(std::has_unique_object_representations_v<ColorSettingsRecord>);
 
 bool sameSettings(const ColorSettingsRecord& a, const ColorSettingsRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The 32 numbers the file gives, one a line, 0 for every line it lacks.
+std::vector<int16_t> modelNumbers(std::string_view file) {
+  fuzz::TextModel text(file);
+  std::vector<int16_t> numbers;
+  for (int line = 0; line < 32; ++line) numbers.push_back(fuzz::modelNumber(text.readLine()));
+  return numbers;
+}
+
+// The record's 32 values in file order, the editorLongs cells as loaded.
+std::vector<int32_t> recordValues(const ColorSettingsRecord& r) {
+  std::vector<int32_t> v = {r.swapOnRun, r.editorWord};
+  v.insert(v.end(), std::begin(r.editorLongs), std::end(r.editorLongs));
+  for (int16_t x : {r.statusBarFg, r.statusBarBg, r.statusBarHighlight, r.activeBorderFg,
+                    r.activeBorderBg, r.inactiveBorderFg, r.inactiveBorderBg, r.normalTextFg,
+                    r.activeLineFg, r.blockFg, r.blockBg, r.endOfFileFg, r.popupBorderFg,
+                    r.popupBg, r.popupBoxFg, r.popupBoxBg, r.popupHighlightFg, r.highlightBarFg,
+                    r.highlightBarBg, r.boxBorderFg, r.helpFg, r.helpBg, r.activeLineBg,
+                    r.finalWord})
+    v.push_back(x);
+  return v;
 }
 
 // Colour screen keys: step the selection and the colour, a scheme, then leave.
@@ -33,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(fuzz::runGuarded(loadColorSettings) == fuzz::Ending::Returned);
   FUZZ_CHECK(!ColorSettingsPath.empty());
   ColorSettingsRecord loaded = ColorSettings;
+  std::vector<int16_t> expected = modelNumbers({reinterpret_cast<const char*>(data), size});
+  FUZZ_CHECK(recordValues(loaded) == std::vector<int32_t>(expected.begin(), expected.end()));
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveColorSettings() == 0); }) == fuzz::Ending::Returned);
   resetColorSettings();

@@ -8,7 +8,8 @@
 // "mo_cfg"; the keys are DOS key bytes typed one by one, followed by two
 // ESCs; the first byte of the options picks the screen: bits 0-1 the rows
 // (25, 28, 43, 50), bit 2 monochrome, bit 3 help colours 0 on 0 (the pages'
-// own colours).
+// own colours); four more bytes, when there, are the help colours helpFg
+// and helpBg as MO.CFG may give them (16 bits each, low byte first).
 //
 // Help must leave on ESC with the screen, the text state, slot 0 and the
 // help slot as they were; the one way out is the program's own fatal exit
@@ -80,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headless::HeadlessBackend& pc = fuzz::freshProgram(rows, (options & 4) != 0);
   init_video();
   if (options & 8) ColorSettings.helpFg = ColorSettings.helpBg = 0;
+  if (has(kOptions) && parts[kOptions].size() >= 5) {
+    auto word = [&](size_t at) {
+      auto b = [&](size_t i) { return static_cast<uint8_t>(parts[kOptions][i]); };
+      return static_cast<int16_t>(b(at) | b(at + 1) << 8);
+    };
+    ColorSettings.helpFg = word(1);
+    ColorSettings.helpBg = word(3);
+  }
   if (has(kIndex)) fuzz::writeFile("t.idx", parts[kIndex]);
   if (has(kText)) fuzz::writeFile("t.hlp", parts[kText]);
   if (has(kKeywords)) fuzz::writeFile("t.kwd", parts[kKeywords]);

@@ -11,6 +11,7 @@
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "fuzz_support.h"
+#include "text_model.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
@@ -35,6 +36,21 @@ void checkLoaded() {
   FUZZ_CHECK(HotKeyTable.codes[2] == FunctionKeyCodes[69]);
 }
 
+// The bindings the file gives: a record of a number line and a name line per
+// function, read while the file has not reported its end, up to a 0 or the
+// 72nd record; every entry after that 0.
+Bindings modelBindings(std::string_view file) {
+  Bindings b{};
+  fuzz::TextModel text(file);
+  for (int i = 0; i < kBindableFunctions && !text.eof(); ++i) {
+    KeyCode code = fuzz::modelNumber(text.readLine());
+    text.readLine();
+    b[i] = code;
+    if (code == 0) break;
+  }
+  return b;
+}
+
 // Editor keys: the list window and out of it, tag, step down, move, save,
 // then leave.
 constexpr int kEditorKeys[] = {9, 27, 32, 1231, 13, 1228, 32, 1223, 13, 1211, 27};
@@ -50,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
   checkLoaded();
   Bindings loaded = currentBindings();
+  FUZZ_CHECK(loaded == modelBindings({reinterpret_cast<const char*>(data), size}));
   KeyCode hotKeys[3] = {HotKeyTable.codes[0], HotKeyTable.codes[1], HotKeyTable.codes[2]};
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings() == 0); }) == fuzz::Ending::Returned);

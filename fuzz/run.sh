@@ -6,7 +6,8 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # New inputs go to build-fuzz/corpus/<target>/, crash inputs to
-# build-fuzz/crashes/. Exits 1 when a target found a crash, a leak or a
+# build-fuzz/crashes/; FUZZ_FLAGS adds libFuzzer options (such as
+# -use_value_profile=1). Exits 1 when a target found a crash, a leak or a
 # broken invariant.
 set -eu
 
@@ -37,7 +38,7 @@ for target in $targets; do
   echo "== $target: $seconds s"
   log="$build/fuzz-$target.log"
   if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $extra \
+      -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $extra ${FUZZ_FLAGS:-} \
       "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | tail -2
   else
