@@ -48,30 +48,24 @@ constexpr int kBlockedSlots[] = {0, 2};
 // The text cursor, text area and colours, kept and put back around drawing.
 struct TextFields {
   int16_t cursor_row, cursor_col;
-  int16_t win_left, win_top, win_right, win_bottom;
+  TextArea area;
   int16_t fg, bg;
 
   static TextFields take() {
-    return {screen.cursor_row, screen.cursor_col, screen.win_left, screen.win_top,
-            screen.win_right,  screen.win_bottom, screen.fg,       screen.bg};
+    return {screen.cursor_row, screen.cursor_col, current_text_area(), screen.fg, screen.bg};
   }
   void putBack() const {
     screen.cursor_row = cursor_row;
     screen.cursor_col = cursor_col;
-    screen.win_left = win_left;
-    screen.win_top = win_top;
-    screen.win_right = win_right;
-    screen.win_bottom = win_bottom;
+    set_text_area(area);
     screen.fg = fg;
     screen.bg = bg;
   }
 };
 
 void setTextArea(int left, int top, int right, int bottom) {
-  screen.win_left = static_cast<int16_t>(left);
-  screen.win_top = static_cast<int16_t>(top);
-  screen.win_right = static_cast<int16_t>(right);
-  screen.win_bottom = static_cast<int16_t>(bottom);
+  set_text_area({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                 static_cast<int16_t>(bottom)});
 }
 
 // Reads keys until A or R (either case) and returns it in upper case. The

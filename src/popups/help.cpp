@@ -20,7 +20,7 @@ void loadProgramHelp() {
 }
 
 void onHelpHotKey() {
-  int16_t area[4] = {screen.win_left, screen.win_top, screen.win_right, screen.win_bottom};
+  TextArea area = current_text_area();
   if (HelpActive == 1) return;
   ScreenContext context;
   screen_context(0, &context);
@@ -31,10 +31,7 @@ void onHelpHotKey() {
   showHelp(CurrentHelpTopic);
   HelpActive = 0;
 
-  screen.win_left = area[0];
-  screen.win_top = area[1];
-  screen.win_right = area[2];
-  screen.win_bottom = area[3];
+  set_text_area(area);
   HotKeyTable.codes[kHelpSlot] = SavedHelpHotKey;
   flush_keys();
   screen_context(1, &context);

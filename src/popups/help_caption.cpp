@@ -31,17 +31,11 @@ void drawFrameCaption(const char* text, char vertical, char horizontal) {
   caption += single ? " ├"_cp : " ╞"_cp;
 
   ScreenState saved = screen;
-  screen.win_left = 1;
-  screen.win_top = 1;
-  screen.win_right = 80;
-  screen.win_bottom = screen.screen_lines;
+  use_whole_screen();
   screen.cursor_row = static_cast<int16_t>(row);
   screen.cursor_col = static_cast<int16_t>(col);
   write_text(caption.c_str());
-  screen.win_left = saved.win_left;
-  screen.win_top = saved.win_top;
-  screen.win_right = saved.win_right;
-  screen.win_bottom = saved.win_bottom;
+  set_text_area({saved.win_left, saved.win_top, saved.win_right, saved.win_bottom});
   screen.cursor_row = saved.cursor_row;
   screen.cursor_col = saved.cursor_col;
 }

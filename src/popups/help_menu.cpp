@@ -59,19 +59,13 @@ int findByLetter(KeyCode letter, int at, int count) {
 // is (top, left). The whole screen is the window meanwhile, so that an item
 // touching the area's right edge neither wraps nor scrolls the area.
 void drawItem(int i, int top, int left, int fg, int bg) {
-  int16_t win[4] = {screen.win_left, screen.win_top, screen.win_right, screen.win_bottom};
-  screen.win_left = 1;
-  screen.win_top = 1;
-  screen.win_right = 80;
-  screen.win_bottom = screen.screen_lines;
+  TextArea area = current_text_area();
+  use_whole_screen();
   set_colors(fg, bg, screen.border);
   screen.cursor_row = static_cast<int16_t>(top + HelpItems[i].row - 1);
   screen.cursor_col = static_cast<int16_t>(left + HelpItems[i].column - 1);
   write_text_colored(HelpItems[i].text);
-  screen.win_left = win[0];
-  screen.win_top = win[1];
-  screen.win_right = win[2];
-  screen.win_bottom = win[3];
+  set_text_area(area);
 }
 
 }  // namespace

@@ -133,10 +133,8 @@ int showHelpPage(int entry, int rowOffset) {
   drawFrameCaption(line, 't', 'l');
   drawFrameCaption("(ESC) EXIT", 'b', 'r');
 
-  screen.win_left = static_cast<int16_t>(h.left + 4);
-  screen.win_top = static_cast<int16_t>(h.top + 2);
-  screen.win_right = static_cast<int16_t>(h.right - 3);
-  screen.win_bottom = static_cast<int16_t>(h.bottom - 1);
+  set_text_area({static_cast<int16_t>(h.left + 4), static_cast<int16_t>(h.top + 2),
+                 static_cast<int16_t>(h.right - 3), static_cast<int16_t>(h.bottom - 1)});
   screen.cursor_row = screen.win_top;
   screen.cursor_col = screen.win_left;
   if (!printText(line, h)) return damaged(true);

@@ -71,10 +71,7 @@ int16_t showHelp(const char* topicName) {
     if (at < 0) pc::beep();
   }
 
-  screen.win_left = 1;
-  screen.win_top = 1;
-  screen.win_right = 80;
-  screen.win_bottom = screen.screen_lines;
+  use_whole_screen();
   set_colors(fg, bg, screen.border);
   screen.cursor_row = cursorRow;
   screen.cursor_col = cursorCol;

@@ -66,6 +66,23 @@ constexpr int kPrintBuffer = 2100;
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Current window
+// ---------------------------------------------------------------------------
+
+TextArea current_text_area() { return {screen.win_left, screen.win_top, screen.win_right, screen.win_bottom}; }
+
+void set_text_area(TextArea area) {
+  screen.win_left = area.left;
+  screen.win_top = area.top;
+  screen.win_right = area.right;
+  screen.win_bottom = area.bottom;
+}
+
+void use_whole_screen() {
+  set_text_area({1, 1, 80, static_cast<int16_t>(screen.screen_lines > 0 ? screen.screen_lines : 25)});
+}
+
+// ---------------------------------------------------------------------------
 // Colours
 // ---------------------------------------------------------------------------
 

@@ -37,6 +37,15 @@ extern ScreenState screen;
 // Puts the screen state back to its start values (for tests).
 void reset_screen_state();
 
+// The current window as a value, to keep and put back.
+struct TextArea {
+  int16_t left, top, right, bottom;
+};
+TextArea current_text_area();
+void set_text_area(TextArea area);
+// Makes the whole screen (80 columns, screen_lines rows) the current window.
+void use_whole_screen();
+
 // Colours: store, apply the monochrome mapping, pass to the console attribute.
 void set_colors(int fg, int bg, int border);
 void set_fg(int fg);

@@ -15,10 +15,7 @@ namespace {
 
 // The fatal path shared by both failures: message on a cleared screen, exit 1.
 [[noreturn]] void window_failure(const char* message) {
-  screen.win_left = 1;
-  screen.win_top = 1;
-  screen.win_right = 80;
-  screen.win_bottom = screen.screen_lines > 0 ? screen.screen_lines : 25;
+  use_whole_screen();
   set_colors(7, 0, 0);
   clear_window();
   write_text(message);
