@@ -146,17 +146,31 @@ char* const* environment() { return environ; }
 // Programs
 // ---------------------------------------------------------------------------
 
-bool isProgramFile(const char* path) {
+namespace {
+
+// Looks `path` up with `look` (stat or lstat) and tests what it finds with
+// `matches`. A device error goes to the critical-error box (and is looked up
+// again on retry); any other failure means there is no such file.
+template <typename Look, typename Matches>
+bool lookUp(const char* path, Look look, Matches matches) {
   if (!path || !*path) return false;
   struct stat st;
   bool found = false;
   withRetry(Op::Search, [&] {
     found = false;
-    if (stat(path, &st) != 0) return deviceErrorCode(errno) < 0;
-    found = S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+    if (look(path, &st) != 0) return deviceErrorCode(errno) < 0;
+    found = matches(st);
     return true;
   });
   return found;
+}
+
+}  // namespace
+
+bool isProgramFile(const char* path) {
+  return lookUp(path, ::stat, [&](const struct stat& st) {
+    return S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+  });
 }
 
 int execProgram(const char* path, char* const argv[], char* const envp[]) {
@@ -198,16 +212,7 @@ int makeDirectory(const char* path) {
 }
 
 bool fileExists(const char* path) {
-  if (!path || !*path) return false;
-  struct stat st;
-  bool found = false;
-  withRetry(Op::Search, [&] {
-    found = false;
-    if (lstat(path, &st) != 0) return deviceErrorCode(errno) < 0;
-    found = !S_ISDIR(st.st_mode);
-    return true;
-  });
-  return found;
+  return lookUp(path, ::lstat, [](const struct stat& st) { return !S_ISDIR(st.st_mode); });
 }
 
 int deleteFile(const char* path) {
