@@ -183,6 +183,23 @@ bool nameUnnamed(int fd, const std::string& name) {
   return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// Gives the complete unnamed file `fd` a temporary name beside `base` in
+// `dir` and records it in pendingTemp. False when it cannot be named.
+bool nameTemp(int fd, const std::string& dir, const std::string& base) {
+  static std::mt19937 random{std::random_device{}()};
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = tempPrefix(dir, base) + std::to_string(getpid()) + ".";
+    for (int i = 0; i < 6; ++i) name += letters[random() % 62];
+    if (nameUnnamed(fd, name)) {
+      pendingTemp = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Removes the named temporary file of the save, if any.
 void dropTemp() {
   if (!pendingTemp.empty()) unlink(pendingTemp.c_str());
@@ -228,23 +245,17 @@ int saveByRename(const std::string& target, const std::string& text, const struc
       syncDirectory(dir);
       return 0;
     }
-    static std::mt19937 random{std::random_device{}()};
-    for (int tries = 0; from.empty(); ++tries) {
-      static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-      std::string name = tempPrefix(dir, base) + std::to_string(getpid()) + ".";
-      for (int i = 0; i < 6; ++i) name += letters[random() % 62];
-      if (nameUnnamed(fd, name)) {
-        from = pendingTemp = name;
-      } else if (errno != EEXIST || tries == 100) {
-        // No way to name it: write a named temporary file instead.
-        ::close(fd);
-        return saveByRename(target, text, old, false);
-      }
+    if (!nameTemp(fd, dir, base)) {
+      // No way to name it: write a named temporary file instead.
+      ::close(fd);
+      return saveByRename(target, text, old, false);
     }
+    from = pendingTemp;
   }
+  bool renamed = withRetry(Op::Close, [&] { return rename(from.c_str(), target.c_str()) == 0; });
+  int err = errno;
   ::close(fd);
-  if (!withRetry(Op::Close, [&] { return rename(from.c_str(), target.c_str()) == 0; })) {
-    int err = errno;
+  if (!renamed) {
     dropTemp();
     // A sticky directory keeps other users' files; a file mounted on its own
     // cannot be renamed over.
