@@ -115,9 +115,10 @@ void removeStaleTemps(const std::string& dir, const std::string& base) {
     const char* name = e->d_name;
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
     const char* p = name + prefix.size();
+    if (*p < '1' || *p > '9') continue;
     char* after = nullptr;
     long pid = std::strtol(p, &after, 10);
-    if (after == p || pid <= 0 || *after != '.' || std::strlen(after + 1) != 6) continue;
+    if (*after != '.' || std::strlen(after + 1) != 6) continue;
     if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
     std::string full = (dir == "/" ? "" : dir) + "/" + name;
     struct stat st;
