@@ -2,12 +2,15 @@
 
 #include <malloc.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,61 +35,242 @@ HeapFigures (*heapSource)() = nullptr;
 // program (or its terminal backend) does with them.
 constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP,  SIGTTIN, SIGTTOU,
                                         SIGHUP,  SIGTERM, SIGCHLD, SIGWINCH, SIGALRM, SIGUSR1,
-                                        SIGUSR2};
+                                        SIGUSR2, SIGCONT};
 
-// While a child runs, the terminal's interrupt and quit keys are the child's
-// business: this program ignores them, as a DOS program waiting in the
-// program-execution call never saw them. SIGCHLD stays at its default so
-// that the wait sees the child end.
-class ParentSignals {
+// Signals the program takes itself while a child runs: held off and taken
+// one by one by the wait. The end of the child (SIGCHLD); a request to end
+// (SIGTERM, SIGHUP), passed on to the child; a stop (SIGTSTP), shared with
+// the child; and the terminal's interrupt and quit keys (SIGINT, SIGQUIT),
+// which are the child's business, as a DOS program waiting in the
+// program-execution call never saw them. SIGCONT only wakes the wait.
+constexpr int kWaitSignals[] = {SIGCHLD, SIGTERM, SIGHUP, SIGTSTP, SIGINT, SIGQUIT, SIGCONT};
+
+// Held off too, not waited for: a process outside the terminal's foreground
+// group may then still give the terminal away and set its modes.
+constexpr int kBackgroundSignals[] = {SIGTTOU, SIGTTIN};
+
+// How long a child is given to end after each signal that asks it to,
+// before the next, stronger one: the signal the program got, then SIGHUP
+// (which every shell obeys), then SIGKILL.
+constexpr int kEndGraceMs = 1000;
+
+template <std::size_t N>
+void addSignals(sigset_t& set, const int (&signals)[N]) {
+  for (int s : signals) sigaddset(&set, s);
+}
+
+// The terminal a child is handed: standard input, when it is the program's
+// controlling terminal and the program's group is its foreground; else -1
+// (no terminal, or the program runs in the background, as in tests).
+int handoverTerminal() {
+  if (!isatty(STDIN_FILENO)) return -1;
+  return tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// In the forked child: its own process group, the terminal's foreground
+// when `tty` is not -1, signals at their defaults and none held off, then
+// the program. A failed exec reports its errno through `errFd`.
+[[noreturn]] void becomeChild(const char* path, char* const argv[], char* const envp[], int tty,
+                              int errFd) {
+  setpgid(0, 0);
+  if (tty >= 0) tcsetpgrp(tty, getpid());  // SIGTTOU is still held off
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction old {};
+    if (s == SIGKILL || s == SIGSTOP || sigaction(s, nullptr, &old) != 0) continue;
+    bool handled = (old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+    bool reset = handled;
+    for (int d : kChildDefaultSignals) reset = reset || d == s;
+    if (reset) sigaction(s, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(path, argv, envp);
+  int err = errno;
+  [[maybe_unused]] ssize_t n = ::write(errFd, &err, sizeof err);
+  _exit(127);
+}
+
+// One child program from start to end, and the program's signals meanwhile.
+//
+// The child runs in a process group of its own, which owns the terminal
+// while it runs; the program takes the terminal back however the child
+// ends. A request to end the program ends the child first; a stop of the
+// program stops the child too, and continuing resumes both. A child that
+// stops by itself cannot be resumed by anyone (the program has no job
+// control to offer), so it is ended as the system ends a stopped group left
+// without its parent (SIGHUP, SIGCONT), and the program goes on.
+class ChildRun {
  public:
-  ParentSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt_);
-    sigaction(SIGQUIT, &ignore, &oldQuit_);
+  ChildRun() {
+    sigemptyset(&waitSet_);
+    addSignals(waitSet_, kWaitSignals);
+    sigset_t held = waitSet_;
+    addSignals(held, kBackgroundSignals);
+    sigprocmask(SIG_BLOCK, &held, &oldMask_);
+    // A SIGCHLD left ignored would reap the child before the wait sees it.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGCHLD, &dfl, &oldChld_);
   }
-  ~ParentSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGQUIT, &oldQuit_, nullptr);
+  ~ChildRun() {
     sigaction(SIGCHLD, &oldChld_, nullptr);
+    sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
   }
+
+  // Starts the program and waits for its end: the DOS return code, or -1
+  // when it cannot be started.
+  int run(const char* path, char* const argv[], char* const envp[]) {
+    tty_ = handoverTerminal();
+    if (tty_ >= 0) tcgetattr(tty_, &startModes_);
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return -1;
+    pid_ = fork();
+    if (pid_ == 0) becomeChild(path, argv, envp, tty_, errPipe[1]);
+    ::close(errPipe[1]);
+    int err = 0;
+    ssize_t n = -1;
+    if (pid_ > 0) {
+      while ((n = ::read(errPipe[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    }
+    ::close(errPipe[0]);
+    if (pid_ < 0) return -1;
+    if (n > 0) {  // the exec failed: the child ends at once
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+      takeTerminal();
+      return -1;
+    }
+    int status = waitForEnd();
+    takeTerminal();
+    if (WIFEXITED(status)) return WEXITSTATUS(status) & 0xFF;
+    return 0x100;  // ended by a signal: DOS's Ctrl-C end
+  }
+
+  // The ending signal the program got while the child ran, or 0.
+  int endingSignal() const { return ending_; }
 
  private:
-  struct sigaction oldInt_ {}, oldQuit_ {}, oldChld_ {};
-};
-
-// Starts the child; its pid, or -1 when it cannot be started.
-pid_t spawnChild(const char* path, char* const argv[], char* const envp[]) {
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return -1;
-  sigset_t defaults, mask;
-  sigemptyset(&defaults);
-  for (int s : kChildDefaultSignals) sigaddset(&defaults, s);
-  sigemptyset(&mask);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  int err = posix_spawn(&pid, path, nullptr, &attr, argv, envp);
-  posix_spawnattr_destroy(&attr);
-  return err == 0 ? pid : -1;
-}
-
-// Waits for the child and turns its end into a DOS return code.
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  // Waits until the child has ended and returns its wait status.
+  int waitForEnd() {
+    for (;;) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (r == pid_ && !WIFSTOPPED(status)) return status;
+      if (r == pid_ && endStage_ == 0) {  // stopped by itself: end it
+        takeTerminal();
+        endChild(SIGHUP);
+        continue;
+      }
+      if (r < 0 && errno != EINTR) return 0;  // no child left to wait for
+      int sig = nextSignal();
+      if ((sig == SIGTERM || sig == SIGHUP) && ending_ == 0) {
+        ending_ = sig;
+        if (endStage_ == 0) endChild(sig);
+      } else if (sig == SIGTSTP && endStage_ == 0) {
+        if (stopTogether(status)) return status;
+      }
+    }
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status) & 0xFF;
-  return 0x100;  // ended by a signal: DOS's Ctrl-C end
-}
+
+  // The next signal of the wait set; 0 after a timeout or an interruption.
+  // While the child is being ended, a grace period that runs out sends the
+  // next, stronger signal.
+  int nextSignal() {
+    if (!endStage_) return std::max(sigwaitinfo(&waitSet_, nullptr), 0);
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(graceEnd_ - Clock::now());
+    if (left.count() > 0) {
+      timespec t{static_cast<time_t>(left.count() / 1000000000),
+                 static_cast<long>(left.count() % 1000000000)};
+      int sig = sigtimedwait(&waitSet_, nullptr, &t);
+      if (sig > 0 || errno != EAGAIN) return std::max(sig, 0);
+    }
+    sendEnd(endStage_ == 1 && endSignal_ != SIGHUP ? SIGHUP : SIGKILL);
+    return 0;
+  }
+
+  // Asks the child's group to end with `sig`, waking it if it is stopped.
+  void endChild(int sig) {
+    endSignal_ = sig;
+    sendEnd(sig);
+  }
+  void sendEnd(int sig) {
+    kill(-pid_, sig);
+    if (sig != SIGKILL) kill(-pid_, SIGCONT);
+    endStage_ = sig == SIGKILL ? 3 : endStage_ + 1;
+    graceEnd_ = Clock::now() + std::chrono::milliseconds(kEndGraceMs);
+    if (sig == SIGKILL) graceEnd_ += std::chrono::hours(24);  // nothing stronger
+  }
+
+  // A stop of the program: the child's group (and the group it gave the
+  // terminal to) stop first, the terminal goes back to the modes it had
+  // when the child started, then the program stops. Continued, or when its
+  // stop cannot happen (SIGTSTP ignored, or doing nothing in an orphaned
+  // group), the terminal and its modes go back to the child and both
+  // resume. True, with its wait status, when the child ended instead.
+  bool stopTogether(int& status) {
+    pid_t fg = tty_ >= 0 ? tcgetpgrp(tty_) : -1;
+    if (fg == getpgrp() || fg == pid_) fg = -1;
+    kill(-pid_, SIGSTOP);
+    if (fg > 0) kill(-fg, SIGSTOP);
+    pid_t r;
+    while ((r = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {}
+    if (r != pid_ || !WIFSTOPPED(status)) {
+      if (fg > 0) kill(-fg, SIGCONT);
+      return r == pid_;
+    }
+    termios childModes{};
+    bool haveModes = tty_ >= 0 && tcgetattr(tty_, &childModes) == 0;
+    takeTerminal();
+    stopSelf();
+    if (tty_ >= 0) {
+      if (haveModes) tcsetattr(tty_, TCSADRAIN, &childModes);
+      if (fg <= 0 || tcsetpgrp(tty_, fg) != 0) tcsetpgrp(tty_, pid_);
+    }
+    if (fg > 0) kill(-fg, SIGCONT);
+    kill(-pid_, SIGCONT);
+    return false;
+  }
+
+  // Stops the program as SIGTSTP's default does; returns once continued,
+  // or at once when the stop cannot happen.
+  void stopSelf() {
+    struct sigaction dfl {}, old {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &old);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    sigaction(SIGTSTP, &old, nullptr);
+  }
+
+  // The terminal back to the program's group, in the modes it had when the
+  // child started.
+  void takeTerminal() {
+    if (tty_ < 0) return;
+    tcsetpgrp(tty_, getpgrp());
+    tcsetattr(tty_, TCSADRAIN, &startModes_);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  sigset_t waitSet_{};
+  sigset_t oldMask_{};
+  struct sigaction oldChld_ {};
+  int tty_ = -1;
+  termios startModes_{};
+  pid_t pid_ = -1;
+  int ending_ = 0;           // SIGTERM or SIGHUP the program got, or 0
+  int endSignal_ = 0;        // the first signal sent to end the child
+  int endStage_ = 0;         // signals sent so far to end the child (3: SIGKILL)
+  Clock::time_point graceEnd_{};
+};
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 unsigned long memAvailable() {
@@ -174,19 +358,23 @@ bool isProgramFile(const char* path) {
 }
 
 int execProgram(const char* path, char* const argv[], char* const envp[]) {
-  pc::Backend* backend = pc::machine().backend;
-  if (backend) {
-    backend->present();
-    backend->beginChild();
-  }
-  int result = -1;
+  pc::Machine& m = pc::machine();
+  if (m.backend) m.backend->present();
+  int result = -1, ending = 0;
   {
-    ParentSignals quiet;
-    pid_t pid = spawnChild(path, argv, envp);
-    if (pid > 0) result = waitChild(pid);
+    ChildRun child;
+    // Keys typed before the child starts (with the key that started it,
+    // or waiting) are dropped, never played to the program afterwards.
+    m.keys.clear();
+    if (m.backend) m.backend->beginChild();
+    result = child.run(path, argv, envp);
+    ending = child.endingSignal();
+    if (afterChildHook) afterChildHook();
+    if (m.backend) m.backend->endChild();
   }
-  if (afterChildHook) afterChildHook();
-  if (backend) backend->endChild();
+  // Asked to end while the child ran: now that the child has ended too, the
+  // program ends by the same signal (its handler puts the terminal back).
+  if (ending) raise(ending);
   pc::noteActivity();
   return result;
 }
@@ -217,6 +405,83 @@ bool fileExists(const char* path) {
 
 int deleteFile(const char* path) {
   return withRetry(Op::Directory, [&] { return unlink(path) == 0; }) ? 0 : -1;
+}
+
+void deleteOwnFile(const char* path) {
+  struct stat st;
+  if (!path || !*path || takeFault(Op::Search) || lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
+    return;
+  if (takeFault(Op::Directory)) return;
+  unlink(path);
+}
+
+// ---------------------------------------------------------------------------
+// DOS's own critical-error prompt
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Writes `text` at the hardware cursor as the console does: CR and LF move
+// the cursor, the last row scrolls up, grey on black.
+void consoleWrite(const char* text) {
+  pc::Machine& m = pc::machine();
+  int row = 0, col = 0;
+  pc::biosGetCursor(row, col);
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\r') {
+      col = 0;
+    } else if (*p == '\n') {
+      ++row;
+    } else {
+      int at = pc::cellOffset(row + 1, col + 1);
+      m.video[at] = static_cast<uint8_t>(*p);
+      m.video[at + 1] = 0x07;
+      if (++col == pc::kColumns) {
+        col = 0;
+        ++row;
+      }
+    }
+    if (row >= m.rows) {
+      pc::biosScrollUp(1, 0x07, 0, 0, m.rows - 1, pc::kColumns - 1);
+      row = m.rows - 1;
+    }
+  }
+  pc::biosSetCursor(row, col);
+}
+
+const char* dosErrorText(int code) {
+  switch (code) {
+    case 0: return "Write protect error";
+    case 1: return "Invalid drive";
+    case 2: return "Not ready";
+    case 8: return "Sector not found";
+    default: return "General failure";
+  }
+}
+
+}  // namespace
+
+int dosCriticalPrompt(int errorCode) {
+  consoleWrite("\r\n");
+  consoleWrite(dosErrorText(errorCode & 0xFF));
+  consoleWrite("\r\nAbort, Retry, Fail?");
+  for (;;) {
+    uint8_t b = pc::dosReadKeyByte();
+    if (b == 0) {  // an extended key: its scan code follows
+      pc::dosReadKeyByte();
+      continue;
+    }
+    int answer = 0;
+    switch (b | 0x20) {
+      case 'a': answer = 2; break;
+      case 'r': answer = 1; break;
+      case 'f': answer = 3; break;
+    }
+    if (answer == 0) continue;
+    char echo[] = {static_cast<char>(b), '\r', '\n', 0};
+    consoleWrite(echo);
+    return answer;
+  }
 }
 
 // ---------------------------------------------------------------------------
