@@ -54,6 +54,10 @@ constexpr int kBackgroundSignals[] = {SIGTTOU, SIGTTIN};
 // (which every shell obeys), then SIGKILL.
 constexpr int kEndGraceMs = 1000;
 
+// How often a child held stopped with the program looks whether the
+// program has the terminal's foreground again.
+constexpr std::chrono::milliseconds kHeldLook{100};
+
 template <std::size_t N>
 void addSignals(sigset_t& set, const int (&signals)[N]) {
   for (int s : signals) sigaddset(&set, s);
@@ -170,30 +174,38 @@ class ChildRun {
       if ((sig == SIGTERM || sig == SIGHUP) && ending_ == 0) {
         ending_ = sig;
         if (endStage_ == 0) endChild(sig);
-      } else if (sig == SIGTSTP && endStage_ == 0) {
+      } else if (sig == SIGTSTP && endStage_ == 0 && !held_) {
         if (stopTogether(status)) return status;
+      } else if (sig == SIGCONT) {
+        resumeHeld();
       }
     }
   }
 
   // The next signal of the wait set; 0 after a timeout or an interruption.
   // While the child is being ended, a grace period that runs out sends the
-  // next, stronger signal.
+  // next, stronger signal. While it is held stopped with a program that was
+  // continued in the background, a look now and then at the terminal tells
+  // when the program is back in the foreground (`fg` sends no signal then).
   int nextSignal() {
-    if (!endStage_) return std::max(sigwaitinfo(&waitSet_, nullptr), 0);
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(graceEnd_ - Clock::now());
-    if (left.count() > 0) {
-      timespec t{static_cast<time_t>(left.count() / 1000000000),
-                 static_cast<long>(left.count() % 1000000000)};
+    if (!endStage_ && !held_) return std::max(sigwaitinfo(&waitSet_, nullptr), 0);
+    auto wait = endStage_ ? graceEnd_ - Clock::now() : kHeldLook;
+    if (held_) wait = std::min<Clock::duration>(wait, kHeldLook);
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    if (ns > 0) {
+      timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
       int sig = sigtimedwait(&waitSet_, nullptr, &t);
       if (sig > 0 || errno != EAGAIN) return std::max(sig, 0);
     }
-    sendEnd(endStage_ == 1 && endSignal_ != SIGHUP ? SIGHUP : SIGKILL);
+    if (held_) resumeHeld();
+    if (endStage_ && Clock::now() >= graceEnd_)
+      sendEnd(endStage_ == 1 && endSignal_ != SIGHUP ? SIGHUP : SIGKILL);
     return 0;
   }
 
   // Asks the child's group to end with `sig`, waking it if it is stopped.
   void endChild(int sig) {
+    held_ = false;
     endSignal_ = sig;
     sendEnd(sig);
   }
@@ -207,32 +219,42 @@ class ChildRun {
 
   // A stop of the program: the child's group (and the group it gave the
   // terminal to) stop first, the terminal goes back to the modes it had
-  // when the child started, then the program stops. Continued, or when its
-  // stop cannot happen (SIGTSTP ignored, or doing nothing in an orphaned
-  // group), the terminal and its modes go back to the child and both
-  // resume. True, with its wait status, when the child ended instead.
+  // when the child started, then the program stops. Continued in the
+  // foreground, or at once when its stop cannot happen (SIGTSTP ignored,
+  // or doing nothing in an orphaned group), the program gives the terminal
+  // and its modes back to the child and both resume; continued in the
+  // background, the child waits for the next continue. True, with its wait
+  // status, when the child ended instead of stopping.
   bool stopTogether(int& status) {
     pid_t fg = tty_ >= 0 ? tcgetpgrp(tty_) : -1;
-    if (fg == getpgrp() || fg == pid_) fg = -1;
+    heldForeground_ = fg == getpgrp() || fg == pid_ ? -1 : fg;
     kill(-pid_, SIGSTOP);
-    if (fg > 0) kill(-fg, SIGSTOP);
+    if (heldForeground_ > 0) kill(-heldForeground_, SIGSTOP);
     pid_t r;
     while ((r = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {}
     if (r != pid_ || !WIFSTOPPED(status)) {
-      if (fg > 0) kill(-fg, SIGCONT);
+      if (heldForeground_ > 0) kill(-heldForeground_, SIGCONT);
       return r == pid_;
     }
-    termios childModes{};
-    bool haveModes = tty_ >= 0 && tcgetattr(tty_, &childModes) == 0;
+    held_ = true;
+    haveHeldModes_ = tty_ >= 0 && tcgetattr(tty_, &heldModes_) == 0;
     takeTerminal();
     stopSelf();
-    if (tty_ >= 0) {
-      if (haveModes) tcsetattr(tty_, TCSADRAIN, &childModes);
-      if (fg <= 0 || tcsetpgrp(tty_, fg) != 0) tcsetpgrp(tty_, pid_);
-    }
-    if (fg > 0) kill(-fg, SIGCONT);
-    kill(-pid_, SIGCONT);
+    resumeHeld();
     return false;
+  }
+
+  // Resumes a child held stopped with the program, once the program has
+  // the terminal's foreground again.
+  void resumeHeld() {
+    if (!held_ || (tty_ >= 0 && tcgetpgrp(tty_) != getpgrp())) return;
+    held_ = false;
+    if (tty_ >= 0) {
+      if (haveHeldModes_) tcsetattr(tty_, TCSADRAIN, &heldModes_);
+      if (heldForeground_ <= 0 || tcsetpgrp(tty_, heldForeground_) != 0) tcsetpgrp(tty_, pid_);
+    }
+    if (heldForeground_ > 0) kill(-heldForeground_, SIGCONT);
+    kill(-pid_, SIGCONT);
   }
 
   // Stops the program as SIGTSTP's default does; returns once continued,
@@ -270,6 +292,10 @@ class ChildRun {
   int endSignal_ = 0;        // the first signal sent to end the child
   int endStage_ = 0;         // signals sent so far to end the child (3: SIGKILL)
   Clock::time_point graceEnd_{};
+  bool held_ = false;            // the child is stopped with the program
+  pid_t heldForeground_ = -1;    // the group that had the terminal then, if not the child's
+  termios heldModes_{};          // the terminal's modes then
+  bool haveHeldModes_ = false;
 };
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
