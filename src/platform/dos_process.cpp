@@ -122,6 +122,14 @@ class ChildRun {
     sigaction(SIGCHLD, &dfl, &oldChld_);
   }
   ~ChildRun() {
+    // An interrupt or quit that came as the child ended was still the
+    // child's: dropped, not left to end the program.
+    sigset_t childs;
+    sigemptyset(&childs);
+    sigaddset(&childs, SIGINT);
+    sigaddset(&childs, SIGQUIT);
+    timespec now{0, 0};
+    while (sigtimedwait(&childs, nullptr, &now) > 0) {}
     sigaction(SIGCHLD, &oldChld_, nullptr);
     sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
   }
