@@ -223,7 +223,9 @@ TEST_F(Shell, AStopThatCannotHappenChangesNothing) {
     termios raw = t.modesNow();
     std::uint64_t before = t.bytesWritten();
     kill(t.pid(), SIGTSTP);
-    if (!ignored) EXPECT_TRUE(t.waitUntil([&] { return t.bytesWritten() > before; }));
+    if (!ignored) {
+      EXPECT_TRUE(t.waitUntil([&] { return t.bytesWritten() > before; }));
+    }
     t.settle(100, 2000);
     EXPECT_EQ(e2e::modesDiffer(raw, t.modesNow()), "");
     EXPECT_TRUE(screenBackTo(menu));
