@@ -255,12 +255,12 @@ TEST_F(Shell, BareInterpreterNameIsNotTakenFromTheCurrentDirectory) {
 }
 
 // A leftover "$MO$.$$$" on a read-only disk: the shell still returns to
-// the menu (root only: it mounts a read-only tmpfs).
+// the menu (where a tmpfs can be mounted: root, not in a locked container).
 TEST_F(Shell, UndeletableTemporaryFileIsLeftAlone) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a read-only tmpfs";
   std::string disk = dir().file("ro");
   std::filesystem::create_directory(disk);
-  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   struct Unmount {
     std::string path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
