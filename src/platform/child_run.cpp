@@ -195,6 +195,12 @@ class ChildRun {
     return 0;
   }
 
+  // Sends `sig` to the child's group, or to the child alone when it has
+  // left its group (setsid).
+  void signalChild(int sig) {
+    if (kill(-pid_, sig) != 0) kill(pid_, sig);
+  }
+
   // Asks the child's group to end with `sig`, waking it if it is stopped.
   void endChild(int sig) {
     held_ = false;
@@ -202,8 +208,8 @@ class ChildRun {
     sendEnd(sig);
   }
   void sendEnd(int sig) {
-    kill(-pid_, sig);
-    if (sig != SIGKILL) kill(-pid_, SIGCONT);
+    signalChild(sig);
+    if (sig != SIGKILL) signalChild(SIGCONT);
     endStage_ = sig == SIGKILL ? 3 : endStage_ + 1;
     graceEnd_ = Clock::now() + std::chrono::milliseconds(kEndGraceMs);
     if (sig == SIGKILL) graceEnd_ += std::chrono::hours(24);  // nothing stronger
@@ -220,7 +226,7 @@ class ChildRun {
   bool stopTogether(int& status) {
     pid_t fg = tty_ >= 0 ? tcgetpgrp(tty_) : -1;
     heldForeground_ = fg == getpgrp() || fg == pid_ ? -1 : fg;
-    kill(-pid_, SIGSTOP);
+    signalChild(SIGSTOP);
     if (heldForeground_ > 0) kill(-heldForeground_, SIGSTOP);
     pid_t r;
     while ((r = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {}
@@ -246,7 +252,7 @@ class ChildRun {
       if (heldForeground_ <= 0 || tcsetpgrp(tty_, heldForeground_) != 0) tcsetpgrp(tty_, pid_);
     }
     if (heldForeground_ > 0) kill(-heldForeground_, SIGCONT);
-    kill(-pid_, SIGCONT);
+    signalChild(SIGCONT);
   }
 
   // Stops the program as SIGTSTP's default does; returns once continued,
