@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace dos {
 struct File;
@@ -49,6 +51,16 @@ void resetConfigFiles();
 // none, or when name is empty or holds wildcards. The result lives in a
 // static buffer that the next search overwrites.
 const char* findOnSearchPath(const char* name);
+
+// The directories findOnSearchPath looks in, in order: "." (the current
+// directory), then each PATH entry.
+std::vector<std::string> searchPathDirs();
+
+// For each of `names` (file names without a directory), the full path of
+// its first match along `dirs`, as findOnSearchPath gives it, or empty. One
+// walk for all the names: each directory is read at most once.
+std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
+                                           const std::vector<std::string>& names);
 
 // Parses a decimal number as the file readers do: leading white space, an
 // optional sign, digits up to the first non-digit; no digits give 0. The low

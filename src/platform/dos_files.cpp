@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -218,35 +219,78 @@ int close(File* f) {
 const std::string& path(const File* f) { return f->name; }
 
 bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
-  if (name.empty()) return false;
-  std::string prefix = dir.empty() ? "" : (dir.back() == '/' ? dir : dir + "/");
-  struct stat st;
-  bool found = false;
-  withRetry(Op::Search, [&] {
-    found = false;
-    if (stat((prefix + name).c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode)) {
-        onDisk = name;
-        found = true;
-        return true;
+  std::vector<std::string> found;
+  if (findFilesNoCase({dir}, {name}, found)[0] < 0) return false;
+  onDisk = found[0];
+  return true;
+}
+
+std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
+                                 const std::vector<std::string>& names,
+                                 std::vector<std::string>& onDisk) {
+  std::vector<int> where(names.size(), -1);
+  onDisk.assign(names.size(), "");
+  std::size_t wanted = 0;
+  for (const std::string& name : names) wanted += !name.empty();
+  std::set<std::pair<dev_t, ino_t>> seen;  // directories already looked in
+  for (std::size_t d = 0; d < dirs.size() && wanted > 0; ++d) {
+    const std::string& dir = dirs[d].empty() ? "." : dirs[d];
+    std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    // What this directory holds of the names still wanted: a retry after a
+    // device error starts the directory afresh.
+    std::vector<std::pair<std::size_t, std::string>> here;
+    std::pair<dev_t, ino_t> id;
+    bool isDir = false;
+    bool looked = withRetry(Op::Search, [&] {
+      here.clear();
+      struct stat st;
+      if (stat(dir.c_str(), &st) != 0) return deviceErrorCode(errno) < 0;
+      if (!S_ISDIR(st.st_mode) || seen.count({st.st_dev, st.st_ino})) return true;
+      id = {st.st_dev, st.st_ino};
+      isDir = true;
+      // Exact names first: a look-up each, no directory read.
+      std::vector<std::size_t> rest;
+      for (std::size_t n = 0; n < names.size(); ++n) {
+        if (where[n] >= 0 || names[n].empty()) continue;
+        if (stat((prefix + names[n]).c_str(), &st) == 0) {
+          if (S_ISREG(st.st_mode)) {
+            here.push_back({n, names[n]});
+            continue;
+          }
+        } else if (deviceErrorCode(errno) >= 0) {
+          return false;
+        }
+        rest.push_back(n);
       }
-    } else if (deviceErrorCode(errno) >= 0) {
-      return false;
-    }
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return deviceErrorCode(errno) < 0;
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-      if (stat((prefix + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        onDisk = e->d_name;
-        found = true;
-        break;
+      if (rest.empty()) return true;
+      // Then one pass over the directory for every name still wanted.
+      DIR* dp = opendir(dir.c_str());
+      if (!dp) return deviceErrorCode(errno) < 0;
+      while (!rest.empty()) {
+        dirent* e = readdir(dp);
+        if (!e) break;
+        for (auto n = rest.begin(); n != rest.end(); ++n) {
+          if (strcasecmp(e->d_name, names[*n].c_str()) != 0) continue;
+          bool regular = e->d_type == DT_REG;
+          if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
+            regular = stat((prefix + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+          if (!regular) continue;
+          here.push_back({*n, e->d_name});
+          rest.erase(n);
+          break;
+        }
       }
+      closedir(dp);
+      return true;
+    });
+    if (looked && isDir) seen.insert(id);
+    for (auto& [n, name] : here) {
+      where[n] = static_cast<int>(d);
+      onDisk[n] = std::move(name);
+      --wanted;
     }
-    closedir(d);
-    return true;
-  });
-  return found;
+  }
+  return where;
 }
 
 // ---------------------------------------------------------------------------
