@@ -24,11 +24,17 @@ CursorLook cursorLook(uint8_t start, uint8_t end) {
 
 Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
   caps_.acs.resize(128, '\0');
+  // Attributes that give the same pen show the same: each is known by the
+  // first attribute of its pen.
+  uint32_t byPen[256];  // pen packed, then the attribute
+  int defaultAttr = -1;
   for (int a = 0; a < 256; ++a) {
-    const Pen p = pens_[a] = penFor(static_cast<uint8_t>(a));
-    penBits_[a] = blankShown(p) & ~0xFFu;
+    Pen p = penFor(static_cast<uint8_t>(a));
+    uint32_t packed = static_cast<uint32_t>((p.fg + 1) | (p.bg + 1) << 5 | p.bold << 9 | p.blink << 10 | p.reverse << 11);
+    byPen[a] = packed << 8 | static_cast<uint32_t>(a);
     // An erased cell takes the pen's colours but none of its attributes.
     erasable_[a] = !p.bold && !p.blink && !p.reverse && (caps_.bce || (p.fg < 0 && p.bg < 0));
+    if (p == Pen{} && defaultAttr < 0) defaultAttr = a;
     if (caps_.utf8) {
       blankGlyph_[a] = utf8Glyph(static_cast<uint8_t>(a)) == " ";
     } else {
@@ -37,6 +43,13 @@ Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
       blankGlyph_[a] = !lineDrawing && g.ascii == ' ';
     }
   }
+  std::sort(byPen, byPen + 256);
+  for (int i = 0; i < 256; ++i) {
+    uint8_t attr = byPen[i] & 0xFF;
+    canon_[attr] = i > 0 && byPen[i] >> 8 == byPen[i - 1] >> 8 ? canon_[byPen[i - 1] & 0xFF] : attr;
+  }
+  // Glyph 0 is a blank, so no cell shows as 0.
+  defaultBlank_ = defaultAttr < 0 ? 0 : blankShown(defaultAttr);
 }
 
 void Renderer::setTerminalSize(int cols, int rows) {
@@ -61,11 +74,11 @@ std::string Renderer::render(const Frame& f) {
     lineDrawing_ = -1;
     // The clear leaves every cell a blank in the pen it is sent in; beside
     // a screen smaller than the terminal only the terminal's own colours.
-    Pen clearPen = termCols_ == pc::kColumns && termRows_ == f.rows ? commonBlankPen(f) : Pen{};
-    setPen(out, clearPen);
+    int clearAttr = termCols_ == pc::kColumns && termRows_ == f.rows ? commonBlankAttr(f) : -1;
+    setPen(out, clearAttr < 0 ? Pen{} : penFor(static_cast<uint8_t>(clearAttr)));
     out += caps_.clear;
     row_ = col_ = 0;
-    shown_.assign(cells, blankShown(clearPen));
+    shown_.assign(cells, clearAttr < 0 ? defaultBlank_ : blankShown(clearAttr));
   }
   for (int r = 0; r < f.rows; ++r) drawRow(out, f, r);
   valid_ = true;
@@ -81,8 +94,8 @@ std::string Renderer::render(const Frame& f) {
 void Renderer::drawRow(std::string& out, const Frame& f, int row) {
   constexpr int kCols = pc::kColumns;
   const uint8_t* video = f.video + static_cast<size_t>(row) * kCols * 2;
-  uint32_t* shown = &shown_[static_cast<size_t>(row) * kCols];
-  uint32_t want[kCols];
+  uint16_t* shown = &shown_[static_cast<size_t>(row) * kCols];
+  uint16_t want[kCols];
   for (int c = 0; c < kCols; ++c) want[c] = shownAs(video[c * 2], video[c * 2 + 1]);
   // A terminal that wraps at once would scroll after its last cell, which
   // therefore cannot be drawn; an erasure reaches it safely.
@@ -121,7 +134,7 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
             }
         if (cost < cells || (toEnd && lastBlocked)) {
           moveTo(out, row, c);
-          setPen(out, pens_[attr]);
+          setPen(out, penFor(attr));
           out += erase;
           int to = toEnd ? kCols : c + n;
           for (int k = c; k < to; ++k) shown[k] = want[c];
@@ -136,30 +149,26 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
   }
 }
 
-uint32_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
+uint16_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
   bool blank = blankGlyph_[ch] || (caps_.colors == 0 && (attr & 0x77) == 0);
-  return (blank ? ' ' : ch) | penBits_[attr];
+  return static_cast<uint16_t>((blank ? ' ' : ch) | canon_[attr] << 8);
 }
 
-uint32_t Renderer::blankShown(const Pen& p) {
-  uint32_t bits = static_cast<uint32_t>(p.fg + 1) | static_cast<uint32_t>(p.bg + 1) << 5 |
-                  uint32_t{p.bold} << 9 | uint32_t{p.blink} << 10 | uint32_t{p.reverse} << 11;
-  return ' ' | bits << 8;
-}
+uint16_t Renderer::blankShown(int attr) const { return static_cast<uint16_t>(' ' | canon_[attr] << 8); }
 
-Renderer::Pen Renderer::commonBlankPen(const Frame& f) const {
+int Renderer::commonBlankAttr(const Frame& f) const {
   int count[256] = {};
   size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
   for (size_t i = 0; i < cells; ++i) {
     uint8_t ch = f.video[i * 2], attr = f.video[i * 2 + 1];
-    if ((shownAs(ch, attr) & 0xFF) == ' ' && erasable_[attr]) ++count[attr];
+    if ((shownAs(ch, attr) & 0xFF) == ' ' && erasable_[attr]) ++count[canon_[attr]];
   }
   int best = -1;
   for (int a = 0; a < 256; ++a)
     if (count[a] > 0 && (best < 0 || count[a] > count[best])) best = a;
   // Setting a pen for a few blanks would cost more than it saves.
   constexpr int kWorthAPen = 16;
-  return best < 0 || count[best] < kWorthAPen ? Pen{} : pens_[best];
+  return best < 0 || count[best] < kWorthAPen ? -1 : best;
 }
 
 std::string Renderer::notice(int rows) {

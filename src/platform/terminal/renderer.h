@@ -102,12 +102,12 @@ class Renderer {
 
   Pen penFor(uint8_t attr) const;
   // What a cell shows, as one number: its glyph (every blank as ' ') and
-  // its pen.
-  uint32_t shownAs(uint8_t ch, uint8_t attr) const;
-  static uint32_t blankShown(const Pen& pen);
-  // The pen most blank cells of the frame want that an erasure can give
-  // them; the terminal's own colours when there is none.
-  Pen commonBlankPen(const Frame& frame) const;
+  // the first attribute of its pen.
+  uint16_t shownAs(uint8_t ch, uint8_t attr) const;
+  uint16_t blankShown(int attr) const;
+  // The attribute most blank cells of the frame want that an erasure can
+  // give them; -1 for the terminal's own colours.
+  int commonBlankAttr(const Frame& frame) const;
   void drawRow(std::string& out, const Frame& frame, int row);
   void setPen(std::string& out, const Pen& want);
   void setLineDrawing(std::string& out, bool on);
@@ -119,11 +119,11 @@ class Renderer {
   Capabilities caps_;
   int termCols_ = 80;
   int termRows_ = 25;
-  Pen pens_[256];                // pen of each attribute
-  uint32_t penBits_[256];        // the same, packed as shownAs() holds it
+  uint8_t canon_[256];           // the first attribute with the same pen
   bool erasable_[256];           // a blank in this attribute can be erased
   bool blankGlyph_[256];         // the character shows as a blank
-  std::vector<uint32_t> shown_;  // what the terminal shows: shownAs() per cell
+  uint16_t defaultBlank_;        // a blank in the terminal's own colours
+  std::vector<uint16_t> shown_;  // what the terminal shows: shownAs() per cell
   int lastRows_ = 0;
   bool valid_ = false;           // shown_ is what the terminal shows
   Pen pen_;
