@@ -163,9 +163,9 @@ long kibField(const std::string& text, const std::string& name) {
   return std::atol(text.c_str() + at + name.size() + 2);
 }
 
-// Peak resident set, and the proportional set (shared pages divided among
-// the processes that map them) and the private set (pages no other process
-// maps) as they are now.
+// Peak resident set, and the anonymous resident set, the proportional set
+// (shared pages divided among the processes that map them) and the private
+// set (pages no other process maps) as they are now.
 void memory(e2e::Terminal& t, Figures& f, bool peer) {
   auto add = [&](const char* key, const char* label, long kib) {
     if (kib <= 0) return;
@@ -173,6 +173,10 @@ void memory(e2e::Terminal& t, Figures& f, bool peer) {
     (peer ? m.peer : m.ours).push_back(double(kib));
   };
   add("peak_rss_kib", "peak resident memory (KiB)", t.peakRssKiB());
+  // The part of the resident set that is the program's own heap and stack:
+  // unlike the rest, it does not vary with what the page cache holds.
+  std::string status = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/status");
+  add("anon_rss_kib", "anonymous resident memory (KiB)", kibField(status, "RssAnon"));
   std::string rollup = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/smaps_rollup");
   add("pss_kib", "proportional set (KiB)", kibField(rollup, "Pss"));
   long clean = kibField(rollup, "Private_Clean"), dirty = kibField(rollup, "Private_Dirty");

@@ -218,6 +218,42 @@ int close(File* f) {
 
 const std::string& path(const File* f) { return f->name; }
 
+namespace {
+
+// Calls `each` with the name and type (DT_...) of each entry of directory
+// `dir` until it returns false. False, errno set, when the directory cannot
+// be opened.
+template <typename Each>
+bool forEachEntry(const char* dir, Each each) {
+#ifdef __linux__
+  // With a small buffer of its own: the C library's directory stream takes
+  // 32 KiB of heap, which stays resident after the search.
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[4096];
+  for (ssize_t n; (n = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const dirent64* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (!each(e->d_name, e->d_type)) {
+        ::close(fd);
+        return true;
+      }
+    }
+  }
+  ::close(fd);
+#else
+  DIR* dp = opendir(dir);
+  if (!dp) return false;
+  while (dirent* e = readdir(dp))
+    if (!each(e->d_name, e->d_type)) break;
+  closedir(dp);
+#endif
+  return true;
+}
+
+}  // namespace
+
 bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
   std::vector<std::string> found;
   if (findFilesNoCase({dir}, {name}, found)[0] < 0) return false;
@@ -264,24 +300,19 @@ std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
       }
       if (rest.empty()) return true;
       // Then one pass over the directory for every name still wanted.
-      DIR* dp = opendir(dir.c_str());
-      if (!dp) return deviceErrorCode(errno) < 0;
-      while (!rest.empty()) {
-        dirent* e = readdir(dp);
-        if (!e) break;
+      return forEachEntry(dir.c_str(), [&](const char* entry, unsigned char type) {
         for (auto n = rest.begin(); n != rest.end(); ++n) {
-          if (strcasecmp(e->d_name, names[*n].c_str()) != 0) continue;
-          bool regular = e->d_type == DT_REG;
-          if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
-            regular = stat((prefix + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+          if (strcasecmp(entry, names[*n].c_str()) != 0) continue;
+          bool regular = type == DT_REG;
+          if (type == DT_LNK || type == DT_UNKNOWN)
+            regular = stat((prefix + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode);
           if (!regular) continue;
-          here.push_back({*n, e->d_name});
+          here.push_back({*n, entry});
           rest.erase(n);
           break;
         }
-      }
-      closedir(dp);
-      return true;
+        return !rest.empty();
+      }) || deviceErrorCode(errno) < 0;
     });
     if (looked && isDir) seen.insert(id);
     for (auto& [n, name] : here) {
