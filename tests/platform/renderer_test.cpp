@@ -154,10 +154,15 @@ struct Video {
   }
 };
 
+// Frees the terminal description loaded last, so that a test may load
+// several (defined at the end, beside <term.h>).
+void freeLoadedTerminal();
+
 // The capabilities of terminal type `term` as the backend would read them.
 Capabilities capsOf(const char* term, bool utf8 = true, bool mono = false) {
   std::string error;
   FILE* null = std::fopen("/dev/null", "w");
+  freeLoadedTerminal();
   bool ok = terminal::terminfo::load(term, fileno(null), error);
   std::fclose(null);
   EXPECT_TRUE(ok) << error;
@@ -414,3 +419,12 @@ TEST(RendererTest, ErasuresStayWithinTheScreenOnALargerTerminal) {
   }
   EXPECT_EQ(t.bg(27, 10), -1);
 }
+
+// Last, as its macros (lines, columns, ...) would clash with the code above.
+#include <term.h>
+
+namespace {
+void freeLoadedTerminal() {
+  if (cur_term) del_curterm(cur_term);
+}
+}  // namespace
