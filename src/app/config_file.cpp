@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -141,6 +142,30 @@ std::string absoluteDir(const std::string& dir) {
 
 }  // namespace
 
+std::vector<std::string> searchPathDirs() {
+  std::vector<std::string> dirs{"."};
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t colon = list.find(':', start);
+    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
+    if (!entry.empty()) dirs.push_back(entry);
+  }
+  return dirs;
+}
+
+std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
+                                           const std::vector<std::string>& names) {
+  std::vector<std::string> onDisk;
+  std::vector<int> where = dos::findFilesNoCase(dirs, names, onDisk);
+  std::vector<std::string> paths(names.size());
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (where[n] >= 0) paths[n] = joinPath(absoluteDir(dirs[where[n]]), onDisk[n]);
+  return paths;
+}
+
 const char* findOnSearchPath(const char* name) {
   static std::string result;
   if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
@@ -150,26 +175,9 @@ const char* findOnSearchPath(const char* name) {
     dir = slash == 0 ? "/" : given.substr(0, slash);
     base = given.substr(slash + 1);
   }
-  std::string onDisk;
-  if (dos::findFileNoCase(dir.empty() ? "." : dir, base, onDisk)) {
-    result = joinPath(absoluteDir(dir), onDisk);
-    return result.c_str();
-  }
-  if (!dir.empty()) return nullptr;  // a name with a directory is not searched for
-  const char* path = std::getenv("PATH");
-  std::string list = path ? path : "";
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t colon = list.find(':', start);
-    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
-    if (entry.empty()) continue;
-    if (dos::findFileNoCase(entry, base, onDisk)) {
-      result = joinPath(absoluteDir(entry), onDisk);
-      return result.c_str();
-    }
-  }
-  return nullptr;
+  // A name with a directory is looked for there only.
+  result = findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
+  return result.empty() ? nullptr : result.c_str();
 }
 
 std::string saveTargetPath(const char* name, const char* fallback) {

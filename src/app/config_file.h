@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dos {
 struct File;
@@ -65,6 +66,16 @@ const char* findOnSearchPath(const char* name);
 // a save refuses a FIFO or a device there, or creates a dangling link's
 // target, rather than put a second file beside it; else `fallback`.
 std::string saveTargetPath(const char* name, const char* fallback);
+
+// The directories findOnSearchPath looks in, in order: "." (the current
+// directory), then each PATH entry.
+std::vector<std::string> searchPathDirs();
+
+// For each of `names` (file names without a directory), the full path of
+// its first match along `dirs`, as findOnSearchPath gives it, or empty. One
+// walk for all the names: each directory is read at most once.
+std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
+                                           const std::vector<std::string>& names);
 
 // Parses a decimal number as the file readers do: leading white space, an
 // optional sign, digits up to the first non-digit; no digits give 0. The low
