@@ -36,6 +36,27 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kReportOtherKeys = "\033[>4;1m";
 constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 
+// xterm's metaSendsEscape (DEC private mode 1036) on and off: Alt-a then
+// comes as Esc a instead of the 8-bit character U+00E1.
+constexpr const char* kMetaEscape = "\033[?1036h";
+constexpr const char* kMetaPlain = "\033[?1036l";
+
+// Asked once at start: does the terminal speak the kitty keyboard protocol
+// (CSI ? u, answered CSI ? flags u), and does it know synchronized output
+// (DECRQM for DEC private mode 2026, answered CSI ? 2026 ; Ps $ y)? The key
+// decoder picks out the answers; terminals that know neither stay silent.
+constexpr const char* kQueries = "\033[?u\033[?2026$p";
+
+// The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
+// key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
+// CSI 27 u) and pop it again.
+constexpr const char* kPushKittyKeys = "\033[>1u";
+constexpr const char* kPopKittyKeys = "\033[<u";
+
+// Synchronized output around a frame: the terminal shows it whole.
+constexpr const char* kBeginFrame = "\033[?2026h";
+constexpr const char* kEndFrame = "\033[?2026l";
+
 using Clock = std::chrono::steady_clock;
 
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
@@ -70,9 +91,9 @@ class TerminalBackend : public pc::Backend {
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
-    start_ = smkx + kReportOtherKeys;
+    start_ = smkx + kReportOtherKeys + kMetaEscape;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
-    stop_ = std::string(kPlainOtherKeys) + rmkx;
+    stop_ = std::string(kMetaPlain) + kPlainOtherKeys + rmkx;
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
@@ -84,7 +105,8 @@ class TerminalBackend : public pc::Backend {
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
     tty::enterRaw();
-    tty::write(start_);
+    tty::write(queried_ ? start_ : start_ + kQueries);
+    queried_ = true;
     updateLeaveBytes();
   }
 
@@ -170,6 +192,7 @@ class TerminalBackend : public pc::Backend {
     const pc::Machine& m = pc::machine();
     Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
     std::string out = renderer_.render(f);
+    if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
     updateLeaveBytes();
   }
@@ -207,6 +230,7 @@ class TerminalBackend : public pc::Backend {
         keys.insert(keys.end(), rest.begin(), rest.end());
       }
     }
+    takeReplies();
     // Keys typed while the screen cannot be shown are dropped.
     if (keys.empty() || renderer_.tooSmall(pc::machine().rows)) return false;
     auto& buffer = pc::machine().keys;
@@ -221,6 +245,17 @@ class TerminalBackend : public pc::Backend {
     if (n <= 0) hangUp();
     std::vector<uint8_t> got = decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
     keys.insert(keys.end(), got.begin(), got.end());
+  }
+
+  // Acts on the terminal's answers to the start-up queries: the kitty
+  // keyboard protocol is pushed now, and popped wherever the other modes go.
+  void takeReplies() {
+    if (kittyKeys_ || !decoder_.replies().kittyKeyboard) return;
+    kittyKeys_ = true;
+    tty::write(kPushKittyKeys);
+    start_ += kPushKittyKeys;
+    stop_ = kPopKittyKeys + stop_;
+    updateLeaveBytes();
   }
 
   // The terminal went away: end as a hangup does.
@@ -261,7 +296,7 @@ class TerminalBackend : public pc::Backend {
   KeyDecoder decoder_;
   int in_;
   int out_;
-  std::string start_;   // keypad and key reports on
+  std::string start_;   // keypad, key reports and Meta as Esc on
   std::string stop_;    // ... and off
   std::string bell_;
   std::string leave_;   // the handlers' copy, as last handed over
@@ -270,6 +305,8 @@ class TerminalBackend : public pc::Backend {
   unsigned long resizesSeen_ = 0;
   unsigned long resumesSeen_ = 0;
   bool closed_ = false;
+  bool queried_ = false;    // the start-up queries were sent
+  bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
 };
 
 }  // namespace
