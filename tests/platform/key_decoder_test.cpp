@@ -452,5 +452,10 @@ TEST(KeyDecoderTest, PicksOutTheTerminalsReplies) {
   EXPECT_EQ(d.feed("2$y\033[?0u\033[?62;22c\r"), K(13));  // split; DA1 dropped
   EXPECT_TRUE(d.replies().syncOutput);
   EXPECT_TRUE(d.replies().kittyKeyboard);
+  EXPECT_FALSE(d.replies().metaEscapeSet);
+  EXPECT_EQ(d.feed("\033[?1036;2$y"), Bytes{});  // reset: the program sets it
+  EXPECT_FALSE(d.replies().metaEscapeSet);
+  EXPECT_EQ(d.feed("\033[?1036;1$y"), Bytes{});  // set already (VTE)
+  EXPECT_TRUE(d.replies().metaEscapeSet);
   EXPECT_FALSE(d.pending());
 }

@@ -337,8 +337,9 @@ bool KeyDecoder::takeReply(std::string_view seq) {
   }
   if (final == 'y' && body.size() >= 1 && body.back() == '$') {  // DECRPM
     std::vector<int> p = parameters(body.substr(0, body.size() - 1));
-    if (parameter(p, 0) == 2026 && (parameter(p, 1) == 1 || parameter(p, 1) == 2))
-      replies_.syncOutput = true;
+    int state = parameter(p, 1);  // 1 set, 2 reset, 3 always set, 4 always reset
+    if (parameter(p, 0) == 2026 && (state == 1 || state == 2)) replies_.syncOutput = true;
+    if (parameter(p, 0) == 1036 && (state == 1 || state == 3)) replies_.metaEscapeSet = true;
     return true;
   }
   return false;

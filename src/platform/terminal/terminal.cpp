@@ -41,11 +41,12 @@ constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 constexpr const char* kMetaEscape = "\033[?1036h";
 constexpr const char* kMetaPlain = "\033[?1036l";
 
-// Asked once at start: does the terminal speak the kitty keyboard protocol
-// (CSI ? u, answered CSI ? flags u), and does it know synchronized output
-// (DECRQM for DEC private mode 2026, answered CSI ? 2026 ; Ps $ y)? The key
-// decoder picks out the answers; terminals that know neither stay silent.
-constexpr const char* kQueries = "\033[?u\033[?2026$p";
+// Asked once at start, before any mode is set: does the terminal speak the
+// kitty keyboard protocol (CSI ? u, answered CSI ? flags u), does it know
+// synchronized output, and does it send Meta as Esc already (DECRQM for DEC
+// private modes 2026 and 1036, answered CSI ? mode ; Ps $ y)? The key
+// decoder picks out the answers; terminals that know none stay silent.
+constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p";
 
 // The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
 // key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
@@ -105,7 +106,7 @@ class TerminalBackend : public pc::Backend {
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
     tty::enterRaw();
-    tty::write(queried_ ? start_ : start_ + kQueries);
+    tty::write(queried_ ? start_ : kQueries + start_);
     queried_ = true;
     updateLeaveBytes();
   }
@@ -249,13 +250,23 @@ class TerminalBackend : public pc::Backend {
 
   // Acts on the terminal's answers to the start-up queries: the kitty
   // keyboard protocol is pushed now, and popped wherever the other modes go.
+  // Where Meta was sent as Esc before (VTE's default), it stays so.
   void takeReplies() {
-    if (kittyKeys_ || !decoder_.replies().kittyKeyboard) return;
-    kittyKeys_ = true;
-    tty::write(kPushKittyKeys);
-    start_ += kPushKittyKeys;
-    stop_ = kPopKittyKeys + stop_;
-    updateLeaveBytes();
+    const TerminalReplies& r = decoder_.replies();
+    bool changed = false;
+    if (r.metaEscapeSet && !metaKept_) {
+      metaKept_ = true;
+      stop_.erase(stop_.find(kMetaPlain), std::strlen(kMetaPlain));
+      changed = true;
+    }
+    if (r.kittyKeyboard && !kittyKeys_) {
+      kittyKeys_ = true;
+      tty::write(kPushKittyKeys);
+      start_ += kPushKittyKeys;
+      stop_ = kPopKittyKeys + stop_;
+      changed = true;
+    }
+    if (changed) updateLeaveBytes();
   }
 
   // The terminal went away: end as a hangup does.
@@ -307,6 +318,7 @@ class TerminalBackend : public pc::Backend {
   bool closed_ = false;
   bool queried_ = false;    // the start-up queries were sent
   bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
+  bool metaKept_ = false;   // Meta as Esc was on before: left on at the end
 };
 
 }  // namespace
