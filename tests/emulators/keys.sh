@@ -40,15 +40,20 @@ case $emulator in
   xfce4-terminal) run=(xfce4-terminal --disable-server --geometry 80x25+0+0 -x) ;;
   kitty) run=(kitty --config NONE -o remember_window_size=no -o initial_window_width=80c
               -o initial_window_height=25c) ;;
+  # tmux at its defaults (no configuration file), in xterm, a row taller
+  # for tmux's status line.
+  tmux) run=(xterm -geometry 80x26+0+0 -e tmux -L "mo-cfg-keys-$$" -f /dev/null new-session) ;;
   *) echo "unknown emulator $emulator" >&2; exit 2 ;;
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
+[ "$emulator" != tmux ] || command -v tmux >/dev/null || skip tmux
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-$emulator.XXXXXX")
 pids=()
 n=0
 cleanup() {
   [ -s "$work/pid.$n" ] && kill "$(cat "$work/pid.$n")" 2>/dev/null
+  [ "$emulator" != tmux ] || tmux -L "mo-cfg-keys-$$" kill-server 2>/dev/null
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   wait 2>/dev/null
   if [ "${MO_CFG_KEEP:-}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
@@ -118,6 +123,7 @@ echo "$emulator, TERM=$(cat "$work/term")"
 # --- One run ---------------------------------------------------------------
 
 failed=0
+broken=0  # mo-cfg could not be reached any more: the rest is not tried
 
 # Starts run n of mo-cfg with the key code for MO.KEY ("default": no MO.KEY)
 # and waits for its main menu.
@@ -125,7 +131,10 @@ begin() {
   n=$((n + 1))
   echo "$n $1" >"$work/next.tmp"
   mv "$work/next.tmp" "$work/next"
-  wait_for 20000 has $n "Select" || { echo "run $n: no main menu"; return 1; }
+  wait_for 20000 has $n "Select" && return 0
+  echo "run $n: no main menu"
+  broken=1
+  return 1
 }
 
 # Ends run n with a signal (unless it ended) and checks that the terminal
@@ -174,6 +183,7 @@ while IFS=$'\t' read -r name code key; do
   if ! has $n "Bindings" 2; then
     echo "FAIL $name: the key editor did not open"
     failed=$((failed + 1))
+    broken=1
     finish "$name" TERM
     break
   else
@@ -193,6 +203,11 @@ echo "$passed of $typed keys typed arrived (keys.tsv less this terminal's lines 
 [ -n "$escape_ms" ] && echo "measured: Esc to the system information drawn, ${escape_ms} ms"
 
 # --- The ways of ending ----------------------------------------------------
+
+if [ $broken -eq 1 ]; then
+  echo "FAIL: $emulator stopped passing keys to mo-cfg; the ways of ending were not tried"
+  exit 1
+fi
 
 begin default && xdotool key q
 finish "the normal exit"
