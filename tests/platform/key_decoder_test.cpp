@@ -410,19 +410,21 @@ TEST(KeyDecoderTest, ReadsTheKeyStringsOfTheTerminalsDescription) {
   KeyDecoder d(terminal::terminfo::keyboard(true));
   EXPECT_EQ(decodeAll(d, "\033\t"), E(15));  // the console's Shift-Tab (kcbt)
   EXPECT_EQ(decodeAll(d, "\033[[A\033[25~\177"), (Bytes{0, 59, 0, 86, 8}));
+  EXPECT_EQ(decodeAll(d, "\033[23~\033[24~"), (Bytes{0, 84, 0, 85}));  // Shift-F1, Shift-F2
 }
 
-TEST(KeyDecoderTest, EscBeforeASequenceIsAltOnlyInTheSameRead) {
+TEST(KeyDecoderTest, EscBeforeASequenceSplitByTheReads) {
   KeyDecoder d;
   EXPECT_EQ(d.feed("\033"), Bytes{});
-  EXPECT_EQ(d.feed("\033[A"), (Bytes{27, 0, 72}));  // Esc typed, then Up
+  EXPECT_EQ(d.feed("\033[A"), E(152));  // within the short wait: Alt-Up
   EXPECT_EQ(d.feed("\033\033"), Bytes{});
   EXPECT_EQ(d.feed("[11~"), E(104));  // one key split by the reads
   EXPECT_EQ(d.feed("\033\033x"), (Bytes{27, 0, 45}));  // Esc, then Alt-X
   EXPECT_FALSE(d.pending());
 }
 
-TEST(KeyDecoderTest, RxvtsF11AndF12AreItsShiftF1AndShiftF2) {
+// rxvt and the Linux console send Shift-F1 and Shift-F2 as F11 and F12.
+TEST(KeyDecoderTest, F11AndF12AreShiftF1AndShiftF2WhereTheTerminalSaysSo) {
   const KeyCase cases[] = {
       {"S-F1", "\033[23~"sv, E(84)},
       {"S-F2", "\033[24~"sv, E(85)},
@@ -432,7 +434,7 @@ TEST(KeyDecoderTest, RxvtsF11AndF12AreItsShiftF1AndShiftF2) {
       {"F3 stays", "\033[13~"sv, E(61)},
   };
   KeyboardSetup setup;
-  setup.rxvt = true;
+  setup.shiftF1IsF11 = true;
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.name);
     KeyDecoder d(setup);

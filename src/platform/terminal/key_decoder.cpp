@@ -156,12 +156,12 @@ Modifiers modifiers(int parameter, bool alt) {
   return m;
 }
 
-DosKey decodeTilde(const std::vector<int>& p, char final, bool alt, bool rxvt) {
+DosKey decodeTilde(const std::vector<int>& p, char final, bool alt, bool shiftF1IsF11) {
   int code = parameter(p, 0);
   Modifiers mods = modifiers(parameter(p, 1), alt);
   if (code == 27 && final == '~' && p.size() >= 3)  // xterm modifyOtherKeys
     return characterKey(static_cast<char32_t>(parameter(p, 2)), mods);
-  if (rxvt && (code == 23 || code == 24)) {  // rxvt's Shift-F1 and Shift-F2
+  if (shiftF1IsF11 && (code == 23 || code == 24)) {  // Shift-F1 and Shift-F2
     mods.shift = true;
     code -= 12;
   }
@@ -199,7 +199,7 @@ DosKey decodeLetter(char final, Modifiers mods) {
 // Control sequences
 // ---------------------------------------------------------------------------
 
-DosKey decodeControlSequence(std::string_view seq, bool alt, bool rxvt) {
+DosKey decodeControlSequence(std::string_view seq, bool alt, bool shiftF1IsF11) {
   if (seq.size() < 3 || seq[0] != kEsc) return kNoKey;
   char final = seq.back();
   Modifiers esc{false, alt, false};  // what an Esc before the sequence adds
@@ -224,7 +224,7 @@ DosKey decodeControlSequence(std::string_view seq, bool alt, bool rxvt) {
 
   switch (final) {
     case '~': case '$': case '^': case '@':
-      return decodeTilde(p, final, alt, rxvt);
+      return decodeTilde(p, final, alt, shiftF1IsF11);
     case 'u':  // CSI key;modifiers u
       return decodeCodePoint(parameter(p, 0), modifiers(parameter(p, 1), alt));
     case 'Z':
@@ -243,7 +243,6 @@ DosKey decodeControlSequence(std::string_view seq, bool alt, bool rxvt) {
 KeyDecoder::KeyDecoder(KeyboardSetup setup) : setup_(std::move(setup)) {}
 
 std::vector<uint8_t> KeyDecoder::feed(std::string_view bytes) {
-  fresh_ = pending_.size();
   pending_.append(bytes);
   return decode(false);
 }
@@ -254,25 +253,24 @@ std::vector<uint8_t> KeyDecoder::decode(bool final) {
   std::vector<uint8_t> out;
   size_t pos = 0;
   while (pos < pending_.size()) {
-    Step step = decodeOne(std::string_view(pending_).substr(pos), pos, final);
+    Step step = decodeOne(std::string_view(pending_).substr(pos), final);
     if (step.used == 0) break;
     appendDosKey(out, step.key);
     pos += step.used;
   }
   pending_.erase(0, pos);
-  fresh_ = fresh_ > pos ? fresh_ - pos : 0;
   return out;
 }
 
-KeyDecoder::Step KeyDecoder::decodeOne(std::string_view in, size_t pos, bool final) {
-  if (in[0] == kEsc) return decodeEscape(in, pos, final);
+KeyDecoder::Step KeyDecoder::decodeOne(std::string_view in, bool final) {
+  if (in[0] == kEsc) return decodeEscape(in, final);
   return decodeCharacter(in, final);
 }
 
-KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, size_t pos, bool final) {
+KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) {
   if (in.size() == 1) return final ? Step{1, 27} : Step{0, kNoKey};
   char next = in[1];
-  if (next == kEsc) return decodeAltSequence(in, pos, final);
+  if (next == kEsc) return decodeAltSequence(in, final);
 
   if (next == '[' || next == 'O') {
     size_t len = controlSequenceLength(in);
@@ -286,7 +284,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, size_t pos, bool 
     if (len == kMalformed) return {2, altKey(static_cast<unsigned char>(next))};
     std::string_view seq = in.substr(0, len);
     if (takeReply(seq)) return {len, kNoKey};
-    DosKey key = decodeControlSequence(seq, false, setup_.rxvt);
+    DosKey key = decodeControlSequence(seq, false, setup_.shiftF1IsF11);
     if (key == kNoKey) key = lookupString(seq);
     return {len, key};
   }
@@ -309,11 +307,12 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, size_t pos, bool 
   return key == kNoKey ? Step{1, 27} : Step{2, key};
 }
 
-// Esc, Esc: the Esc key, or, when a whole CSI or SS3 sequence follows in the
-// same read, that key with Alt (rxvt sends Alt-F1 as Esc Esc [ 1 1 ~).
-KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, size_t pos, bool final) const {
+// Esc, Esc: the Esc key, or, when a whole CSI or SS3 sequence follows
+// before the short wait is over, that key with Alt (rxvt sends Alt-F1 as
+// Esc Esc [ 1 1 ~). As with Esc and a character, how the bytes were cut into
+// reads does not matter.
+KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, bool final) const {
   constexpr Step kEscKey{1, 27};
-  if (pos + 1 == fresh_) return kEscKey;  // the second Esc came by a later read
   if (in.size() == 2) return final ? kEscKey : Step{0, kNoKey};
   if (in[2] != '[' && in[2] != 'O') return kEscKey;
   std::string_view rest = in.substr(1);
@@ -321,7 +320,7 @@ KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, size_t pos, 
   if (len == 0 && rest.size() > kMaxSequence) len = kMalformed;
   if (len == 0) return final ? kEscKey : Step{0, kNoKey};
   if (len == kMalformed) return kEscKey;
-  DosKey key = decodeControlSequence(rest.substr(0, len), true, setup_.rxvt);
+  DosKey key = decodeControlSequence(rest.substr(0, len), true, setup_.shiftF1IsF11);
   return key == kNoKey ? kEscKey : Step{len + 1, key};
 }
 

@@ -36,9 +36,11 @@ struct KeyboardSetup {
   // Characters arrive as UTF-8 (else as Latin-1 bytes); both become code
   // page 437 bytes, and characters without a glyph there are dropped.
   bool utf8 = true;
-  // rxvt (TERM rxvt*): its F11 and F12 sequences, CSI 23 ~ and CSI 24 ~, are
-  // what its Shift-F1 and Shift-F2 send, and the PC has no F11 or F12 to bind.
-  bool rxvt = false;
+  // rxvt and the Linux console (TERM rxvt*, linux*): their F11 and F12
+  // sequences, CSI 23 ~ and CSI 24 ~, are what their Shift-F1 and Shift-F2
+  // send (as Shift-F3 .. F10 send F13 .. F20), and the PC has no F11 or F12
+  // to bind.
+  bool shiftF1IsF11 = false;
 };
 
 // The terminal's answers to the program's queries, as they arrived.
@@ -66,10 +68,7 @@ class KeyDecoder {
   std::vector<uint8_t> flush();
 
   // Forgets kept bytes.
-  void reset() {
-    pending_.clear();
-    fresh_ = 0;
-  }
+  void reset() { pending_.clear(); }
 
   // The answers to queries met so far.
   const TerminalReplies& replies() const { return replies_; }
@@ -80,9 +79,9 @@ class KeyDecoder {
     size_t used;  // bytes taken; 0: the key is unfinished
     DosKey key;   // the key they make, or kNoKey (dropped)
   };
-  Step decodeOne(std::string_view in, size_t pos, bool final);
-  Step decodeEscape(std::string_view in, size_t pos, bool final);
-  Step decodeAltSequence(std::string_view in, size_t pos, bool final) const;
+  Step decodeOne(std::string_view in, bool final);
+  Step decodeEscape(std::string_view in, bool final);
+  Step decodeAltSequence(std::string_view in, bool final) const;
   bool takeReply(std::string_view sequence);
   Step decodeCharacter(std::string_view in, bool final) const;
   DosKey lookupString(std::string_view sequence) const;
@@ -91,14 +90,14 @@ class KeyDecoder {
 
   KeyboardSetup setup_;
   std::string pending_;  // bytes not yet decoded
-  size_t fresh_ = 0;     // where in pending_ the bytes of the latest read start
   TerminalReplies replies_;
 };
 
 // The key named by a complete CSI (Esc [) or SS3 (Esc O) sequence in its
 // xterm, rxvt, Linux console or kitty form, or kNoKey when it names none.
-// `alt`: an Esc came before it, so the key is taken with Alt; `rxvt`: the
-// terminal is rxvt (see KeyboardSetup).
-DosKey decodeControlSequence(std::string_view sequence, bool alt = false, bool rxvt = false);
+// `alt`: an Esc came before it, so the key is taken with Alt;
+// `shiftF1IsF11`: see KeyboardSetup.
+DosKey decodeControlSequence(std::string_view sequence, bool alt = false,
+                             bool shiftF1IsF11 = false);
 
 }  // namespace terminal

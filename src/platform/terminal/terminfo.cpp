@@ -143,7 +143,7 @@ Capabilities capabilities(bool utf8, bool monochrome) {
 KeyboardSetup keyboard(bool utf8) {
   KeyboardSetup k;
   k.utf8 = utf8;
-  k.rxvt = loadedName.rfind("rxvt", 0) == 0;
+  k.shiftF1IsF11 = loadedName.rfind("rxvt", 0) == 0 || loadedName.rfind("linux", 0) == 0;
   std::string kbs = string("kbs");
   if (kbs.size() == 1) k.backspace = static_cast<uint8_t>(kbs[0]);
   for (const KeyCapability& cap : kCursorKeys) {
