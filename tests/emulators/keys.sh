@@ -105,6 +105,8 @@ wait_for 20000 display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log
 export DISPLAY=:$(head -n1 "$work/display")
 unset WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1  # kitty: Mesa's software OpenGL
+# A UTF-8 locale, as a desktop has, unless the caller chose one.
+[ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
 
 cp "$here/inside.sh" "$work/inside.sh"
 printf '#!/bin/sh\nexec "%s/inside.sh" --ask "%s/modes.child"\n' "$work" "$work" >"$work/child.sh"
