@@ -8,7 +8,8 @@
 # with MO.KEY binding "Display system info." to that key. Each key of
 # keys.tsv is typed through XTEST (xdotool key without --window: some
 # emulators ignore events sent to a window); it works when the
-# system-information window shows in the recorded output. Keys that
+# system-information window shows in the recorded output (Esc, never a hot
+# key, when it leaves the key-binding editor and mo-cfg ends). Keys that
 # missing.tsv lists for this emulator (kept by the emulator, or sent as
 # another key's bytes) are not typed. Then the ways of ending: the normal
 # exit, SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after
@@ -191,9 +192,11 @@ while IFS=$'\t' read -r name code key; do
   else
     start=$(now_ms)
     type_until "$key" shown_or_ended $n
-    if has $n "FREE:"; then
+    if [ "$name" = ESC ] && ended $n && [ "$(cat "$work/status.$n")" = 0 ]; then
+      passed=$((passed + 1))  # Esc left the editor: mo-cfg ended normally
+      escape_ms=$(($(now_ms) - start))
+    elif [ "$name" != ESC ] && has $n "FREE:"; then
       passed=$((passed + 1))
-      [ "$name" = ESC ] && escape_ms=$(($(now_ms) - start))
     else
       echo "FAIL $name ($key): no system information"
       failed=$((failed + 1))
@@ -202,7 +205,7 @@ while IFS=$'\t' read -r name code key; do
   finish "$name" TERM
 done <"$here/keys.tsv"
 echo "$passed of $typed keys typed arrived (keys.tsv less this terminal's lines in missing.tsv)"
-[ -n "$escape_ms" ] && echo "measured: Esc to the system information drawn, ${escape_ms} ms"
+[ -n "$escape_ms" ] && echo "measured: Esc in the key editor to the end of mo-cfg, ${escape_ms} ms"
 
 # --- The ways of ending ----------------------------------------------------
 
