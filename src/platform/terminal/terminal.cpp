@@ -37,6 +37,28 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kReportOtherKeys = "\033[>4;1m";
 constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 
+// xterm's metaSendsEscape (DEC private mode 1036) on and off: Alt-a then
+// comes as Esc a instead of the 8-bit character U+00E1.
+constexpr const char* kMetaEscape = "\033[?1036h";
+constexpr const char* kMetaPlain = "\033[?1036l";
+
+// Asked once at start, before any mode is set: does the terminal speak the
+// kitty keyboard protocol (CSI ? u, answered CSI ? flags u), does it know
+// synchronized output, and does it send Meta as Esc already (DECRQM for DEC
+// private modes 2026 and 1036, answered CSI ? mode ; Ps $ y)? The key
+// decoder picks out the answers; terminals that know none stay silent.
+constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p";
+
+// The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
+// key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
+// CSI 27 u) and pop it again.
+constexpr const char* kPushKittyKeys = "\033[>1u";
+constexpr const char* kPopKittyKeys = "\033[<u";
+
+// Synchronized output around a frame: the terminal shows it whole.
+constexpr const char* kBeginFrame = "\033[?2026h";
+constexpr const char* kEndFrame = "\033[?2026l";
+
 using Clock = std::chrono::steady_clock;
 
 // True when DOS key bytes hold a key that ends the program from the
@@ -86,9 +108,9 @@ class TerminalBackend : public pc::Backend {
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
-    start_ = smkx + kReportOtherKeys;
+    start_ = smkx + kReportOtherKeys + kMetaEscape;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
-    stop_ = std::string(kPlainOtherKeys) + rmkx;
+    stop_ = std::string(kMetaPlain) + kPlainOtherKeys + rmkx;
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
@@ -100,7 +122,8 @@ class TerminalBackend : public pc::Backend {
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
     tty::enterRaw();
-    tty::write(start_);
+    tty::write(queried_ ? start_ : kQueries + start_);
+    queried_ = true;
     updateLeaveBytes();
   }
 
@@ -190,6 +213,7 @@ class TerminalBackend : public pc::Backend {
     const pc::Machine& m = pc::machine();
     Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
     std::string out = renderer_.render(f);
+    if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
     updateLeaveBytes();
   }
@@ -227,6 +251,7 @@ class TerminalBackend : public pc::Backend {
         keys.insert(keys.end(), rest.begin(), rest.end());
       }
     }
+    takeReplies();
     // Keys typed while the screen cannot be shown are dropped, but for those
     // that quit: the notice must not hold the user.
     if (!keys.empty() && renderer_.tooSmall(pc::machine().rows)) {
@@ -246,6 +271,27 @@ class TerminalBackend : public pc::Backend {
     if (n <= 0) hangUp();
     std::vector<uint8_t> got = decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
     keys.insert(keys.end(), got.begin(), got.end());
+  }
+
+  // Acts on the terminal's answers to the start-up queries: the kitty
+  // keyboard protocol is pushed now, and popped wherever the other modes go.
+  // Where Meta was sent as Esc before (VTE's default), it stays so.
+  void takeReplies() {
+    const TerminalReplies& r = decoder_.replies();
+    bool changed = false;
+    if (r.metaEscapeSet && !metaKept_) {
+      metaKept_ = true;
+      stop_.erase(stop_.find(kMetaPlain), std::strlen(kMetaPlain));
+      changed = true;
+    }
+    if (r.kittyKeyboard && !kittyKeys_) {
+      kittyKeys_ = true;
+      tty::write(kPushKittyKeys);
+      start_ += kPushKittyKeys;
+      stop_ = kPopKittyKeys + stop_;
+      changed = true;
+    }
+    if (changed) updateLeaveBytes();
   }
 
   // The terminal went away: end as a hangup does.
@@ -286,7 +332,7 @@ class TerminalBackend : public pc::Backend {
   KeyDecoder decoder_;
   int in_;
   int out_;
-  std::string start_;   // keypad and key reports on
+  std::string start_;   // keypad, key reports and Meta as Esc on
   std::string stop_;    // ... and off
   std::string bell_;
   std::string leave_;   // the handlers' copy, as last handed over
@@ -295,6 +341,9 @@ class TerminalBackend : public pc::Backend {
   unsigned long resizesSeen_ = 0;
   unsigned long resumesSeen_ = 0;
   bool closed_ = false;
+  bool queried_ = false;    // the start-up queries were sent
+  bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
+  bool metaKept_ = false;   // Meta as Esc was on before: left on at the end
 };
 
 }  // namespace
