@@ -18,6 +18,8 @@
 
 #include "platform/pc.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_report.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -36,7 +38,15 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kReportOtherKeys = "\033[>4;1m";
 constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 
+// Mouse reporting: button presses and releases (DEC mode 1000) in the SGR
+// form CSI < b ; x ; y M (mode 1006), which has no limit on the column.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+
 using Clock = std::chrono::steady_clock;
+
+// Whether open() sets the PC palette (usePcPalette).
+bool pcPaletteWanted = false;
 
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
 // program's own locale stays "C".
@@ -73,6 +83,14 @@ class TerminalBackend : public pc::Backend {
     start_ = smkx + kReportOtherKeys;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kPlainOtherKeys) + rmkx;
+    start_ += kMouseOn;
+    stop_ = kMouseOff + stop_;
+    if (pcPaletteWanted) {
+      const char* term = std::getenv("TERM");
+      PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
+      start_ += palette.set;
+      stop_ = palette.reset + stop_;
+    }
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
@@ -207,10 +225,16 @@ class TerminalBackend : public pc::Backend {
         keys.insert(keys.end(), rest.begin(), rest.end());
       }
     }
+    std::vector<pc::InputEvent> events = decoder_.takeEvents();
     // Keys typed while the screen cannot be shown are dropped.
-    if (keys.empty() || renderer_.tooSmall(pc::machine().rows)) return false;
+    if ((keys.empty() && events.empty()) || renderer_.tooSmall(pc::machine().rows)) return false;
     auto& buffer = pc::machine().keys;
     buffer.insert(buffer.end(), keys.begin(), keys.end());
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    for (pc::InputEvent& e : events) {
+      clicks_.count(e, ms);
+      pc::queueEvent(std::move(e));
+    }
     return true;
   }
 
@@ -259,6 +283,7 @@ class TerminalBackend : public pc::Backend {
 
   Renderer renderer_;
   KeyDecoder decoder_;
+  ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;
   std::string start_;   // keypad and key reports on
@@ -273,6 +298,8 @@ class TerminalBackend : public pc::Backend {
 };
 
 }  // namespace
+
+void usePcPalette(bool on) { pcPaletteWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {
