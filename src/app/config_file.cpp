@@ -23,29 +23,54 @@ namespace {
 bool slotWriting[kConfigFileSlots];
 }  // namespace
 
+namespace {
+
+// Writes "cannot open file: " and the upper-cased name at the cursor and ends
+// the program with exit status 1.
+[[noreturn]] void cannotOpen(const char* name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  write_text_colored("cannot open file: ");
+  write_text_colored(upper.c_str());
+  pc::exitProgram(1);
+}
+
+// Bytes of one line that a read goes through before it takes the file as
+// ended: no file of this program has lines anywhere near as long, and a huge
+// file without line feeds (a sparse one, say) is not read to its end.
+constexpr long kLongestLine = 65536;
+
+}  // namespace
+
 dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   dos::File* f = dos::open(name, mode);
   ConfigFileSlots[slot] = f;
-  if (!f) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    write_text_colored("cannot open file: ");
-    write_text_colored(upper.c_str());
-    pc::exitProgram(1);
-  }
   slotWriting[slot] = mode[0] == 'w';
   if (slotWriting[slot]) {
-    configWriteFailed = 0;
-    configWriteError = 0;
+    // A save that cannot open its file fails like one that cannot write it.
+    configWriteFailed = f ? 0 : 1;
+    configWriteError = f ? 0 : errno;
+    return f;
   }
+  if (!f) cannotOpen(name);
+  return f;
+}
+
+dos::File* openConfigFileIfRegular(const char* name, int slot) {
+  dos::File* f = dos::open(name, "r");
+  ConfigFileSlots[slot] = f;
+  slotWriting[slot] = false;
+  if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
   return f;
 }
 
 void readConfigLine(char* dest, int slot) {
   char work[81];
   int at = 0;
-  for (;;) {
-    int c = ConfigFileSlots[slot] ? dos::getc(ConfigFileSlots[slot]) : dos::kEof;
+  for (long read = 0;; ++read) {
+    dos::File* f = ConfigFileSlots[slot];
+    if (f && read == kLongestLine) dos::stopReading(f);
+    int c = f ? dos::getc(f) : dos::kEof;
     work[at] = static_cast<char>(c);
     bool end = c == '\n' || c == 26 || c == dos::kEof;
     if (end) break;
@@ -76,7 +101,7 @@ int closeConfigFile(int slot) {
   bool writing = slotWriting[slot];
   ConfigFileSlots[slot] = nullptr;
   slotWriting[slot] = false;
-  if (!f) return 0;
+  if (!f) return writing ? -1 : 0;  // a save whose file did not open
   if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {
     if (!configWriteFailed) {
@@ -145,6 +170,13 @@ const char* findOnSearchPath(const char* name) {
     }
   }
   return nullptr;
+}
+
+std::string saveTargetPath(const char* name, const char* fallback) {
+  if (const char* found = findOnSearchPath(name)) return found;
+  std::string onDisk;
+  if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
+  return fallback;
 }
 
 int16_t parseConfigNumber(const char* text) {

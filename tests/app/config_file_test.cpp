@@ -72,13 +72,14 @@ TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
   EXPECT_EQ(closeConfigFile(0), 0);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
 
-  // A failed write: nothing more is written, the close fails and says why,
-  // and the file is as before.
+  // A failed write (the lines go to the file at the close): the close fails
+  // and says why, and the file is as before.
   openConfigFile("out.txt", "w", 0);
   dos::injectFault(dos::Op::Write, ENOSPC);
-  EXPECT_EQ(writeConfigLine("lost", 0), 1);
-  EXPECT_EQ(writeConfigLine("lost too", 0), 1);
+  writeConfigLine("lost", 0);
+  writeConfigLine("lost too", 0);
   EXPECT_EQ(closeConfigFile(0), -1);
+  EXPECT_EQ(configWriteFailed, 1);
   EXPECT_EQ(configWriteError, ENOSPC);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
   EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
