@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -75,4 +76,14 @@ TEST_F(ListingsTest, ColoursFromMoCfgOrTheStartUpValues) {
   EXPECT_EQ(lines[25], "26\thighlightBarFg\t4464");
   EXPECT_EQ(lines[28], "29\thelpFg\t0");
   EXPECT_EQ(lines[30], "31\tactiveLineBg\t5");
+}
+
+TEST_F(ListingsTest, AFileThatCannotBeReadEndsWithItsNameOnStandardError) {
+  writeFile("MO.KEY", dosLines({"1211", "F2"}));
+  EXPECT_EXIT(
+      {
+        dos::injectFault(dos::Op::Open, EACCES);
+        listKeyBindings(stdout);
+      },
+      ::testing::ExitedWithCode(1), "mo-cfg: cannot open file: .*MO\\.KEY");
 }
