@@ -14,6 +14,18 @@ std::string statusFor(const char* key) {
 
 class Mouse : public E2eTest {
  protected:
+  // The screen cell where `text` begins (cell by cell), or {0, 0}.
+  std::pair<int, int> cellOf(const std::string& text) {
+    e2e::Terminal& t = term();
+    for (int row = 1; row <= t.rows(); ++row)
+      for (int col = 1; col + int(text.size()) - 1 <= t.cols(); ++col) {
+        bool match = true;
+        for (std::size_t i = 0; match && i < text.size(); ++i)
+          match = t.cell(row, col + int(i)).text == std::string(1, text[i]);
+        if (match) return {row, col};
+      }
+    return {0, 0};
+  }
   ::testing::AssertionResult openEditor() {
     if (auto menu = startAtMenu(); !menu) return menu;
     term().press("1");
@@ -49,6 +61,29 @@ TEST_F(Mouse, F3ShowsWhatTheTerminalSentForAnUnknownKey) {
   ASSERT_TRUE(t.waitForText(25, " Press the key to find")) << t.dump();
   t.press("Ctrl-F9");
   ASSERT_TRUE(t.waitForText(25, statusFor("CTRL-F9"))) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+}
+
+TEST_F(Mouse, ClickOnAHelpItemFollowsItAndOnThePreviewSelectsItsItem) {
+  ASSERT_TRUE(openEditor());
+  e2e::Terminal& t = term();
+  e2e::Snapshot grid = t.snapshot();
+  t.press("F1");
+  ASSERT_GT(waitForTextAnywhere("Mouse, F3"), 0) << t.dump();
+  auto [row, col] = cellOf("Mouse, F3");
+  t.click(row, col + 2);
+  ASSERT_GT(waitForTextAnywhere("The Mouse, F3 and the Command Line"), 0) << t.dump();
+  t.press("Esc");
+  ASSERT_TRUE(screenBackTo(grid));
+  t.settle(50, 1000);  // help drops the keys typed while it closes
+  ASSERT_TRUE(leaveWith("Esc"));
+
+  ASSERT_TRUE(startAtMenu());
+  term().press("2");
+  ASSERT_TRUE(term().waitForText(25, "Help - Background")) << term().dump();
+  term().click(18, 55);  // the prompt field: "Pop-up Window Box - Background"
+  ASSERT_TRUE(term().waitUntil([&] { return term().cell(22, 1).bg == 1 && term().cell(3, 1).bg == 0; }))
+      << term().dump();
   ASSERT_TRUE(leaveWith("Esc"));
 }
 
