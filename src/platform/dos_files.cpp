@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/dos_process.h"
 #include "platform/pc.h"
 
 namespace dos {
@@ -45,12 +46,8 @@ std::map<Op, std::pair<int, int>> faults;  // op -> (errno, count)
 std::string pendingTemp;
 
 // DOS's own handler, in force until the program installs its own and while
-// the shell runs a child: it answers abort, which ends the program (the
-// terminal put back, exit status 1). No file is left half-written.
-int dosDefaultHandler(int code) {
-  (void)code;
-  return 2;
-}
+// the shell runs a child: its prompt at the cursor (dos_process.h).
+int dosDefaultHandler(int code) { return dosCriticalPrompt(code); }
 
 CriticalHandler criticalVector = dosDefaultHandler;
 
@@ -536,7 +533,9 @@ int deviceErrorCode(int err) {
 bool retryAfterDeviceError(int err) {
   int code = deviceErrorCode(err);
   if (code < 0) return false;
-  if (criticalVector(code) == 1) return true;
+  int answer = criticalVector(code);
+  if (answer == 1) return true;
+  if (answer == 3) return false;  // fail: the call fails as an ordinary error
   dropTemp();
   pc::exitProgram(1);
 }

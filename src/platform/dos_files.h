@@ -84,7 +84,8 @@ bool findEntryNoCase(const std::string& dir, const std::string& name, std::strin
 // ---------------------------------------------------------------------------
 
 // A handler gets the DOS error code (0 write protected, 1 invalid drive, 2
-// not ready, 8 sector not found, ...) and answers 1 retry or 2 abort.
+// not ready, 8 sector not found, ...) and answers 1 retry, 2 abort or 3
+// fail (the call then fails as an ordinary error).
 using CriticalHandler = int (*)(int errorCode);
 
 CriticalHandler getCriticalVector();
@@ -95,8 +96,8 @@ int deviceErrorCode(int err);
 
 // Runs the critical-error protocol for errno `err` after a failed operation:
 // false for an ordinary failure (the caller reports it); for a device error
-// calls the handler and returns true when it answers retry, ending the
-// program when it answers abort.
+// calls the handler and returns true when it answers retry, false when it
+// answers fail, ending the program when it answers abort.
 bool retryAfterDeviceError(int err);
 
 // ---------------------------------------------------------------------------

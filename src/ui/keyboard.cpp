@@ -4,6 +4,10 @@
 
 HotKeyTableRecord HotKeyTable{};
 
+namespace {
+constexpr KeyCode kEscKey = 27;
+}  // namespace
+
 void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
 KeyCode read_key_code() {
@@ -12,6 +16,9 @@ KeyCode read_key_code() {
 }
 
 bool run_hot_keys(KeyCode key) {
+  // Esc leaves help and every box that closes on it, so it is never taken
+  // as a hot key, whatever key MO.KEY gives the hot-key commands.
+  if (key == kEscKey) return false;
   bool consumed = false;
   for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
     if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {

@@ -2,7 +2,7 @@
 //
 // get_key returns a KeyCode: 1..255 for an ordinary or control key, 1151 +
 // scan code for an extended key. A key found in the HotKeyTable runs its
-// handler inside get_key and is never returned.
+// handler inside get_key and is never returned; Esc is never a hot key.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ KeyCode get_key();
 // the hot keys.
 KeyCode read_key_code();
 // Runs the handler of every live slot whose code is `key`, in slot order;
-// true when one ran (the key is then consumed).
+// true when one ran (the key is then consumed). Esc is never a hot key.
 bool run_hot_keys(KeyCode key);
 // Nonzero when a keystroke is waiting.
 int key_waiting();

@@ -248,7 +248,8 @@ TEST(RendererTest, TooSmallTerminalShowsANoticeUntilEnlarged) {
   t.feed(r.render(v.frame()));
   r.setTerminalSize(80, 24);
   t.feed(r.render(v.frame()));
-  EXPECT_EQ(t.rowText(0, 61), "mo-cfg needs a terminal of at least 80x25; this one is 80x24 ");
+  EXPECT_EQ(t.rowText(0, 62), "mo-cfg needs a terminal of at least 80x25; this one is 80x24. ");
+  EXPECT_EQ(t.rowText(1, 38), "Make it larger, or press ESC to quit. ");
   EXPECT_EQ(t.rowText(2, 4), "    ");
   EXPECT_TRUE(r.showingNotice());
   EXPECT_EQ(r.render(v.frame()), "");  // shown once per size
@@ -257,4 +258,15 @@ TEST(RendererTest, TooSmallTerminalShowsANoticeUntilEnlarged) {
   EXPECT_EQ(t.rowText(0, 10), "          ");
   EXPECT_EQ(t.rowText(2, 4), " MO ");
   EXPECT_FALSE(r.showingNotice());
+
+  // A narrow terminal gets the notice wrapped at blanks.
+  Emulator narrow(24, 30);
+  r.setTerminalSize(30, 24);
+  narrow.feed(r.render(v.frame()));
+  const char* rows[] = {"mo-cfg needs a terminal of at", "least 80x25; this one is", "30x24.",
+                        "Make it larger, or press ESC", "to quit.", ""};
+  for (int i = 0; i < 6; ++i) {
+    std::string want = rows[i];
+    EXPECT_EQ(narrow.rowText(i, 30), want + std::string(30 - want.size(), ' ')) << i;
+  }
 }

@@ -13,6 +13,33 @@ namespace {
 // PC colours number red and blue the other way round from ANSI colours.
 int swapRedBlue(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); }
 
+// `text` cut into lines of at most `width` characters at blanks; a word
+// longer than a line is cut where the line ends.
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (line.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 CursorLook cursorLook(uint8_t start, uint8_t end) {
@@ -71,16 +98,27 @@ std::string Renderer::render(const Frame& f) {
 
 std::string Renderer::notice(int rows) {
   if (noticeCols_ == termCols_ && noticeRows_ == termRows_) return {};
-  std::string text = "mo-cfg needs a terminal of at least 80x" + std::to_string(rows) +
-                     "; this one is " + std::to_string(termCols_) + "x" + std::to_string(termRows_);
-  if (static_cast<int>(text.size()) > termCols_) text.resize(std::max(termCols_, 0));
-  std::string out = caps_.sgr0 + caps_.clear + text;
+  const std::string paragraphs[] = {
+      "mo-cfg needs a terminal of at least 80x" + std::to_string(rows) + "; this one is " +
+          std::to_string(termCols_) + "x" + std::to_string(termRows_) + ".",
+      "Make it larger, or press ESC to quit."};
+  std::vector<std::string> lines;
+  for (const std::string& p : paragraphs) {
+    std::vector<std::string> wrapped = wrapWords(p, termCols_);
+    lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+  }
+  if (static_cast<int>(lines.size()) > termRows_) lines.resize(std::max(termRows_, 0));
+  std::string out = caps_.sgr0 + caps_.clear;
   pen_ = {};
   penKnown_ = true;
   lineDrawing_ = -1;
-  row_ = 0;
-  col_ = static_cast<int>(text.size());
-  if (col_ >= termCols_) row_ = col_ = -1;
+  row_ = col_ = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    moveTo(out, static_cast<int>(i), 0);
+    out += lines[i];
+    col_ = static_cast<int>(lines[i].size());
+    if (col_ >= termCols_) row_ = col_ = -1;
+  }
   valid_ = false;
   noticeCols_ = termCols_;
   noticeRows_ = termRows_;

@@ -59,8 +59,9 @@ class Renderer {
   bool tooSmall(int rows) const { return termCols_ < 80 || termRows_ < rows; }
 
   // Bytes that bring the terminal from the last frame to `frame`. On a
-  // terminal too small for it, a one-line notice instead (sent once per
-  // size); the next frame that fits is drawn whole.
+  // terminal too small for it, a short notice instead, saying the size
+  // needed and how to go on (sent once per size); the next frame that fits
+  // is drawn whole.
   std::string render(const Frame& frame);
 
   // The next frame is drawn whole, pen and cursor shape sent again (after a

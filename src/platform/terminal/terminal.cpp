@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,21 @@ using Clock = std::chrono::steady_clock;
 
 // Whether open() sets the PC palette (usePcPalette).
 bool pcPaletteWanted = false;
+
+// True when DOS key bytes hold a key that ends the program from the
+// too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
+// and a scan code, and never count).
+bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    uint8_t b = keys[i];
+    if (b == 0) {
+      ++i;
+      continue;
+    }
+    if (b == 27 || b == 3 || b == 'q' || b == 'Q') return true;
+  }
+  return false;
+}
 
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
 // program's own locale stays "C".
@@ -154,6 +170,9 @@ class TerminalBackend : public pc::Backend {
     draw();
     tty::write(renderer_.restore() + stop_);
     tty::leaveRaw();
+    // Type-ahead is dropped: what was typed before the child started is
+    // neither the child's nor, afterwards, the program's.
+    tcflush(in_, TCIFLUSH);
     tty::setChildRunning(true);
     decoder_.reset();
   }
@@ -174,8 +193,9 @@ class TerminalBackend : public pc::Backend {
     if (closed_) return;
     closed_ = true;
     std::string out = renderer_.restore() + stop_;
-    // After a fatal error the message stays; the prompt starts a fresh line.
-    if (status != 0 && (renderer_.cursorColumn() != 0 || renderer_.showingNotice())) out += "\r\n";
+    // After a fatal error the message stays, and so does the too-small
+    // notice; the prompt starts a fresh line.
+    if ((status != 0 && renderer_.cursorColumn() != 0) || renderer_.showingNotice()) out += "\r\n";
     tty::write(out);
     tty::leaveRaw();
     tty::close();
@@ -226,8 +246,13 @@ class TerminalBackend : public pc::Backend {
       }
     }
     std::vector<pc::InputEvent> events = decoder_.takeEvents();
-    // Keys typed while the screen cannot be shown are dropped.
-    if ((keys.empty() && events.empty()) || renderer_.tooSmall(pc::machine().rows)) return false;
+    // Keys typed while the screen cannot be shown are dropped, but for those
+    // that quit: the notice must not hold the user. Mouse events are dropped.
+    if (renderer_.tooSmall(pc::machine().rows)) {
+      if (quitsUnderNotice(keys)) pc::exitProgram(0);
+      return false;
+    }
+    if (keys.empty() && events.empty()) return false;
     auto& buffer = pc::machine().keys;
     buffer.insert(buffer.end(), keys.begin(), keys.end());
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
