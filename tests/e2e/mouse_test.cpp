@@ -50,6 +50,23 @@ TEST_F(Mouse, ClickInTheGridMovesTheCursorAndTheModesGoOffAtExit) {
   EXPECT_EQ(t.mouseMode(), 0) << "mouse reporting left on";
 }
 
+TEST_F(Mouse, OffWhileTheShellRunsAndOnAgainAfter) {
+  ASSERT_TRUE(startAtMenu(options({"SHELL=/bin/sh", "COMSPEC=/bin/sh", "PS1=$ "})));
+  e2e::Terminal& t = term();
+  term().press("1");
+  ASSERT_TRUE(t.waitForText(25, statusFor("F1"))) << t.dump();
+  e2e::Snapshot grid = t.snapshot();
+  t.press("Alt-s");
+  ASSERT_TRUE(t.waitForText(4, "$ ")) << t.dump();
+  EXPECT_EQ(t.mouseMode(), 0);
+  t.type("exit\r");
+  ASSERT_TRUE(screenBackTo(grid));
+  EXPECT_EQ(t.mouseMode(), 1);
+  t.click(6, 1);  // F3
+  ASSERT_TRUE(t.waitForText(25, statusFor("F3"))) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+}
+
 TEST_F(Mouse, F3ShowsWhatTheTerminalSentForAnUnknownKey) {
   ASSERT_TRUE(openEditor());
   e2e::Terminal& t = term();
