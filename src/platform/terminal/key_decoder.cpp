@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/mouse_report.h"
 
 namespace terminal {
 
@@ -272,20 +273,32 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) {
   char next = in[1];
   if (next == kEsc) return decodeAltSequence(in, final);
 
+  if (next == '[') {
+    // A terminal whose own key string is CSI M sends no X10 mouse reports.
+    MouseMatch mouse = matchMouseReport(in, in.size() < 3 || in[2] != 'M' || lookupString("\033[M") == kNoKey);
+    if (mouse.kind == MouseMatch::Kind::Unfinished) return final ? Step{in.size(), kNoKey} : Step{0, kNoKey};
+    if (mouse.kind == MouseMatch::Kind::Report) {
+      if (mouse.event) events_.push_back(*mouse.event);
+      return {mouse.used, kNoKey};
+    }
+  }
+
   if (next == '[' || next == 'O') {
     size_t len = controlSequenceLength(in);
     if (len == 0 && in.size() > kMaxSequence) len = kMalformed;
     if (len == 0) {
       if (!final) return {0, kNoKey};
       // Nothing followed: Alt-[ or Alt-O, or the rest of a broken sequence.
-      return in.size() == 2 ? Step{2, altKey(static_cast<unsigned char>(next))}
-                            : Step{in.size(), kNoKey};
+      if (in.size() == 2) return {2, altKey(static_cast<unsigned char>(next))};
+      noteUnknown(in);
+      return {in.size(), kNoKey};
     }
     if (len == kMalformed) return {2, altKey(static_cast<unsigned char>(next))};
     std::string_view seq = in.substr(0, len);
     if (takeReply(seq)) return {len, kNoKey};
     DosKey key = decodeControlSequence(seq, false, setup_.shiftF1IsF11);
     if (key == kNoKey) key = lookupString(seq);
+    if (key == kNoKey) noteUnknown(seq);
     return {len, key};
   }
 
@@ -363,6 +376,21 @@ KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) co
     u = (u << 6) | (c & 0x3F);
   }
   return {len, typedCharacter(u)};
+}
+
+void KeyDecoder::noteUnknown(std::string_view seq) const {
+  // Reports (CSI < = > ? ...) answer the program's own questions: not keys.
+  if (seq.size() > 2 && seq[1] == '[' && seq[2] >= '<' && seq[2] <= '?') return;
+  pc::InputEvent e;
+  e.kind = pc::InputEvent::Kind::Unknown;
+  e.bytes = std::string(seq);
+  events_.push_back(std::move(e));
+}
+
+std::vector<pc::InputEvent> KeyDecoder::takeEvents() {
+  std::vector<pc::InputEvent> out;
+  out.swap(events_);
+  return out;
 }
 
 DosKey KeyDecoder::lookupString(std::string_view sequence) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_event.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace terminal {
@@ -68,7 +69,14 @@ class KeyDecoder {
   std::vector<uint8_t> flush();
 
   // Forgets kept bytes.
-  void reset() { pending_.clear(); }
+  void reset() {
+    pending_.clear();
+    events_.clear();
+  }
+
+  // The mouse reports and unknown key sequences decoded since the last call,
+  // oldest first (see mouse_report.h).
+  std::vector<pc::InputEvent> takeEvents();
 
   // The answers to queries met so far.
   const TerminalReplies& replies() const { return replies_; }
@@ -88,9 +96,14 @@ class KeyDecoder {
 
   std::vector<uint8_t> decode(bool final);
 
+  // Notes a complete sequence that names no key, so that it can be shown.
+  void noteUnknown(std::string_view sequence) const;
+
   KeyboardSetup setup_;
   std::string pending_;  // bytes not yet decoded
   TerminalReplies replies_;
+  // Events met while decoding, in order; filled by the const decoding steps.
+  mutable std::vector<pc::InputEvent> events_;
 };
 
 // The key named by a complete CSI (Esc [) or SS3 (Esc O) sequence in its

@@ -19,6 +19,8 @@
 
 #include "platform/pc.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_report.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -59,7 +61,15 @@ constexpr const char* kPopKittyKeys = "\033[<u";
 constexpr const char* kBeginFrame = "\033[?2026h";
 constexpr const char* kEndFrame = "\033[?2026l";
 
+// Mouse reporting: button presses and releases (DEC mode 1000) in the SGR
+// form CSI < b ; x ; y M (mode 1006), which has no limit on the column.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+
 using Clock = std::chrono::steady_clock;
+
+// Whether open() sets the PC palette (usePcPalette).
+bool pcPaletteWanted = false;
 
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
@@ -111,6 +121,14 @@ class TerminalBackend : public pc::Backend {
     start_ = smkx + kReportOtherKeys + kMetaEscape;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kMetaPlain) + kPlainOtherKeys + rmkx;
+    start_ += kMouseOn;
+    stop_ = kMouseOff + stop_;
+    if (pcPaletteWanted) {
+      const char* term = std::getenv("TERM");
+      PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
+      start_ += palette.set;
+      stop_ = palette.reset + stop_;
+    }
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
@@ -252,15 +270,21 @@ class TerminalBackend : public pc::Backend {
       }
     }
     takeReplies();
+    std::vector<pc::InputEvent> events = decoder_.takeEvents();
     // Keys typed while the screen cannot be shown are dropped, but for those
-    // that quit: the notice must not hold the user.
-    if (!keys.empty() && renderer_.tooSmall(pc::machine().rows)) {
+    // that quit: the notice must not hold the user. Mouse events are dropped.
+    if (renderer_.tooSmall(pc::machine().rows)) {
       if (quitsUnderNotice(keys)) pc::exitProgram(0);
       return false;
     }
-    if (keys.empty()) return false;
+    if (keys.empty() && events.empty()) return false;
     auto& buffer = pc::machine().keys;
     buffer.insert(buffer.end(), keys.begin(), keys.end());
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    for (pc::InputEvent& e : events) {
+      clicks_.count(e, ms);
+      pc::queueEvent(std::move(e));
+    }
     return true;
   }
 
@@ -330,6 +354,7 @@ class TerminalBackend : public pc::Backend {
 
   Renderer renderer_;
   KeyDecoder decoder_;
+  ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;
   std::string start_;   // keypad, key reports and Meta as Esc on
@@ -347,6 +372,8 @@ class TerminalBackend : public pc::Backend {
 };
 
 }  // namespace
+
+void usePcPalette(bool on) { pcPaletteWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {
