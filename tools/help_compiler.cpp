@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace helpc {
 
@@ -73,55 +74,31 @@ class Messages {
   std::vector<std::string>& out_;
 };
 
-// The code page 437 byte of each Unicode character the screen can show.
-const std::map<char32_t, uint8_t>& glyphBytes() {
-  static const std::map<char32_t, uint8_t> bytes = [] {
-    std::map<char32_t, uint8_t> m;
-    for (int b = 255; b >= 1; --b) m[cp437::kUnicode[b]] = static_cast<uint8_t>(b);
-    for (int b = 32; b < 127; ++b) m[static_cast<char32_t>(b)] = static_cast<uint8_t>(b);
-    return m;
-  }();
-  return bytes;
-}
-
-// Decodes one UTF-8 character at s[i], advancing i; false when malformed.
-bool nextCodePoint(const std::string& s, std::size_t& i, char32_t& u) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return false;
-  u = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return false;
-    u = (u << 6) | (c & 0x3F);
-  }
-  i += len;
-  return true;
-}
-
 // Converts UTF-8 text to code page 437; an empty optional-like flag on error
 // with the reason in `why`.
-bool toCodePage(const std::string& utf8, std::string& out, std::string& why) {
+bool toCodePage(const std::string& text, std::string& out, std::string& why) {
   out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t u;
-    if (!nextCodePoint(utf8, i, u)) {
+  for (std::string_view rest = text; !rest.empty();) {
+    utf8::Decoded d = utf8::decode(rest);
+    if (d.status != utf8::Decoded::Status::ok) {
       why = "the text is not valid UTF-8";
       return false;
     }
+    rest.remove_prefix(d.size);
+    char32_t u = d.code;
     if (u == '\t') {
       why = "a tab in the text; use blanks";
       return false;
     }
-    auto it = glyphBytes().find(u);
-    if (u < 32 || it == glyphBytes().end()) {
+    int glyph = cp437::fromUnicode(u);
+    if (u < 32 || glyph < 0) {
       std::ostringstream s;
       s << "character U+" << std::hex << std::uppercase << static_cast<uint32_t>(u)
         << " has no code page 437 glyph";
       why = s.str();
       return false;
     }
-    uint8_t b = it->second;
+    auto b = static_cast<uint8_t>(glyph);
     if (b == 10 || b == 13 || b == 26) {
       why = "this character cannot stand in a help file (its byte ends a line or the file)";
       return false;

@@ -1,4 +1,5 @@
-// Code page 437: the character set of the PC text screen.
+// Code page 437: the character set of the PC text screen, its one table of
+// glyphs and the conversions to and from Unicode.
 //
 // Screen texts are written in the source as UTF-8 literals and turned into
 // code page 437 bytes at compile time with the _cp suffix:
@@ -8,8 +9,12 @@
 // not compile.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace cp437 {
 
@@ -49,14 +54,25 @@ inline constexpr char32_t kUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The byte that shows the code point u, or -1 when no glyph shows it.
+// The byte that shows code point u, or -1 when no glyph shows it. Control
+// characters (below U+0020) stay the bytes they are; where two bytes show
+// the same code point (U+0020: bytes 0 and 32), the byte beyond 0 wins.
 constexpr int fromUnicode(char32_t u) {
-  if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
-  if (u < 0x20) return static_cast<int>(u);  // control characters stay bytes
+  if (u < 0x7F) return static_cast<int>(u);
   for (int i = 1; i < 256; ++i)
     if (kUnicode[i] == u) return i;
   return -1;
 }
+
+// The UTF-8 text of each byte's glyph.
+inline constexpr auto kUtf8Glyphs = [] {
+  std::array<utf8::Encoded, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = utf8::encode(kUnicode[b]);
+  return table;
+}();
+
+// The UTF-8 text of byte b's glyph (byte 0 is a blank).
+constexpr std::string_view utf8Glyph(uint8_t b) { return kUtf8Glyphs[b].view(); }
 
 // A UTF-8 literal converted to NUL-terminated code page 437 bytes.
 template <std::size_t N>
@@ -65,19 +81,12 @@ struct Literal {
   std::size_t size = 0;
 
   consteval Literal(const char (&text)[N]) {
-    std::size_t i = 0;
-    while (i + 1 < N) {
-      auto b = static_cast<unsigned char>(text[i]);
-      char32_t u;
-      int len;
-      if (b < 0x80) { u = b; len = 1; }
-      else if ((b & 0xE0) == 0xC0) { u = b & 0x1F; len = 2; }
-      else if ((b & 0xF0) == 0xE0) { u = b & 0x0F; len = 3; }
-      else { u = b & 0x07; len = 4; }
-      for (int k = 1; k < len; ++k)
-        u = (u << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      i += len;
-      int c = fromUnicode(u);
+    std::string_view rest(text, N - 1);
+    while (!rest.empty()) {
+      utf8::Decoded d = utf8::decode(rest);
+      if (d.status != utf8::Decoded::Status::ok) throw "the text is not valid UTF-8";
+      rest.remove_prefix(d.size);
+      int c = fromUnicode(d.code);
       if (c < 0) throw "character has no code page 437 glyph";
       bytes[size++] = static_cast<char>(c);
     }

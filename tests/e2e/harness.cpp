@@ -19,6 +19,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/utf8.h"
+
 #ifndef MO_CFG_DEFAULT_BIN
 #define MO_CFG_DEFAULT_BIN "mo-cfg"
 #endif
@@ -68,25 +70,6 @@ int pcColour(const VTermScreen* screen, VTermColor colour, int fallback, bool* i
     return pcFromAnsi(colour.indexed.idx);
   vterm_screen_convert_color_to_rgb(screen, &colour);
   return pcFromRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
-}
-
-// UTF-8 of one code point.
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 // Waits for the child to end within timeout_ms, then kills it.
@@ -547,7 +530,7 @@ Cell Terminal::cell(int row, int col) const {
     return c;
   }
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i)
-    appendUtf8(c.text, raw.chars[i]);
+    utf8::append(c.text, raw.chars[i]);
   if (c.text.empty()) c.text = " ";
   c.bold = raw.attrs.bold;
   c.blink = raw.attrs.blink;

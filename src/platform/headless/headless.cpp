@@ -5,22 +5,6 @@
 
 namespace headless {
 
-namespace {
-
-void appendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-}  // namespace
-
 void HeadlessBackend::keys(const std::vector<uint8_t>& bytes) { script_.push_back({bytes, {}, 0, {}}); }
 
 void HeadlessBackend::key(int keyCode) { keys(keyBytes(keyCode)); }
@@ -118,7 +102,7 @@ std::vector<uint8_t> keyBytes(int keyCode) {
 
 std::string rowText(int row, int from, int to) {
   std::string out;
-  for (int c = from; c <= to; ++c) appendUtf8(out, cp437::kUnicode[charAt(row, c)]);
+  for (int c = from; c <= to; ++c) out += cp437::utf8Glyph(charAt(row, c));
   return out;
 }
 

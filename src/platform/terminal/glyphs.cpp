@@ -1,9 +1,5 @@
 #include "platform/terminal/glyphs.h"
 
-#include <array>
-
-#include "platform/cp437.h"
-
 namespace terminal {
 
 namespace {
@@ -50,43 +46,7 @@ constexpr LineDrawing kLineDrawing[] = {
     {0xF8, 'f'}, {0xF9, '~'}, {0xFA, '~'}, {0xFE, '0'},
 };
 
-// UTF-8 encodings of the 256 glyphs, built once.
-struct Utf8Table {
-  std::array<std::array<char, 4>, 256> bytes{};
-  std::array<uint8_t, 256> length{};
-
-  Utf8Table() {
-    for (int b = 0; b < 256; ++b) {
-      char32_t u = cp437::kUnicode[b];
-      auto& out = bytes[b];
-      if (u < 0x80) {
-        out[0] = static_cast<char>(u);
-        length[b] = 1;
-      } else if (u < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (u >> 6));
-        out[1] = static_cast<char>(0x80 | (u & 0x3F));
-        length[b] = 2;
-      } else {
-        out[0] = static_cast<char>(0xE0 | (u >> 12));
-        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (u & 0x3F));
-        length[b] = 3;
-      }
-    }
-  }
-};
-
-const Utf8Table& utf8Table() {
-  static const Utf8Table table;
-  return table;
-}
-
 }  // namespace
-
-std::string_view utf8Glyph(uint8_t b) {
-  const Utf8Table& t = utf8Table();
-  return {t.bytes[b].data(), t.length[b]};
-}
 
 Fallback fallbackGlyph(uint8_t b) {
   Fallback f{};
@@ -97,13 +57,6 @@ Fallback fallbackGlyph(uint8_t b) {
   for (const LineDrawing& d : kLineDrawing)
     if (d.byte == b) f.acs = d.acs;
   return f;
-}
-
-int cp437FromUnicode(char32_t u) {
-  if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
-  for (int b = 1; b < 256; ++b)
-    if (cp437::kUnicode[b] == u) return b;
-  return -1;
 }
 
 }  // namespace terminal

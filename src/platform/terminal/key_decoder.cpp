@@ -2,8 +2,9 @@
 
 #include <iterator>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/cp437.h"
 #include "platform/terminal/mouse_report.h"
+#include "platform/utf8.h"
 
 namespace terminal {
 
@@ -144,7 +145,7 @@ DosKey typedCharacter(char32_t u) {
     DosKey alt = altKey(u - 0x80);
     if (alt != kNoKey) return alt;
   }
-  int b = cp437FromUnicode(u);
+  int b = cp437::fromUnicode(u);
   return b >= 0x80 ? b : kNoKey;
 }
 
@@ -366,16 +367,16 @@ KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) co
   if (!setup_.utf8) {
     return {1, typedCharacter(b)};  // Latin-1: the byte is the code point
   }
-  size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (len == 0) return {1, kNoKey};
-  char32_t u = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= in.size()) return final ? Step{i, kNoKey} : Step{0, kNoKey};
-    auto c = static_cast<unsigned char>(in[i]);
-    if ((c & 0xC0) != 0x80) return {i, kNoKey};
-    u = (u << 6) | (c & 0x3F);
+  utf8::Decoded d = utf8::decode(in);
+  switch (d.status) {
+    case utf8::Decoded::Status::ok:
+      return {d.size, typedCharacter(d.code)};
+    case utf8::Decoded::Status::truncated:  // the rest may come with the next read
+      return final ? Step{d.size, kNoKey} : Step{0, kNoKey};
+    case utf8::Decoded::Status::malformed:
+      break;
   }
-  return {len, typedCharacter(u)};
+  return {d.size, kNoKey};
 }
 
 void KeyDecoder::noteUnknown(std::string_view seq) const {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/terminal/glyphs.h"
+#include "platform/cp437.h"
 
 namespace terminal {
 
@@ -161,7 +161,7 @@ DosKey characterKey(char32_t c, Modifiers mods) {
   if (letter && mods.shift && c >= 'a') return static_cast<DosKey>(c - ('a' - 'A'));
   if (c >= ' ' && c < 0x7F) return static_cast<DosKey>(c);
   if (c < ' ') return static_cast<DosKey>(c ? c : extended(kScanCtrl2));
-  int b = cp437FromUnicode(c);  // beyond ASCII: a code page 437 letter or symbol
+  int b = cp437::fromUnicode(c);  // beyond ASCII: a code page 437 letter or symbol
   return b >= 0x80 ? b : kNoKey;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
 #include "platform/pc.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/terminfo.h"
@@ -63,7 +64,7 @@ Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
     erasable_[a] = !p.bold && !p.blink && !p.reverse && (caps_.bce || (p.fg < 0 && p.bg < 0));
     if (p == Pen{} && defaultAttr < 0) defaultAttr = a;
     if (caps_.utf8) {
-      blankGlyph_[a] = utf8Glyph(static_cast<uint8_t>(a)) == " ";
+      blankGlyph_[a] = cp437::utf8Glyph(static_cast<uint8_t>(a)) == " ";
     } else {
       Fallback g = fallbackGlyph(static_cast<uint8_t>(a));
       bool lineDrawing = g.acs && caps_.acs[static_cast<unsigned char>(g.acs)] != '\0' && !caps_.smacs.empty();
@@ -246,7 +247,7 @@ void Renderer::drawCell(std::string& out, int row, int col, uint8_t ch, uint8_t 
   if (caps_.colors == 0 && (attr & 0x77) == 0) {
     text = " ";  // monochrome: black on black is not displayed
   } else if (caps_.utf8) {
-    text = utf8Glyph(ch);
+    text = cp437::utf8Glyph(ch);
   } else {
     Fallback g = fallbackGlyph(ch);
     char acs = g.acs ? caps_.acs[static_cast<unsigned char>(g.acs)] : '\0';
