@@ -1,9 +1,9 @@
 #include "popups/critical_error.h"
 
 #include "platform/cp437.h"
-#include "platform/pc.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/window.h"
 
 dos::CriticalHandler PreviousCriticalErrorVector = nullptr;
 
@@ -44,24 +44,6 @@ constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
 // The hot-key slots whose pop-ups read files or run programs (the shell in
 // slot 0, help in slot 2): they must not start while an error is pending.
 constexpr int kBlockedSlots[] = {0, 2};
-
-// The text cursor, text area and colours, kept and put back around drawing.
-struct TextFields {
-  int16_t cursor_row, cursor_col;
-  TextArea area;
-  int16_t fg, bg;
-
-  static TextFields take() {
-    return {screen.cursor_row, screen.cursor_col, current_text_area(), screen.fg, screen.bg};
-  }
-  void putBack() const {
-    screen.cursor_row = cursor_row;
-    screen.cursor_col = cursor_col;
-    set_text_area(area);
-    screen.fg = fg;
-    screen.bg = bg;
-  }
-};
 
 void setTextArea(int left, int top, int right, int bottom) {
   set_text_area({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
@@ -116,7 +98,7 @@ const char* criticalErrorMessage(int errorCode) {
 
 int criticalErrorHandler(int errorCode) {
   int code = errorCode & 0xFF;
-  TextFields before = TextFields::take();
+  TextState before = current_text_state();
   ScreenContext ctx;
   screen_context(0, &ctx);
   uint8_t under[kRectBytes];
@@ -133,12 +115,12 @@ int criticalErrorHandler(int errorCode) {
 
   restoreScreenRect(kRectLeft, kRectTop, kRectRight, kRectBottom, under);
   screen_context(1, &ctx);
-  before.putBack();
+  set_text_state(before);
   return action;
 }
 
 void showCriticalErrorBox(int16_t errorCode) {
-  TextFields before = TextFields::take();
+  TextState before = current_text_state();
   hide_cursor();
 
   setTextArea(kRectLeft, kRectTop, kRectRight, kRectBottom);
@@ -152,27 +134,19 @@ void showCriticalErrorBox(int16_t errorCode) {
   print_text("\n ERR# %i: ", errorCode);
   write_text(criticalErrorMessage(errorCode));
 
-  before.putBack();
+  set_text_state(before);
 }
 
 // ---------------------------------------------------------------------------
 // Screen rectangles
 // ---------------------------------------------------------------------------
 
+// Byte by byte through the screen's access mode, so that on a CGA every
+// access waits for the retrace as the rest of the box's drawing does.
 void saveScreenRect(int left, int top, int right, int bottom, uint8_t* buffer) {
-  for (int row = top; row <= bottom; ++row)
-    for (int col = left; col <= right; ++col) {
-      int offset = pc::cellOffset(row, col);
-      *buffer++ = read_cell_byte(offset);
-      *buffer++ = read_cell_byte(offset + 1);
-    }
+  save_rect(left, top, right, bottom, buffer, RectAccess::by_cell);
 }
 
 void restoreScreenRect(int left, int top, int right, int bottom, const uint8_t* buffer) {
-  for (int row = top; row <= bottom; ++row)
-    for (int col = left; col <= right; ++col) {
-      int offset = pc::cellOffset(row, col);
-      write_cell_byte(offset, *buffer++);
-      write_cell_byte(offset + 1, *buffer++);
-    }
+  restore_rect(left, top, right, bottom, buffer, RectAccess::by_cell);
 }

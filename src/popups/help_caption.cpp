@@ -30,12 +30,10 @@ void drawFrameCaption(const char* text, char vertical, char horizontal) {
   caption.append(text, static_cast<std::size_t>(n));
   caption += single ? " ├"_cp : " ╞"_cp;
 
-  ScreenState saved = screen;
+  TextState saved = current_text_state();
   use_whole_screen();
   screen.cursor_row = static_cast<int16_t>(row);
   screen.cursor_col = static_cast<int16_t>(col);
   write_text(caption.c_str());
-  set_text_area({saved.win_left, saved.win_top, saved.win_right, saved.win_bottom});
-  screen.cursor_row = saved.cursor_row;
-  screen.cursor_col = saved.cursor_col;
+  set_text_state(saved);
 }

@@ -78,6 +78,18 @@ void set_text_area(TextArea area) {
   screen.win_bottom = area.bottom;
 }
 
+TextState current_text_state() {
+  return {screen.cursor_row, screen.cursor_col, current_text_area(), screen.fg, screen.bg};
+}
+
+void set_text_state(const TextState& state) {
+  screen.cursor_row = state.cursor_row;
+  screen.cursor_col = state.cursor_col;
+  set_text_area(state.area);
+  screen.fg = state.fg;
+  screen.bg = state.bg;
+}
+
 void use_whole_screen() {
   set_text_area({1, 1, 80, static_cast<int16_t>(screen.screen_lines > 0 ? screen.screen_lines : 25)});
 }

@@ -46,6 +46,18 @@ void set_text_area(TextArea area);
 // Makes the whole screen (80 columns, screen_lines rows) the current window.
 void use_whole_screen();
 
+// The text state that windows and pop-ups keep and put back around what
+// they draw: the logical cursor, the current window and the colours.
+struct TextState {
+  int16_t cursor_row, cursor_col;
+  TextArea area;
+  int16_t fg, bg;
+};
+TextState current_text_state();
+// Puts the fields back as they were; the console attribute, the border, the
+// cursor shape and the hardware cursor stay as they are.
+void set_text_state(const TextState& state);
+
 // Colours: store, apply the monochrome mapping, pass to the console attribute.
 void set_colors(int fg, int bg, int border);
 void set_fg(int fg);

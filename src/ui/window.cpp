@@ -22,8 +22,10 @@ namespace {
   pc::exitProgram(1);
 }
 
-// Copies one row of cells between video memory and a buffer, leaving out
-// cells that lie off the screen (the buffer keeps its layout).
+// Walks a rectangle row by row and hands each row's run of bytes to
+// copy(video offset, buffer offset, bytes), leaving out cells that lie off
+// the screen (the buffer keeps its layout: rows one after the other, two
+// bytes a cell, character then attribute).
 template <typename Copy>
 void each_row(int left, int top, int right, int bottom, Copy copy) {
   int width = (right - left + 1) * 2;
@@ -31,9 +33,25 @@ void each_row(int left, int top, int right, int bottom, Copy copy) {
   int to = right > 80 ? 80 : right;
   for (int r = top, i = 0; r <= bottom; ++r, ++i) {
     if (r < 1 || r > pc::kMaxRows || from > to) continue;
-    copy(&pc::machine().video[pc::cellOffset(r, from)], i * width + (from - left) * 2,
-         (to - from + 1) * 2);
+    copy(pc::cellOffset(r, from), i * width + (from - left) * 2, (to - from + 1) * 2);
   }
+}
+
+// The text state before a window opened, in its record's prev_ fields.
+void keep_text_state(WindowRecord& w, const TextState& before) {
+  w.prev_left = before.area.left;
+  w.prev_top = before.area.top;
+  w.prev_right = before.area.right;
+  w.prev_bottom = before.area.bottom;
+  w.prev_cursor_row = before.cursor_row;
+  w.prev_cursor_col = before.cursor_col;
+  w.prev_fg = before.fg;
+  w.prev_bg = before.bg;
+}
+
+TextState kept_text_state(const WindowRecord& w) {
+  return {w.prev_cursor_row, w.prev_cursor_col, {w.prev_left, w.prev_top, w.prev_right, w.prev_bottom},
+          w.prev_fg, w.prev_bg};
 }
 
 }  // namespace
@@ -44,14 +62,22 @@ void reset_window_stack() {
   window_alloc_fails = false;
 }
 
-void save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
-  each_row(left, top, right, bottom,
-           [&](uint8_t* video, int at, int bytes) { std::memcpy(buffer + at, video, bytes); });
+void save_rect(int left, int top, int right, int bottom, uint8_t* buffer, RectAccess access) {
+  each_row(left, top, right, bottom, [&](int video, int at, int bytes) {
+    if (access == RectAccess::block)
+      std::memcpy(buffer + at, &pc::machine().video[video], bytes);
+    else
+      for (int i = 0; i < bytes; ++i) buffer[at + i] = read_cell_byte(video + i);
+  });
 }
 
-void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer) {
-  each_row(left, top, right, bottom,
-           [&](uint8_t* video, int at, int bytes) { std::memcpy(video, buffer + at, bytes); });
+void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer, RectAccess access) {
+  each_row(left, top, right, bottom, [&](int video, int at, int bytes) {
+    if (access == RectAccess::block)
+      std::memcpy(&pc::machine().video[video], buffer + at, bytes);
+    else
+      for (int i = 0; i < bytes; ++i) write_cell_byte(video + i, buffer[at + i]);
+  });
 }
 
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow) {
@@ -71,21 +97,12 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   w.saved_buffer = buffer;
   w.hw_row = static_cast<int16_t>(hw_cursor_row());
   w.hw_col = static_cast<int16_t>(hw_cursor_col() + 1);
-  w.prev_cursor_row = screen.cursor_row;
-  w.prev_cursor_col = screen.cursor_col;
-  w.prev_fg = screen.fg;
-  w.prev_bg = screen.bg;
-  w.prev_left = screen.win_left;
-  w.prev_top = screen.win_top;
-  w.prev_right = screen.win_right;
-  w.prev_bottom = screen.win_bottom;
+  keep_text_state(w, current_text_state());
 
   save_rect(left, top, right + 2 * s, bottom + s, buffer);
   set_colors(fg, bg, screen.border);
-  screen.win_left = static_cast<int16_t>(left);
-  screen.win_top = static_cast<int16_t>(top);
-  screen.win_right = static_cast<int16_t>(right);
-  screen.win_bottom = static_cast<int16_t>(bottom);
+  set_text_area({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                 static_cast<int16_t>(bottom)});
   w.area_left = static_cast<int16_t>(left);
   w.area_top = static_cast<int16_t>(top);
   w.area_right = static_cast<int16_t>(right + 2 * s);
@@ -137,10 +154,8 @@ void draw_window() {
       screen.cursor_col = static_cast<int16_t>(right - 1);
       write_text(vt);
     }
-    screen.win_left = static_cast<int16_t>(left + 2);
-    screen.win_top = static_cast<int16_t>(top + 1);
-    screen.win_right = static_cast<int16_t>(right - 2);
-    screen.win_bottom = static_cast<int16_t>(bottom - 1);
+    set_text_area({static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
+                   static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1)});
     screen.cursor_row = static_cast<int16_t>(top + 1);
     screen.cursor_col = static_cast<int16_t>(left + 2);
   }
@@ -153,15 +168,8 @@ void close_window() {
   --window_count;
   WindowRecord& w = window_stack[window_count];
   restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
-  screen.win_left = w.prev_left;
-  screen.win_top = w.prev_top;
-  screen.win_right = w.prev_right;
-  screen.win_bottom = w.prev_bottom;
   set_cursor(w.hw_row, w.hw_col);
-  screen.cursor_row = w.prev_cursor_row;
-  screen.cursor_col = w.prev_cursor_col;
-  screen.fg = w.prev_fg;
-  screen.bg = w.prev_bg;
+  set_text_state(kept_text_state(w));
   std::free(w.saved_buffer);
   w.saved_buffer = nullptr;
 }

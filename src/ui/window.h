@@ -27,8 +27,17 @@ void reset_window_stack();
 
 // Internal operations, visible for tests.
 void draw_window();
-void save_rect(int left, int top, int right, int bottom, uint8_t* buffer);
-void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer);
+
+// The one copy of a screen rectangle to a buffer and back: rows top to
+// bottom, each row's cells left to right, two bytes a cell (character, then
+// attribute), no gaps; cells off the screen are left out. The window stack
+// moves each row with one block copy; the critical-error box goes byte by
+// byte through read_cell_byte and write_cell_byte (access_mode).
+enum class RectAccess { block, by_cell };
+void save_rect(int left, int top, int right, int bottom, uint8_t* buffer,
+               RectAccess access = RectAccess::block);
+void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer,
+                  RectAccess access = RectAccess::block);
 
 // Hook for tests: when set, allocation of a window buffer fails.
 extern bool window_alloc_fails;

@@ -1,5 +1,8 @@
 #include "ui/window.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/pc.h"
 #include "support/fixture.h"
 #include "ui/screen.h"
@@ -120,4 +123,33 @@ TEST_F(WindowTest, AllocationFailureIsFatal) {
   window_alloc_fails = true;
   EXPECT_EQ(runToExit([] { open_window(1, 1, 20, 5, 7, 0, 1, 0); }), 1);
   EXPECT_EQ(rowText(1, 1, 30), "FARMALLOC Error Opening Window");
+}
+
+// Both ways of copying a rectangle lay the buffer out alike and leave out
+// cells off the screen; only the cell-by-cell copy waits for the retrace on
+// a CGA.
+TEST_F(WindowTest, RectCopiesAgreeAndOnlyCellByCellWaitsForRetrace) {
+  fillScreen();
+  pc::machine().ega_info = 0;  // a CGA: access_mode 1
+  pc::machine().equipment = 0x0020;
+  screen.access_mode = 1;
+  uint8_t block[2 * 5 * 3], cells[2 * 5 * 3];
+  std::fill(std::begin(block), std::end(block), 0xEE);
+  std::fill(std::begin(cells), std::end(cells), 0xEE);
+  uint32_t reads = pc::machine().port_reads;
+  save_rect(78, 24, 82, 26, block);
+  EXPECT_EQ(pc::machine().port_reads, reads);
+  save_rect(78, 24, 82, 26, cells, RectAccess::by_cell);
+  EXPECT_GT(pc::machine().port_reads, reads);
+  EXPECT_TRUE(std::equal(std::begin(block), std::end(block), std::begin(cells)));
+  EXPECT_EQ(block[0], pc::machine().video[pc::cellOffset(24, 78)]);
+  EXPECT_EQ(block[5], pc::machine().video[pc::cellOffset(24, 80) + 1]);
+  EXPECT_EQ(block[6], 0xEE);  // column 81 is off the screen
+
+  auto before = videoSnapshot();
+  for (uint8_t& b : cells) b ^= 0x55;
+  restore_rect(78, 24, 82, 26, cells, RectAccess::by_cell);
+  EXPECT_EQ(pc::machine().video[pc::cellOffset(25, 79)], block[10 + 2] ^ 0x55);
+  restore_rect(78, 24, 82, 26, block);
+  EXPECT_EQ(videoSnapshot(), before);
 }
