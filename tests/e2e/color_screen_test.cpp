@@ -54,7 +54,7 @@ TEST_F(ColorScreen, FourSchemesThenSave) {
   const Seen schemes[4] = {{7, 0}, {3, 4}, {7, 3}, {1, 5}};
   for (int k = 0; k < 4; ++k) {
     t.press("D");
-    ASSERT_TRUE(t.waitUntil([&] {
+    ASSERT_TRUE(t.waitFor([&] {
       return t.cell(3, 44).bg == schemes[k].bar && t.cell(3, 62).bg == schemes[k].title;
     })) << "scheme " << k + 1 << "\n" << t.dump();
   }

@@ -71,7 +71,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   ASSERT_TRUE(moveTo("Down", "F2"));
   EXPECT_EQ(t.rowTrimmed(25), statusFor("F2") + " Save current file");
   t.press("Space");
-  ASSERT_TRUE(t.waitUntil([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
+  ASSERT_TRUE(t.waitFor([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
   for (const char* key : {"F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "CTRL-F1"})
     ASSERT_TRUE(moveTo("Down", key));
   EXPECT_EQ(t.rowTrimmed(25), statusFor("CTRL-F1") + " *Not in use*");
