@@ -404,6 +404,7 @@ Terminal::Terminal(Options options)
 Terminal::~Terminal() {
   if (pid_ > 0 && !exited_) {
     for (pid_t p : {programPid_, pid_}) {
+      if (p <= 1) continue;  // never -1 (every process) or init
       kill(-p, SIGKILL);
       kill(p, SIGKILL);
     }
@@ -484,8 +485,10 @@ bool Terminal::start(std::string* error) {
   programPid_ = pid_;
   ssize_t n;
   if (options_.jobControl) {
-    do n = read(report[0], &programPid_, sizeof programPid_);
+    pid_t program = -1;
+    do n = read(report[0], &program, sizeof program);
     while (n < 0 && errno == EINTR);
+    if (n == sizeof program && program > 1) programPid_ = program;
   }
   int code = 0;
   do n = read(report[0], &code, sizeof code);
@@ -670,13 +673,20 @@ std::string Terminal::unsettled() {
 // Empty when the program and the programs it started all wait (for input,
 // for a child, stopped), else which one is at work. `blind`: /proc did not
 // tell what a waiting process waits for.
+//
+// The processes are looked at one after the other, so each is looked at
+// again at the end: one that was woken or ran meanwhile (a shell whose child
+// just ended) counts as at work. Then all of them waited at one moment.
 std::string Terminal::programBusy(bool* blind) const {
   if (exited_ || pid_ <= 0) return "";
   std::vector<pid_t> todo{pid_};
+  std::vector<std::pair<pid_t, std::string>> waiting;  // and their CPU slices
+  auto slices = [](pid_t p) { return readFile("/proc/" + std::to_string(p) + "/schedstat"); };
   bool membersAdded = false;
   while (!todo.empty()) {
     pid_t p = todo.back();
     todo.pop_back();
+    std::string ran = slices(p);
     std::string fields = procStat(p);
     if (fields.empty()) continue;  // gone meanwhile
     char state = fields[0];
@@ -688,11 +698,17 @@ std::string Terminal::programBusy(bool* blind) const {
     if (call == -2) return who + " is running";
     if (pauses(call)) return who + " is pausing";
     if (state == 'D') return who + " is busy in the kernel";
+    waiting.emplace_back(p, ran);
     if (waitsForChild(call) && !membersAdded) {
-      // Its children: whatever else runs in the session(s) started here.
+      // Its children: whatever else runs in the session started here.
       membersAdded = true;
       for (pid_t member : sessionMembers(pid_, pid_)) todo.push_back(member);
     }
+  }
+  for (const auto& [p, ran] : waiting) {
+    std::string fields = procStat(p);
+    if (slices(p) != ran || (!fields.empty() && fields[0] == 'R'))
+      return "process " + std::to_string(p) + " woke meanwhile";
   }
   return "";
 }

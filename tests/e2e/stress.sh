@@ -7,7 +7,8 @@
 # MO_CFG_STRESS_CORES: the cores to pin to (default 0,1).
 # MO_CFG_STRESS_HOGS: how many busy loops share those cores (default: one
 # per core).
-# The logs of failed runs are kept; their directory is printed at the end.
+# The suite's temporary files go to a directory of this run's own, the logs
+# of failed runs are kept there; it is printed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
@@ -28,7 +29,9 @@ for ((hog = 0; hog < hogCount; hog++)); do
   hogs+=($!)
 done
 
-logs=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-stress.XXXXXX")
+logs=$(mktemp -d "$build/Testing/stress.XXXXXX")
+export TMPDIR=$logs/tmp
+mkdir "$TMPDIR"
 failedRuns=0
 declare -A failures=()
 start=$(date +%s)
@@ -55,4 +58,4 @@ if [ "$failedRuns" -gt 0 ]; then
   echo "logs of the failed runs: $logs"
   exit 1
 fi
-rmdir "$logs"
+rm -rf "$logs"
