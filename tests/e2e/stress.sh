@@ -7,8 +7,8 @@
 # MO_CFG_STRESS_CORES: the cores to pin to (default 0,1).
 # MO_CFG_STRESS_HOGS: how many busy loops share those cores (default: one
 # per core).
-# The suite's temporary files go to a directory of this run's own, the logs
-# of failed runs are kept there; it is printed at the end.
+# The logs of failed runs are kept in build/Testing; their directory is
+# printed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
@@ -29,9 +29,8 @@ for ((hog = 0; hog < hogCount; hog++)); do
   hogs+=($!)
 done
 
+mkdir -p "$build/Testing"
 logs=$(mktemp -d "$build/Testing/stress.XXXXXX")
-export TMPDIR=$logs/tmp
-mkdir "$TMPDIR"
 failedRuns=0
 declare -A failures=()
 start=$(date +%s)
@@ -58,4 +57,4 @@ if [ "$failedRuns" -gt 0 ]; then
   echo "logs of the failed runs: $logs"
   exit 1
 fi
-rm -rf "$logs"
+rmdir "$logs"
