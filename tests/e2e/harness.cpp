@@ -266,6 +266,17 @@ PlainResult runPlain(const Options& options, int timeout_ms) {
 
 // ---------------------------------------------------------------- terminal
 
+namespace {
+// How often a process got the CPU so far (/proc/<pid>/schedstat; "" when
+// unknown).
+std::string cpuSlices(pid_t pid) {
+  if (pid <= 0) return "";
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/schedstat");
+  std::size_t last = stat.find_last_of(' ');
+  return last == std::string::npos ? "" : stat.substr(last + 1);
+}
+}  // namespace
+
 // libvterm's callbacks, forwarded to the Terminal in `user`.
 struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
@@ -294,6 +305,7 @@ struct TerminalCallbacks {
   static void output(const char* bytes, std::size_t length, void* user) {
     auto* t = static_cast<Terminal*>(user);
     t->lastInput_ = Clock::now();
+    t->slicesAtInput_ = cpuSlices(t->pid_);
     while (length > 0 && t->master_ >= 0) {
       ssize_t n = write(t->master_, bytes, length);
       if (n > 0) {
@@ -499,7 +511,7 @@ bool Terminal::start(std::string* error) {
     reap(true);
     return false;
   }
-  lastOutput_ = lastInput_ = Clock::now();
+  lastOutput_ = Clock::now();
   return true;
 }
 
@@ -654,8 +666,11 @@ bool Terminal::waitFor(const std::function<bool()>& condition, int timeout_ms) {
 
 std::string Terminal::unsettled() {
   auto quiet = std::chrono::milliseconds(kQuietMs);
-  // A key on its way through the kernel is not counted as unread yet.
-  if (Clock::now() - lastInput_ < quiet)
+  // A key on its way through the kernel is not counted as unread yet: until
+  // the program has run since (it reads every key it is sent; a child it
+  // runs may read instead), or for kQuietMs.
+  if (Clock::now() - lastInput_ < quiet &&
+      (slicesAtInput_.empty() || cpuSlices(pid_) == slicesAtInput_))
     return "a key was sent in the last " + std::to_string(kQuietMs) + " ms";
   int unread = 0;
   if (options_.stdinIsTerminal && ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0)

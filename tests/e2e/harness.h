@@ -32,8 +32,9 @@ namespace e2e {
 // machine may not be).
 constexpr int kDefaultTimeoutMs = 20000;
 
-// How long after a key the screen cannot count as settled yet (the key may
-// still be on its way to the program); see Terminal::unsettled.
+// How long after a key the screen cannot count as settled yet, unless the
+// program has run since (the key may still be on its way to it); see
+// Terminal::unsettled.
 constexpr int kQuietMs = 30;
 
 // The program under test: MO_CFG_BIN from the environment (set by CTest), else
@@ -173,8 +174,8 @@ class Terminal {
   // waitFor a row (or from column `col` on) to begin with `text`.
   bool waitForText(int row, std::string_view text, int col = 1,
                    int timeout_ms = kDefaultTimeoutMs);
-  // Empty when the screen is settled, else why not: no key sent for
-  // kQuietMs and none waiting unread in the terminal; neither the program
+  // Empty when the screen is settled, else why not: no key on its way (see
+  // kQuietMs) and none waiting unread in the terminal; neither the program
   // nor a program it started running or pausing on a timer, but waiting
   // (for input, for a child, stopped); and nothing more to read, so that
   // the screen shows all the program wrote and no more is on its way.
@@ -263,6 +264,7 @@ class Terminal {
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
   std::chrono::steady_clock::time_point lastInput_{};
+  std::string slicesAtInput_;  // the child's CPU slices when a key was sent
   bool exited_ = false;
   int status_ = -1;
   rusage usage_{};

@@ -23,7 +23,7 @@ class TerminalGlue : public E2eTest {
 };
 
 // A lone Esc is the Esc key as soon as the short wait for the rest of a
-// sequence is over: Esc and a key typed half a second later are two keys,
+// sequence is over: Esc and a key typed 0.3 s later are two keys,
 // not Alt and that key. The pause is the user's, the thing under test; no
 // step waits on it.
 TEST_F(TerminalGlue, LoneEscIsTakenAloneAfterItsShortWait) {
@@ -32,7 +32,7 @@ TEST_F(TerminalGlue, LoneEscIsTakenAloneAfterItsShortWait) {
   t.press("F1");
   ASSERT_GT(waitForTextAnywhere("(ESC) EXIT"), 0) << t.dump();
   t.press("Esc");  // closes the help page
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   t.press("1");    // opens the key editor; ESC 1 would be ALT-1, ignored by help
   ASSERT_TRUE(t.waitForText(1, " Key Bindings │")) << t.dump();
   ASSERT_TRUE(leaveWith("Esc"));
