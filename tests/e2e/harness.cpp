@@ -696,12 +696,11 @@ std::string Terminal::programBusy(bool* blind) const {
   if (exited_ || pid_ <= 0) return "";
   std::vector<pid_t> todo{pid_};
   std::vector<std::pair<pid_t, std::string>> waiting;  // and their CPU slices
-  auto slices = [](pid_t p) { return readFile("/proc/" + std::to_string(p) + "/schedstat"); };
   bool membersAdded = false;
   while (!todo.empty()) {
     pid_t p = todo.back();
     todo.pop_back();
-    std::string ran = slices(p);
+    std::string ran = cpuSlices(p);
     std::string fields = procStat(p);
     if (fields.empty()) continue;  // gone meanwhile
     char state = fields[0];
@@ -722,7 +721,7 @@ std::string Terminal::programBusy(bool* blind) const {
   }
   for (const auto& [p, ran] : waiting) {
     std::string fields = procStat(p);
-    if (slices(p) != ran || (!fields.empty() && fields[0] == 'R'))
+    if (cpuSlices(p) != ran || (!fields.empty() && fields[0] == 'R'))
       return "process " + std::to_string(p) + " woke meanwhile";
   }
   return "";
