@@ -90,7 +90,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   bool crlf = false;
   std::vector<std::string> lines = e2e::dosLines(e2e::readFile(dir().file("mo.key")), &crlf);
   EXPECT_TRUE(crlf);
-  ASSERT_EQ(lines.size(), 144u);
+  ASSERT_EQ(lines.size(), 144u) << t.dump();
   for (int f = 0; f < 72; ++f) {
     bool moved = f == 36;
     EXPECT_EQ(lines[2 * f], moved ? "1245" : kDefaults[f].code) << "function " << f;
