@@ -62,15 +62,16 @@ void onSystemInfoHotKey() {
 
   int v = screen.popup_row_offset;
   open_window(10, 11 + v, 40, 19 + v, 0, 7, 1, 1);
-  // Each pass overwrites the figures in place. Asking again whether a key
-  // is waiting, with none coming, waits a little in the emulated DOS, so
-  // the loop redraws some thirty times a second without spinning.
-  // A mouse press ends it as a key does.
-  while (!key_waiting() && !click_waiting()) {
+  // Each pass overwrites the figures in place, the first before the window
+  // is shown (it appears with its figures). Asking again whether a key is
+  // waiting, with none coming, waits a little in the emulated DOS, so the
+  // loop redraws some thirty times a second without spinning. A mouse press
+  // ends it as a key does.
+  do {
     screen.cursor_row = screen.win_top;
     screen.cursor_col = screen.win_left;
     printFigures();
-  }
+  } while (!key_waiting() && !click_waiting());
   get_key_or_click();
 
   close_window();

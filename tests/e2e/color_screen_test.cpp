@@ -54,7 +54,7 @@ TEST_F(ColorScreen, FourSchemesThenSave) {
   const Seen schemes[4] = {{7, 0}, {3, 4}, {7, 3}, {1, 5}};
   for (int k = 0; k < 4; ++k) {
     t.press("D");
-    ASSERT_TRUE(t.waitUntil([&] {
+    ASSERT_TRUE(t.waitFor([&] {
       return t.cell(3, 44).bg == schemes[k].bar && t.cell(3, 62).bg == schemes[k].title;
     })) << "scheme " << k + 1 << "\n" << t.dump();
   }
@@ -67,7 +67,8 @@ TEST_F(ColorScreen, FourSchemesThenSave) {
   EXPECT_EQ(lines, (std::vector<std::string>{"0",  "1",  "100", "1", "8",  "1",  "59", "0",
                                              "14", "1",  "11",  "3", "0",  "6",  "0",  "7",
                                              "2",  "14", "0",   "15", "15", "6",  "14", "1",
-                                             "11", "14", "5",   "7", "15", "4",  "0",  "0"}));
+                                             "11", "14", "5",   "7", "15", "4",  "0",  "0"}))
+      << t.dump();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A fresh run of the real mo-cfg for every test: its own temporary working
 // directory (and HOME), PATH limited to the system directories, so that no
 // MO.KEY or MO.CFG from elsewhere is found.
+//
+// Every step waits for the screen it needs, settled (Terminal::waitFor):
+// never a fixed sleep, never a look while output may still arrive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,17 +33,22 @@ class E2eTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // Starts mo-cfg and waits for its main menu.
+  // Starts mo-cfg and waits for its whole first frame: the main menu, its
+  // banner and prompt, the cursor hidden.
   ::testing::AssertionResult startAtMenu(e2e::Options o) {
     if (auto started = start(std::move(o)); !started) return started;
-    if (!term_->waitForText(9, "Select (1) or (2)."))
-      return ::testing::AssertionFailure() << "no menu:\n" << term_->dump();
+    e2e::Terminal& t = *term_;
+    if (!t.waitFor([&] {
+          return t.rowTrimmed(3) == " MO-CFG, v1.10" && t.rowTrimmed(9) == "Select (1) or (2)." &&
+                 !t.cursor().visible;
+        }))
+      return ::testing::AssertionFailure() << "no menu:\n" << t.dump();
     return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult startAtMenu() { return startAtMenu(options()); }
 
-  // Presses a key and waits for the program to end with status 0 and the
-  // terminal's modes put back.
+  // Presses a key and waits for the program to end with status 0, the
+  // terminal's modes put back and xterm's modifyOtherKeys off.
   ::testing::AssertionResult leaveWith(const char* key) {
     term_->press(key);
     if (!term_->waitExit())
@@ -51,12 +59,17 @@ class E2eTest : public ::testing::Test {
                                            << term_->dump();
     if (std::string d = e2e::modesDiffer(term_->modesBefore(), term_->modesNow()); !d.empty())
       return ::testing::AssertionFailure() << "terminal modes not put back: " << d;
+    if (term_->modifyOtherKeys() != 0)
+      return ::testing::AssertionFailure() << "modifyOtherKeys left at " << term_->modifyOtherKeys();
     return ::testing::AssertionSuccess();
   }
 
-  // Waits until the screen is exactly `before` again.
+  // Waits until the screen is exactly `before` again, the cursor shown or
+  // hidden as it was.
   ::testing::AssertionResult screenBackTo(const e2e::Snapshot& before) {
-    if (term_->waitUntil([&] { return term_->snapshot() == before; }))
+    if (term_->waitFor([&] {
+          return term_->snapshot() == before && term_->cursor().visible == before.cursor.visible;
+        }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "screen not restored:\n"
                                          << before.diff(term_->snapshot()) << term_->dump();
@@ -65,7 +78,7 @@ class E2eTest : public ::testing::Test {
   // Waits until some row shows `text` from column `col`; returns the row or 0.
   int waitForTextAnywhere(const std::string& text, int col = -1) {
     int found = 0;
-    term_->waitUntil([&] {
+    term_->waitFor([&] {
       for (int row = 1; row <= term_->rows(); ++row) {
         std::string line = term_->rowText(row);
         std::size_t at = line.find(text);

@@ -1,11 +1,13 @@
 #include "e2e/harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -247,6 +249,17 @@ PlainResult runPlain(const Options& options, int timeout_ms) {
 
 // ---------------------------------------------------------------- terminal
 
+namespace {
+// How often a process got the CPU so far (/proc/<pid>/schedstat; "" when
+// unknown).
+std::string cpuSlices(pid_t pid) {
+  if (pid <= 0) return "";
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/schedstat");
+  std::size_t last = stat.find_last_of(' ');
+  return last == std::string::npos ? "" : stat.substr(last + 1);
+}
+}  // namespace
+
 // libvterm's callbacks, forwarded to the Terminal in `user`.
 struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
@@ -259,10 +272,24 @@ struct TerminalCallbacks {
     ++static_cast<Terminal*>(user)->bells_;
     return 1;
   }
+  // Control sequences the emulator does not know; xterm's modifyOtherKeys
+  // (CSI > 4 ; n m, CSI > 4 m for 0) is kept.
+  static int csi(const char* leader, const long args[], int argcount, const char*,
+                 char command, void* user) {
+    if (command == 'm' && leader && std::string_view(leader) == ">" && argcount >= 1 &&
+        CSI_ARG(args[0]) == 4) {
+      long level = argcount >= 2 && !CSI_ARG_IS_MISSING(args[1]) ? CSI_ARG(args[1]) : 0;
+      static_cast<Terminal*>(user)->modifyOtherKeys_ = int(level);
+      return 1;
+    }
+    return 0;
+  }
   // Answers the emulator gives (device attributes, cursor reports) and the
   // keys it encodes go to the program.
   static void output(const char* bytes, std::size_t length, void* user) {
     auto* t = static_cast<Terminal*>(user);
+    t->lastInput_ = Clock::now();
+    t->slicesAtInput_ = cpuSlices(t->pid_);
     while (length > 0 && t->master_ >= 0) {
       ssize_t n = write(t->master_, bytes, length);
       if (n > 0) {
@@ -290,6 +317,71 @@ const VTermScreenCallbacks kScreenCallbacks = {
     nullptr,                          // sb_pushline
     nullptr,                          // sb_popline
 };
+
+VTermParserCallbacks unknownSequences() {
+  VTermParserCallbacks callbacks{};
+  callbacks.csi = TerminalCallbacks::csi;
+  return callbacks;
+}
+const VTermParserCallbacks kUnknownSequences = unknownSequences();
+
+// At most this many bytes per read (MO_CFG_E2E_READ_CHUNK), 0: all there is.
+std::size_t readChunk() {
+  static const std::size_t chunk = [] {
+    const char* v = std::getenv("MO_CFG_E2E_READ_CHUNK");
+    return v ? std::size_t(std::strtoul(v, nullptr, 10)) : std::size_t(0);
+  }();
+  return chunk;
+}
+
+// A process's state letter and the fields after it, from /proc/<pid>/stat
+// ("" when it is gone).
+std::string procStat(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2);
+}
+
+// Field `index` (3: state, 4: parent, 6: session) of what procStat returns.
+long statField(const std::string& fields, int index) {
+  std::istringstream in(fields);
+  std::string field;
+  for (int i = 3; i <= index && in >> field; ++i)
+    if (i == index) return std::atol(field.c_str());
+  return -1;
+}
+
+// The system call a process is blocked in, from /proc/<pid>/syscall: -2 while
+// it runs, -1 when unknown (not allowed, or not in a call).
+long blockedIn(pid_t pid) {
+  std::string call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+  if (call.rfind("running", 0) == 0) return -2;
+  if (call.empty() || !std::isdigit(static_cast<unsigned char>(call[0]))) return -1;
+  return std::atol(call.c_str());
+}
+
+// True for the calls that pause for a time (and then go on working).
+bool pauses(long call) {
+  return call == SYS_nanosleep || call == SYS_clock_nanosleep;
+}
+
+// True for the calls that wait for another process to end.
+bool waitsForChild(long call) { return call == SYS_wait4 || call == SYS_waitid; }
+
+// The processes of a session other than `except` (/proc, as the kernel may
+// not list children).
+std::vector<pid_t> sessionMembers(pid_t session, pid_t except) {
+  std::vector<pid_t> members;
+  DIR* proc = opendir("/proc");
+  if (!proc) return members;
+  while (dirent* entry = readdir(proc)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    pid_t pid = pid_t(std::atol(entry->d_name));
+    if (pid != except && statField(procStat(pid), 6) == session) members.push_back(pid);
+  }
+  closedir(proc);
+  return members;
+}
 }  // namespace
 
 Terminal::Terminal(Options options)
@@ -300,14 +392,18 @@ Terminal::Terminal(Options options)
   vterm_output_set_callback(vt_, TerminalCallbacks::output, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kUnknownSequences, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
 Terminal::~Terminal() {
   if (pid_ > 0 && !exited_) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
+    for (pid_t p : {programPid_, pid_}) {
+      if (p <= 1) continue;  // never -1 (every process) or init
+      kill(-p, SIGKILL);
+      kill(p, SIGKILL);
+    }
     reap(true);
   }
   if (master_ >= 0) close(master_);
@@ -348,6 +444,28 @@ bool Terminal::start(std::string* error) {
     }
     dup2(slave_, 1);
     dup2(slave_, 2);
+    if (options_.jobControl) {
+      // This process stays as the session's leader, the program's parent; the
+      // program gets a process group of its own in the foreground.
+      pid_t program = fork();
+      if (program > 0) {
+        close(master_);
+        ssize_t ignored = write(report[1], &program, sizeof program);
+        (void)ignored;
+        close(report[1]);
+        tcsetpgrp(0, program);
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      if (program == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from a background group
+        tcsetpgrp(0, getpid());
+        signal(SIGTTOU, SIG_DFL);
+      }
+    }
     int code = 0;
     if (!options_.cwd.empty() && chdir(options_.cwd.c_str()) != 0) {
       code = errno;
@@ -360,8 +478,15 @@ bool Terminal::start(std::string* error) {
     _exit(127);
   }
   close(report[1]);
-  int code = 0;
+  programPid_ = pid_;
   ssize_t n;
+  if (options_.jobControl) {
+    pid_t program = -1;
+    do n = read(report[0], &program, sizeof program);
+    while (n < 0 && errno == EINTR);
+    if (n == sizeof program && program > 1) programPid_ = program;
+  }
+  int code = 0;
   do n = read(report[0], &code, sizeof code);
   while (n < 0 && errno == EINTR);
   close(report[0]);
@@ -453,14 +578,16 @@ bool Terminal::pump(int timeout_ms) {
   bool any = false;
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return false;
+  std::size_t chunk = readChunk();
   for (;;) {
     char buffer[16384];
-    ssize_t n = read(master_, buffer, sizeof buffer);
+    ssize_t n = read(master_, buffer, chunk > 0 && chunk < sizeof buffer ? chunk : sizeof buffer);
     if (n > 0) {
       any = true;
       bytes_ += std::uint64_t(n);
       lastOutput_ = Clock::now();
       vterm_input_write(vt_, buffer, std::size_t(n));
+      if (chunk > 0) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -501,8 +628,111 @@ bool Terminal::waitUntil(const std::function<bool()>& condition, int timeout_ms)
   }
 }
 
+bool Terminal::waitFor(const std::function<bool()>& condition, int timeout_ms) {
+  auto start = Clock::now();
+  auto deadline = start + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pump(0);
+    reap(false);
+    if (exited_) {
+      while (pump(0)) {
+      }
+      if (condition()) return true;
+      std::fprintf(stderr, "e2e: the program ended before the screen expected:\n%s\n",
+                   dump().c_str());
+      return false;
+    }
+    bool holds = condition();
+    if (holds && settled()) return true;
+    if (Clock::now() >= deadline) {
+      std::string why = holds ? "the screen never settled: " + unsettled() : "not on the screen";
+      std::fprintf(stderr, "e2e: gave up waiting after %d ms (%s):\n%s\n", timeout_ms,
+                   why.c_str(), dump().c_str());
+      return false;
+    }
+    pump(5);
+  }
+}
+
+std::string Terminal::unsettled() {
+  auto quiet = std::chrono::milliseconds(kQuietMs);
+  // A key on its way through the kernel is not counted as unread yet: until
+  // the program has run since (it reads every key it is sent; a child it
+  // runs may read instead), or for kQuietMs.
+  if (Clock::now() - lastInput_ < quiet &&
+      (slicesAtInput_.empty() || cpuSlices(pid_) == slicesAtInput_))
+    return "a key was sent in the last " + std::to_string(kQuietMs) + " ms";
+  int unread = 0;
+  if (options_.stdinIsTerminal && ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0)
+    return std::to_string(unread) + " bytes of input not read yet";
+  bool blind = false;
+  if (std::string busy = programBusy(&blind); !busy.empty()) return busy;
+  // The program waits, so all it wrote has been written; a read that finds
+  // nothing more also waited for the kernel to pass on what it holds.
+  if (pump(0)) return "output arrived";
+  if (blind && Clock::now() - lastOutput_ < quiet)
+    return "output arrived in the last " + std::to_string(kQuietMs) + " ms";
+  return "";
+}
+
+// Empty when the program and the programs it started all wait (for input,
+// for a child, stopped), else which one is at work. `blind`: /proc did not
+// tell what a waiting process waits for.
+//
+// The processes are looked at one after the other, so each is looked at
+// again at the end: one that was woken or ran meanwhile (a shell whose child
+// just ended) counts as at work. Then all of them waited at one moment.
+std::string Terminal::programBusy(bool* blind) const {
+  if (exited_ || pid_ <= 0) return "";
+  std::vector<pid_t> todo{pid_};
+  std::vector<std::pair<pid_t, std::string>> waiting;  // and their CPU slices
+  bool membersAdded = false;
+  while (!todo.empty()) {
+    pid_t p = todo.back();
+    todo.pop_back();
+    std::string ran = cpuSlices(p);
+    std::string fields = procStat(p);
+    if (fields.empty()) continue;  // gone meanwhile
+    char state = fields[0];
+    if (state == 'Z' || state == 'X' || state == 'T' || state == 't') continue;
+    std::string who = "process " + std::to_string(p);
+    if (state == 'R') return who + " is running";
+    long call = blockedIn(p);
+    if (call == -1) *blind = true;
+    if (call == -2) return who + " is running";
+    if (pauses(call)) return who + " is pausing";
+    if (state == 'D') return who + " is busy in the kernel";
+    waiting.emplace_back(p, ran);
+    if (waitsForChild(call) && !membersAdded) {
+      // Its children: whatever else runs in the session started here.
+      membersAdded = true;
+      for (pid_t member : sessionMembers(pid_, pid_)) todo.push_back(member);
+    }
+  }
+  for (const auto& [p, ran] : waiting) {
+    std::string fields = procStat(p);
+    if (cpuSlices(p) != ran || (!fields.empty() && fields[0] == 'R'))
+      return "process " + std::to_string(p) + " woke meanwhile";
+  }
+  return "";
+}
+
+bool Terminal::stopped() const {
+  std::string fields = procStat(programPid_);
+  return !fields.empty() && (fields[0] == 'T' || fields[0] == 't');
+}
+
+void Terminal::writeToTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(slave_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(std::size_t(n));
+  }
+}
+
 bool Terminal::waitForText(int row, std::string_view text, int col, int timeout_ms) {
-  return waitUntil(
+  return waitFor(
       [&] {
         if (row < 1 || row > rows_) return false;
         return rowText(row, col).rfind(text, 0) == 0;

@@ -6,9 +6,9 @@
 // (0 black, 1 blue, 4 red, 7 grey, 15 white) whatever way the program sent
 // them (ANSI 16 colours, bold as bright, 256-colour indices, RGB).
 //
-// Waiting never asserts a time: waitUntil polls for a condition and gives up
-// only after a generous timeout, so slow machines pass and broken programs
-// fail with a readable screen dump.
+// Waiting never asserts a time: waitFor polls for a condition on a settled
+// screen and gives up only after a generous timeout, so slow machines pass
+// and broken programs fail with a readable screen dump.
 #pragma once
 
 #include <sys/resource.h>
@@ -27,8 +27,15 @@ struct VTermScreen;
 
 namespace e2e {
 
-// How long waitUntil waits by default before giving up.
-constexpr int kDefaultTimeoutMs = 5000;
+// How long a wait lasts by default before giving up: long enough for a
+// loaded machine with two busy cores (the program is fast there too; the
+// machine may not be).
+constexpr int kDefaultTimeoutMs = 20000;
+
+// How long after a key the screen cannot count as settled yet, unless the
+// program has run since (the key may still be on its way to it); see
+// Terminal::unsettled.
+constexpr int kQuietMs = 30;
 
 // The program under test: MO_CFG_BIN from the environment (set by CTest), else
 // the path this binary was built with.
@@ -46,6 +53,11 @@ struct Options {
   // one of PATH=/usr/bin:/bin, HOME=cwd, LANG=C.UTF-8.
   std::vector<std::string> env;
   bool stdinIsTerminal = true;  // false: standard input is /dev/null
+  // Run the program as a job-control shell does: a session leader stays its
+  // parent and the program is the terminal's foreground process group, so
+  // that a stop signal stops it (in a group without such a parent, an
+  // orphaned one, the kernel ignores SIGTSTP).
+  bool jobControl = false;
 };
 
 // One cell of the emulated terminal.
@@ -132,7 +144,8 @@ class Terminal {
 
   // Starts the program. False, with the reason, when it cannot.
   bool start(std::string* error = nullptr);
-  pid_t pid() const { return pid_; }
+  // The program's process (under jobControl, not the child this forked).
+  pid_t pid() const { return programPid_; }
 
   // --- Keys: sent as a real terminal (xterm) encodes them, honouring the
   // cursor-key and keypad modes the program set.
@@ -154,15 +167,32 @@ class Terminal {
 
   // --- Output: reads what the program wrote, feeding the emulator.
   // Reads whatever arrives within timeout_ms (0: only what is there now).
-  // Returns true when something was read.
+  // Returns true when something was read. MO_CFG_E2E_READ_CHUNK=n in the
+  // environment reads at most n bytes at a time, so that every frame arrives
+  // in pieces (tests/e2e/stress.sh can run the suite so).
   bool pump(int timeout_ms);
-  // Polls `condition` while reading output; true as soon as it holds, false
-  // after timeout_ms or when the program ended and it still does not hold.
-  bool waitUntil(const std::function<bool()>& condition,
-                 int timeout_ms = kDefaultTimeoutMs);
-  // waitUntil for a row (or from column `col` on) to begin with `text`.
+  // The test steps' wait: polls `condition` while reading output and returns
+  // true once it holds on a settled screen (see settled), false after
+  // timeout_ms, with the reason and the screen on standard error. After the
+  // program ended, the condition on the final screen.
+  bool waitFor(const std::function<bool()>& condition,
+               int timeout_ms = kDefaultTimeoutMs);
+  // waitFor a row (or from column `col` on) to begin with `text`.
   bool waitForText(int row, std::string_view text, int col = 1,
                    int timeout_ms = kDefaultTimeoutMs);
+  // Empty when the screen is settled, else why not: no key on its way (see
+  // kQuietMs) and none waiting unread in the terminal; neither the program
+  // nor a program it started running or pausing on a timer, but waiting
+  // (for input, for a child, stopped); and nothing more to read, so that
+  // the screen shows all the program wrote and no more is on its way.
+  // Where /proc does not tell what a process waits for, no output for
+  // kQuietMs either. Reads output.
+  std::string unsettled();
+  bool settled() { return unsettled().empty(); }
+  // For timing (the benchmark): true as soon as `condition` holds, settled
+  // or not; false after timeout_ms or when the program ended without it.
+  bool waitUntil(const std::function<bool()>& condition,
+                 int timeout_ms = kDefaultTimeoutMs);
   // Reads until the program has been silent for quiet_ms (at most
   // timeout_ms). Returns the time of the last byte read.
   std::chrono::steady_clock::time_point settle(int quiet_ms = 100,
@@ -183,6 +213,15 @@ class Terminal {
   Snapshot snapshot() const;
   // Number of bells the program rang.
   int bells() const { return bells_; }
+  // xterm's modifyOtherKeys level as the program last set it (CSI > 4 ; n m;
+  // 0 before it set any).
+  int modifyOtherKeys() const { return modifyOtherKeys_; }
+
+  // Writes to the terminal as another program on it would (a shell while
+  // the program is stopped).
+  void writeToTerminal(std::string_view bytes);
+  // True while the program is stopped (by SIGTSTP, SIGSTOP).
+  bool stopped() const;
 
   // Sets a new size on the pseudo-terminal (the kernel sends SIGWINCH) and
   // resizes the emulator to match.
@@ -213,22 +252,26 @@ class Terminal {
 
  private:
   friend struct TerminalCallbacks;
-  void flushEmulatorOutput();
   bool reap(bool block);
+  std::string programBusy(bool* blind) const;
 
   Options options_;
   int rows_;
   int cols_;
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;         // the child forked
+  pid_t programPid_ = -1;  // the program (pid_ unless jobControl)
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
   int bells_ = 0;
+  int modifyOtherKeys_ = 0;
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
+  std::chrono::steady_clock::time_point lastInput_{};
+  std::string slicesAtInput_;  // the child's CPU slices when a key was sent
   bool exited_ = false;
   int status_ = -1;
   rusage usage_{};

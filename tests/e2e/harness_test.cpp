@@ -18,7 +18,7 @@ e2e::Options shell(const std::string& script, int rows = 25, int cols = 80) {
 TEST(Harness, ReadsTextColoursAndCursorAsPcColours) {
   e2e::Terminal t(shell(
       "printf '\\033[2J\\033[H\\033[34;41mA\\033[0m\\033[1;32mB\\033[0m\\033[94mC"
-      "\\033[38;5;208mD\\033[0m\\342\\225\\224\\033[3;5H\\033[?25l'"));
+      "\\033[38;5;208mD\\033[0m\\342\\225\\224\\033[3;5H\\033[?25l\\033[>4;1m'"));
   ASSERT_TRUE(t.start());
   ASSERT_TRUE(t.waitExit());
   ASSERT_TRUE(t.waitForText(1, "ABCD╔")) << t.dump();
@@ -35,6 +35,7 @@ TEST(Harness, ReadsTextColoursAndCursorAsPcColours) {
   EXPECT_EQ(cursor.row, 3);
   EXPECT_EQ(cursor.col, 5);
   EXPECT_FALSE(cursor.visible);
+  EXPECT_EQ(t.modifyOtherKeys(), 1);
   EXPECT_EQ(t.exitStatus(), 0);
   EXPECT_GT(t.bytesWritten(), 30u);
 }
@@ -54,10 +55,20 @@ TEST(Harness, SendsKeysAsXtermAndSeesModesLeftChanged) {
   EXPECT_NE(e2e::modesDiffer(t.modesBefore(), t.modesNow()), "");
 }
 
+// A screen counts as settled only once the program waits: not while it
+// pauses between two pieces of output, however long the quiet.
+TEST(Harness, WaitsThroughAPauseForTheRest) {
+  e2e::Terminal t(shell("printf 'first'; sleep 0.2; printf ' second'; read x"));
+  ASSERT_TRUE(t.start());
+  ASSERT_TRUE(t.waitForText(1, "first"));
+  EXPECT_EQ(t.rowTrimmed(1), "first second");
+  EXPECT_TRUE(t.settled()) << t.unsettled();
+  t.press("a");
+  EXPECT_FALSE(t.settled()) << "a key was just sent";
+}
+
 TEST(Harness, ResizeReachesTheProgram) {
-  e2e::Terminal t(shell("trap 'stty size' WINCH; echo go; i=0; while [ $i -lt 100 ]; do "
-                        "sleep 0.05; i=$((i+1)); done",
-                        24, 80));
+  e2e::Terminal t(shell("trap 'stty size' WINCH; echo go; read x; read x", 24, 80));
   ASSERT_TRUE(t.start());
   ASSERT_TRUE(t.waitForText(1, "go")) << t.dump();
   t.resize(30, 100);

@@ -16,7 +16,6 @@ class Help : public E2eTest {
     int row = waitForTextAnywhere("(ESC) EXIT");
     EXPECT_GT(row, 0) << "no help page:\n" << t.dump();
     if (row == 0) return "";
-    t.settle(50, 1000);
     e2e::Snapshot page = t.snapshot();
     std::string text;
     int changed = 0, whiteOnRed = 0;

@@ -71,7 +71,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   ASSERT_TRUE(moveTo("Down", "F2"));
   EXPECT_EQ(t.rowTrimmed(25), statusFor("F2") + " Save current file");
   t.press("Space");
-  ASSERT_TRUE(t.waitUntil([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
+  ASSERT_TRUE(t.waitFor([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
   for (const char* key : {"F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "CTRL-F1"})
     ASSERT_TRUE(moveTo("Down", key));
   EXPECT_EQ(t.rowTrimmed(25), statusFor("CTRL-F1") + " *Not in use*");
@@ -90,7 +90,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   bool crlf = false;
   std::vector<std::string> lines = e2e::dosLines(e2e::readFile(dir().file("mo.key")), &crlf);
   EXPECT_TRUE(crlf);
-  ASSERT_EQ(lines.size(), 144u);
+  ASSERT_EQ(lines.size(), 144u) << t.dump();
   for (int f = 0; f < 72; ++f) {
     bool moved = f == 36;
     EXPECT_EQ(lines[2 * f], moved ? "1245" : kDefaults[f].code) << "function " << f;

@@ -38,7 +38,6 @@ TEST_F(Popups, SystemInformationAtTheMenu) {
   addClockTexts(std::time(nullptr), dates, times);
   t.press("Alt-m");
   ASSERT_TRUE(t.waitForText(17, "  SYSTEM TIME: ", 12)) << t.dump();
-  t.settle(50, 1000);
   addClockTexts(std::time(nullptr), dates, times);
 
   // The window: columns 10 to 40, rows 11 to 19, black on grey; its frame

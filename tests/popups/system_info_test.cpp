@@ -143,7 +143,7 @@ TEST_F(SystemInfoTest, FiguresAreRedrawnInPlaceWhileNoKeyIsWaiting) {
   EXPECT_EQ(shown_[1], " │    NEAR FREE: 712344      │   ");
   EXPECT_EQ(shown_[4], " │     FAR HEAP: -ERROR-     │   ");
   EXPECT_EQ(shown_[6], " │  SYSTEM TIME: 03:43p      │   ");
-  EXPECT_EQ(clockReads, 2);  // one reading a pass
+  EXPECT_EQ(clockReads, 3);  // one reading a pass, the first before the window shows
 }
 
 TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
