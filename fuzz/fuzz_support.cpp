@@ -55,8 +55,7 @@ void writeFile(const std::string& name, std::string_view bytes) {
 }
 
 headless::HeadlessBackend& freshProgram(int rows, bool mono) {
-  testing_support::resetProgramState(rows, mono);
-  return headless::freshMachine(rows, mono);
+  return testing_support::freshProgram(rows, mono);
 }
 
 void checkFailed(const char* condition, const char* file, int line) {

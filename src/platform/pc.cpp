@@ -12,10 +12,6 @@ namespace {
 
 Machine theMachine;
 
-// Keyboard polling state: whether the last input-status call answered "no"
-// with no key read since.
-bool lastStatusIdle = false;
-
 // Height in scan lines of the ROM fonts by font code.
 int fontHeight(uint8_t code) {
   switch (code) {
@@ -73,7 +69,8 @@ void reset(Backend* backend) {
   m.keys.clear();
   m.events.clear();
   m.sound_hz = 0;
-  lastStatusIdle = false;
+  m.far_heap_full = false;
+  m.status_idle = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,6 +170,10 @@ void consoleClearScreen() {
   biosSetCursor(0, 0);
 }
 
+void* farMalloc(std::size_t bytes) { return theMachine.far_heap_full ? nullptr : std::malloc(bytes); }
+
+void farFree(void* block) { std::free(block); }
+
 // ---------------------------------------------------------------------------
 // Keyboard
 // ---------------------------------------------------------------------------
@@ -197,9 +198,9 @@ bool dosInputStatus() {
   if (!m.keys.empty()) return true;
   m.backend->present();
   // A repeated "no" waits a little for input instead of answering at once.
-  bool arrived = m.backend->waitInput(lastStatusIdle ? 30 : 0);
+  bool arrived = m.backend->waitInput(m.status_idle ? 30 : 0);
   bool waiting = arrived && !m.keys.empty();
-  lastStatusIdle = !waiting;
+  m.status_idle = !waiting;
   return waiting;
 }
 
@@ -226,7 +227,7 @@ void queueEvent(InputEvent event) {
   m.events.push_back(std::move(event));
 }
 
-void noteActivity() { lastStatusIdle = false; }
+void noteActivity() { theMachine.status_idle = false; }
 
 // ---------------------------------------------------------------------------
 // Speaker and time

@@ -1,6 +1,5 @@
 #include "ui/window.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -9,7 +8,6 @@
 
 WindowRecord window_stack[kMaxWindows];
 int16_t window_count = 0;
-bool window_alloc_fails = false;
 
 namespace {
 
@@ -57,9 +55,8 @@ TextState kept_text_state(const WindowRecord& w) {
 }  // namespace
 
 void reset_window_stack() {
-  for (int i = 0; i < window_count; ++i) std::free(window_stack[i].saved_buffer);
+  for (int i = 0; i < window_count; ++i) pc::farFree(window_stack[i].saved_buffer);
   window_count = 0;
-  window_alloc_fails = false;
 }
 
 void save_rect(int left, int top, int right, int bottom, uint8_t* buffer, RectAccess access) {
@@ -90,7 +87,7 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   }
   if (window_count == kMaxWindows) window_failure("ERROR: Too many windows open.");
   std::size_t size = static_cast<std::size_t>((right - left + 3) * (bottom - top + 2) * 2);
-  auto* buffer = window_alloc_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
+  auto* buffer = static_cast<uint8_t*>(pc::farMalloc(size));
   if (!buffer) window_failure("FARMALLOC Error Opening Window");
 
   WindowRecord& w = window_stack[window_count];
@@ -170,6 +167,6 @@ void close_window() {
   restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
   set_cursor(w.hw_row, w.hw_col);
   set_text_state(kept_text_state(w));
-  std::free(w.saved_buffer);
+  pc::farFree(w.saved_buffer);
   w.saved_buffer = nullptr;
 }

@@ -38,6 +38,3 @@ void save_rect(int left, int top, int right, int bottom, uint8_t* buffer,
                RectAccess access = RectAccess::block);
 void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer,
                   RectAccess access = RectAccess::block);
-
-// Hook for tests: when set, allocation of a window buffer fails.
-extern bool window_alloc_fails;

@@ -7,10 +7,10 @@
 
 namespace testing_support {
 
-// Resets the machine, the screen state, the hot keys, the window stack, the
-// video state, the colour settings and injected faults; screen_lines 25
-// unless the test sets up another machine.
-void resetProgramState(int rows = 25, bool mono = false);
+// A fresh headless machine of `rows` rows (monochrome when `mono`) with the
+// program as at load (resetProgramState), screen_lines 25 as if the video
+// set-up had run; returns the machine's backend.
+headless::HeadlessBackend& freshProgram(int rows = 25, bool mono = false);
 
 // Runs `body` and returns the exit status it ended the program with, or -1
 // when it returned, or -2 when it ran out of scripted keys.
@@ -30,14 +30,10 @@ int runToExit(Body body) {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing_support::resetProgramState();
-    pc_ = &headless::freshMachine();
-  }
+  void SetUp() override { pc_ = &testing_support::freshProgram(); }
   // Switches to a machine of other rows or a monochrome display.
   headless::HeadlessBackend& machine(int rows, bool mono = false) {
-    testing_support::resetProgramState(rows, mono);
-    return *(pc_ = &headless::freshMachine(rows, mono));
+    return *(pc_ = &testing_support::freshProgram(rows, mono));
   }
   headless::HeadlessBackend& pc() { return *pc_; }
 

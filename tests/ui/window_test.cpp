@@ -120,7 +120,7 @@ TEST_F(WindowTest, TwentyFifthWindowIsFatal) {
 }
 
 TEST_F(WindowTest, AllocationFailureIsFatal) {
-  window_alloc_fails = true;
+  pc::machine().far_heap_full = true;
   EXPECT_EQ(runToExit([] { open_window(1, 1, 20, 5, 7, 0, 1, 0); }), 1);
   EXPECT_EQ(rowText(1, 1, 30), "FARMALLOC Error Opening Window");
 }

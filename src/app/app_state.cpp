@@ -1,0 +1,13 @@
+#include "app/app_state.h"
+
+#include "app/config_file.h"
+#include "app/key_catalogue.h"
+#include "app/key_editor.h"
+#include "app/start.h"
+
+void resetAppState() {
+  resetKeyCatalogue();
+  TaggedKey = -1;
+  resetConfigFiles();
+  CurrentHelpTopic = "index";
+}

@@ -1,0 +1,14 @@
+#include "platform/platform_state.h"
+
+#include "platform/dos_files.h"
+#include "platform/dos_process.h"
+
+namespace pc {
+
+void resetPlatformState() {
+  dos::setCriticalVector(nullptr);  // DOS's own handler
+  dos::clearFaults();
+  dos::resetProcessState();
+}
+
+}  // namespace pc

@@ -1,0 +1,15 @@
+#include "program_state.h"
+
+#include "app/app_state.h"
+#include "colors/colors_state.h"
+#include "platform/platform_state.h"
+#include "popups/popups_state.h"
+#include "ui/ui_state.h"
+
+void resetProgramState() {
+  pc::resetPlatformState();
+  reset_ui_state();
+  resetColorsState();
+  resetPopupsState();  // after the platform: it puts DOS's own handler back too
+  resetAppState();
+}
