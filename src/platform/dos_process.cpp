@@ -79,6 +79,19 @@ std::string getEnv(const char* name) {
   return value ? value : "";
 }
 
+std::vector<std::string> pathDirectories() {
+  std::vector<std::string> dirs;
+  const std::string list = getEnv("PATH");
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) dirs.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return dirs;
+}
+
 char* const* environment() { return environ; }
 
 // ---------------------------------------------------------------------------

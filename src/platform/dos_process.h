@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -19,6 +20,11 @@ namespace dos {
 // names the command interpreter: unset or empty, it is answered with SHELL,
 // and with /bin/sh when that is unset or empty too.
 std::string getEnv(const char* name);
+
+// The directories that PATH lists, in order, separated by ":"; empty
+// entries are left out. The one reading of PATH: the search for files and
+// the search for programs both walk it.
+std::vector<std::string> pathDirectories();
 
 // The program's own environment, passed unchanged to every child.
 char* const* environment();

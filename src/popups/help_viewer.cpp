@@ -55,11 +55,10 @@ int16_t showHelp(const char* topicName) {
   }
   int rowOffset = screen.screen_lines > 25 ? screen.popup_row_offset : 0;
   dos::File* savedSlot = ConfigFileSlots[0];
-  int16_t cursorRow = screen.cursor_row, cursorCol = screen.cursor_col;
+  TextState before = current_text_state();
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
   int16_t cursorState = screen.cursor_state;
-  int16_t fg = screen.fg, bg = screen.bg;
   set_colors(15, 1, screen.border);
   hide_cursor();
 
@@ -76,10 +75,10 @@ int16_t showHelp(const char* topicName) {
     if (at < 0) pc::beep();
   }
 
+  // The caller's cursor and colours, on the whole screen.
+  set_text_state(before);
   use_whole_screen();
-  set_colors(fg, bg, screen.border);
-  screen.cursor_row = cursorRow;
-  screen.cursor_col = cursorCol;
+  set_colors(before.fg, before.bg, screen.border);
   pc::biosSetCursorShape(shapeStart, shapeEnd);
   screen.cursor_state = cursorState;
   ConfigFileSlots[0] = savedSlot;

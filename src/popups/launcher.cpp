@@ -89,14 +89,7 @@ int findProgram(std::string& path) {
   if (directory) return 0;
 
   const std::string name = path;
-  const std::string search = dos::getEnv("PATH");
-  std::size_t start = 0;
-  while (start <= search.size()) {
-    std::size_t end = search.find(':', start);
-    if (end == std::string::npos) end = search.size();
-    std::string dir = search.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty()) continue;
+  for (const std::string& dir : dos::pathDirectories()) {
     path = dir + (dir.back() == '/' ? "" : "/") + name;
     if (testProgram(path, extension)) return 1;
   }
