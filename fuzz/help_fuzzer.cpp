@@ -50,18 +50,18 @@ std::vector<uint8_t> allVideo() {
 }
 
 // What help must put back.
-struct TextState {
+struct CallerState {
   int16_t win_left, win_top, win_right, win_bottom;
   int16_t cursor_row, cursor_col, fg, bg, border, cursor_state;
   uint8_t shapeStart, shapeEnd;
-  bool operator==(const TextState&) const = default;
+  bool operator==(const CallerState&) const = default;
 };
 
 // The text state now. On a monochrome display the screen layer's context
 // restore gives a visible cursor the shape 11-12, not the normal 12-13, so
 // the shape is compared on colour displays only.
-TextState textState() {
-  TextState s{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
+CallerState callerState() {
+  CallerState s{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
               screen.cursor_row, screen.cursor_col, screen.fg, screen.bg,
               screen.border, screen.cursor_state, 0, 0};
   if (screen.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConfigFileSlots[0] = mine;
   HotKeyTable.codes[2] = 1210;
   std::vector<uint8_t> video = allVideo();
-  TextState state = textState();
+  CallerState state = callerState();
 
   if (has(kKeys))
     for (char c : parts[kKeys]) pc.keys({static_cast<uint8_t>(c)});
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(ending == fuzz::Ending::Returned);  // help ends on ESC
     FUZZ_CHECK(allVideo() == video);
-    FUZZ_CHECK(textState() == state);
+    FUZZ_CHECK(callerState() == state);
     FUZZ_CHECK(window_count == 0);
     FUZZ_CHECK(HelpItems == nullptr);
     FUZZ_CHECK(HelpActive == 0);
