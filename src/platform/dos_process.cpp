@@ -23,9 +23,14 @@ namespace dos {
 
 namespace {
 
-std::function<void()> afterChildHook;
-DateTime (*clockSource)() = nullptr;
-HeapFigures (*heapSource)() = nullptr;
+// What the process services answer with instead of the system's own; all
+// empty at load, when the system answers.
+struct Sources {
+  std::function<void()> afterChild;     // runs right after each child has ended
+  DateTime (*clock)() = nullptr;        // the date and time to report
+  HeapFigures (*heap)() = nullptr;      // the heap figures to report
+};
+Sources sources;
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 unsigned long memAvailable() {
@@ -140,7 +145,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
         if (m.backend) m.backend->beginChild();
       },
       [&] {
-        if (afterChildHook) afterChildHook();
+        if (sources.afterChild) sources.afterChild();
         if (m.backend) m.backend->endChild();
       },
       ending);
@@ -151,7 +156,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
   return result;
 }
 
-void setAfterChildHook(std::function<void()> hook) { afterChildHook = std::move(hook); }
+void setAfterChildHook(std::function<void()> hook) { sources.afterChild = std::move(hook); }
 
 // ---------------------------------------------------------------------------
 // Directories and files
@@ -260,18 +265,16 @@ int dosCriticalPrompt(int errorCode) {
 // Clock and heap figures
 // ---------------------------------------------------------------------------
 
-DateTime getDateTime() { return clockSource ? clockSource() : localClock(); }
+DateTime getDateTime() { return sources.clock ? sources.clock() : localClock(); }
 
-void setClock(DateTime (*clock)()) { clockSource = clock; }
+void setClock(DateTime (*clock)()) { sources.clock = clock; }
 
-HeapFigures heapFigures() { return heapSource ? heapSource() : allocatorFigures(); }
+HeapFigures heapFigures() { return sources.heap ? sources.heap() : allocatorFigures(); }
 
-void setHeapFigures(HeapFigures (*figures)()) { heapSource = figures; }
+void setHeapFigures(HeapFigures (*figures)()) { sources.heap = figures; }
 
 void resetProcessState() {
-  afterChildHook = nullptr;
-  clockSource = nullptr;
-  heapSource = nullptr;
+  sources = Sources{};
 }
 
 }  // namespace dos
