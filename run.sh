@@ -14,7 +14,6 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
-command -v tmux >/dev/null || need+=(tmux)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2

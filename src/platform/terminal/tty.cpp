@@ -41,8 +41,8 @@ void writeAll(const char* p, size_t n) {
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {  // a non-blocking terminal: wait until it takes more
-        pollfd p{outFd, POLLOUT, 0};
-        poll(&p, 1, 100);
+        pollfd writable{outFd, POLLOUT, 0};
+        poll(&writable, 1, 100);
         continue;
       }
       return;
