@@ -26,7 +26,7 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
-# (CI's sanitizer build uses -DMO_CFG_SANITIZE=ON).
+# (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
 read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
 cmake --build "$build" -j"$jobs" >&2
