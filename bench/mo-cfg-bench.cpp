@@ -3,11 +3,15 @@
 //
 // Every figure is the median of several runs. Times run from the moment a
 // key is sent (or the program started) to the last byte the program wrote
-// for it; bytes are what it wrote for that step. Prints a table and one JSON
+// for it; bytes are what it wrote for that step. CPU is user and system
+// time; memory is the peak resident set and, at the same moment, the
+// proportional and the private set. Both programs run with the same PATH
+// (the caller's unless --path gives one). Prints a table and one JSON
 // line. Figures a run could not take (a screen that did not answer) show as
 // n/a.
 //
 //   mo-cfg-bench [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]
+//                [--path DIRS]
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,11 +156,42 @@ void exitDelay(e2e::Terminal& t, const char* key, Figures& f, bool peer) {
   (peer ? m.peer : m.ours).push_back(msSince(t0, Clock::now()));
 }
 
-void peakMemory(e2e::Terminal& t, Figures& f, bool peer) {
-  long kib = t.peakRssKiB();
-  if (kib <= 0) return;
-  Metric& m = f("peak_rss_kib", "peak resident memory (KiB)");
-  (peer ? m.peer : m.ours).push_back(double(kib));
+// A "Name:   123 kB" field of a /proc status or smaps file; -1 when absent.
+long kibField(const std::string& text, const std::string& name) {
+  std::size_t at = text.find("\n" + name + ":");
+  if (at == std::string::npos) return -1;
+  return std::atol(text.c_str() + at + name.size() + 2);
+}
+
+// Peak resident set, and the anonymous resident set, the proportional set
+// (shared pages divided among the processes that map them) and the private
+// set (pages no other process maps) as they are now.
+void memory(e2e::Terminal& t, Figures& f, bool peer) {
+  auto add = [&](const char* key, const char* label, long kib) {
+    if (kib <= 0) return;
+    Metric& m = f(key, label);
+    (peer ? m.peer : m.ours).push_back(double(kib));
+  };
+  add("peak_rss_kib", "peak resident memory (KiB)", t.peakRssKiB());
+  // The part of the resident set that is the program's own heap and stack:
+  // unlike the rest, it does not vary with what the page cache holds.
+  std::string status = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/status");
+  add("anon_rss_kib", "anonymous resident memory (KiB)", kibField(status, "RssAnon"));
+  std::string rollup = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/smaps_rollup");
+  add("pss_kib", "proportional set (KiB)", kibField(rollup, "Pss"));
+  long clean = kibField(rollup, "Private_Clean"), dirty = kibField(rollup, "Private_Dirty");
+  if (clean >= 0 && dirty >= 0) add("private_kib", "private set (KiB)", clean + dirty);
+}
+
+// CPU of a whole run, start to the menu on screen and out with Esc, with no
+// other key.
+void cpuToMenuAndOut(e2e::Terminal& t, const std::function<bool()>& ready, Figures& f, bool peer) {
+  if (!t.start() || !t.waitUntil(ready, 5000)) return;
+  t.settle(40, 3000);
+  t.press("Esc");
+  if (!t.waitExit(5000)) return;
+  Metric& m = f("cpu_to_menu_and_out_ms", "CPU: start, menu, Esc, end (ms)");
+  (peer ? m.peer : m.ours).push_back(double(t.cpuTime().count()) / 1000);
 }
 
 // ---------------------------------------------------------------- mo-cfg
@@ -166,14 +201,23 @@ struct Settings {
   double idleSeconds = 2;
   std::string moCfg;
   std::string peer = "/usr/bin/dialog";
+  std::string path;  // PATH of both programs
 };
+
+// The small environment of the end-to-end runs with the benchmark's PATH.
+std::vector<std::string> environment(const Settings& s, const e2e::TempDir& dir) {
+  std::vector<std::string> env = e2e::defaultEnvironment(dir.path());
+  for (std::string& v : env)
+    if (v.rfind("PATH=", 0) == 0) v = "PATH=" + s.path;
+  return env;
+}
 
 // A fresh working directory and a small environment for each run.
 e2e::Options moCfgOptions(const Settings& s, const e2e::TempDir& dir) {
   e2e::Options o;
   o.program = s.moCfg;
   o.cwd = dir.path();
-  o.env = e2e::defaultEnvironment(dir.path());
+  o.env = environment(s, dir);
   o.env.push_back("SHELL=/bin/sh");
   o.env.push_back("COMSPEC=/bin/sh");
   o.env.push_back("PS1=$ ");
@@ -189,12 +233,17 @@ bool onScreen(const e2e::Terminal& t, const std::string& text) {
   return false;
 }
 
-// Help opens with F1 over the current screen and closes with ESC.
-void helpRoundTrip(e2e::Terminal& t, Figures& f) {
+// Help opens with F1 over the current screen and closes with ESC. The
+// first F1 of a run also looks for the help files.
+void helpRoundTrip(e2e::Terminal& t, Figures& f, bool first = false) {
   e2e::Snapshot before = t.snapshot();
+  auto cpu0 = t.cpuTime();
   Step open = act(t, "F1", [&] { return onScreen(t, "(ESC) EXIT"); });
   record(f, "help_open", "F1: open help", open);
   if (!open.ok) return;
+  if (first)
+    f("first_help_cpu_ms", "CPU of the first F1, help files found (ms)")
+        .ours.push_back(double((t.cpuTime() - cpu0).count()) / 1000);
   record(f, "help_close", "ESC: close help", act(t, "Esc", [&] { return t.snapshot() == before; }));
 }
 
@@ -206,7 +255,7 @@ void runMenu(const Settings& s, Figures& f) {
     return;
   f("idle_cpu_pct", "CPU while idle at the menu (% of a core)")
       .ours.push_back(cpuWhileIdle(t, s.idleSeconds));
-  helpRoundTrip(t, f);
+  helpRoundTrip(t, f, true);
 
   e2e::Snapshot menu = t.snapshot();
   Step info = act(
@@ -237,8 +286,17 @@ void runMenu(const Settings& s, Figures& f) {
     }
     record(f, "shell_back", "exit: back from the shell", back);
   }
-  peakMemory(t, f, false);
+  memory(t, f, false);
   exitDelay(t, "Esc", f, false);
+}
+
+// Start to the menu and out, for the CPU it takes, a few times per run.
+void runStartAndExit(const Settings& s, Figures& f) {
+  for (int i = 0; i < 4; ++i) {
+    e2e::TempDir dir;
+    e2e::Terminal t(moCfgOptions(s, dir));
+    cpuToMenuAndOut(t, [&] { return menuShown(t); }, f, false);
+  }
 }
 
 // The key-binding editor: cursor moves, the list, tag and move, help.
@@ -280,35 +338,47 @@ void runColors(const Settings& s, Figures& f) {
 
 // ---------------------------------------------------------------- dialog
 
-// dialog with the same two choices: start, one cursor move, idle, memory,
-// Esc.
-void runPeer(const Settings& s, Figures& f) {
-  e2e::TempDir dir;
+e2e::Options peerOptions(const Settings& s, const e2e::TempDir& dir) {
   e2e::Options o;
   o.program = s.peer;
   o.args = {"--menu", "Select (1) or (2).", "10", "40", "2", "1", "Key Bindings", "2",
             "Color Selection"};
   o.cwd = dir.path();
-  o.env = e2e::defaultEnvironment(dir.path());
-  e2e::Terminal t(o);
-  if (!startTo(t, [&] { return onScreen(t, "Color Selection"); }, f, "start",
-               "start to menu on screen", true))
-    return;
-  f("idle_cpu_pct", "CPU while idle at the menu (% of a core)")
-      .peer.push_back(cpuWhileIdle(t, s.idleSeconds));
-  record(f, "cursor_move", "Down: cursor move (key grid; dialog's menu)", act(t, "Down"), true);
-  peakMemory(t, f, true);
-  exitDelay(t, "Esc", f, true);
+  o.env = environment(s, dir);
+  return o;
+}
+
+// dialog with the same two choices: start, one cursor move, idle, memory,
+// Esc; then start and exit alone, for the CPU.
+void runPeer(const Settings& s, Figures& f) {
+  {
+    e2e::TempDir dir;
+    e2e::Terminal t(peerOptions(s, dir));
+    if (!startTo(t, [&] { return onScreen(t, "Color Selection"); }, f, "start",
+                 "start to menu on screen", true))
+      return;
+    f("idle_cpu_pct", "CPU while idle at the menu (% of a core)")
+        .peer.push_back(cpuWhileIdle(t, s.idleSeconds));
+    record(f, "cursor_move", "Down: cursor move (key grid; dialog's menu)", act(t, "Down"), true);
+    memory(t, f, true);
+    exitDelay(t, "Esc", f, true);
+  }
+  for (int i = 0; i < 4; ++i) {
+    e2e::TempDir dir;
+    e2e::Terminal t(peerOptions(s, dir));
+    cpuToMenuAndOut(t, [&] { return onScreen(t, "Color Selection"); }, f, true);
+  }
 }
 
 // ---------------------------------------------------------------- output
 
 void print(const Settings& s, const Figures& f) {
   long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  std::size_t entries = s.path.empty() ? 0 : 1 + std::count(s.path.begin(), s.path.end(), ':');
   std::printf("mo-cfg benchmark: median of %d runs, %ld cores, TERM=xterm-256color, 80x25\n",
               s.runs, cores);
-  std::printf("peer: %s --menu with the same two items\n\n",
-              s.peer.c_str());
+  std::printf("peer: %s --menu with the same two items; PATH of %zu entries\n\n",
+              s.peer.c_str(), entries);
   std::printf("%-52s %10s %10s %8s\n", "figure", "mo-cfg", "dialog", "ratio");
   for (const Metric& m : f.all()) {
     double ours = median(m.ours), peer = median(m.peer);
@@ -317,7 +387,7 @@ void print(const Settings& s, const Figures& f) {
                 m.peer.empty() ? "" : number(peer).c_str(),
                 m.peer.empty() ? "" : number(ratio).c_str());
   }
-  std::printf("\n{\"cores\":%ld,\"runs\":%d,\"figures\":{", cores, s.runs);
+  std::printf("\n{\"cores\":%ld,\"runs\":%d,\"path_entries\":%zu,\"figures\":{", cores, s.runs, entries);
   bool first = true;
   for (const Metric& m : f.all()) {
     std::printf("%s\"%s\":{\"mo_cfg\":%s", first ? "" : ",", m.key.c_str(),
@@ -334,13 +404,16 @@ void print(const Settings& s, const Figures& f) {
 int main(int argc, char** argv) {
   Settings s;
   s.moCfg = e2e::programPath();
+  if (const char* path = std::getenv("PATH")) s.path = path;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) s.runs = std::max(1, std::atoi(argv[i + 1]));
     else if (!std::strcmp(argv[i], "--idle-seconds")) s.idleSeconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--mo-cfg")) s.moCfg = argv[i + 1];
     else if (!std::strcmp(argv[i], "--peer")) s.peer = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--path")) s.path = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH] [--path DIRS]\n",
                    argv[0]);
       return 2;
     }
@@ -350,6 +423,7 @@ int main(int argc, char** argv) {
   Figures f;
   for (int run = 0; run < s.runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
+    runStartAndExit(s, f);
     runMenu(s, f);
     runKeyEditor(s, f);
     runColors(s, f);

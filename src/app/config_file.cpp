@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -23,29 +24,54 @@ namespace {
 bool slotWriting[kConfigFileSlots];
 }  // namespace
 
+namespace {
+
+// Writes "cannot open file: " and the upper-cased name at the cursor and ends
+// the program with exit status 1.
+[[noreturn]] void cannotOpen(const char* name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  write_text_colored("cannot open file: ");
+  write_text_colored(upper.c_str());
+  pc::exitProgram(1);
+}
+
+// Bytes of one line that a read goes through before it takes the file as
+// ended: no file of this program has lines anywhere near as long, and a huge
+// file without line feeds (a sparse one, say) is not read to its end.
+constexpr long kLongestLine = 65536;
+
+}  // namespace
+
 dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   dos::File* f = dos::open(name, mode);
   ConfigFileSlots[slot] = f;
-  if (!f) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    write_text_colored("cannot open file: ");
-    write_text_colored(upper.c_str());
-    pc::exitProgram(1);
-  }
   slotWriting[slot] = mode[0] == 'w';
   if (slotWriting[slot]) {
-    configWriteFailed = 0;
-    configWriteError = 0;
+    // A save that cannot open its file fails like one that cannot write it.
+    configWriteFailed = f ? 0 : 1;
+    configWriteError = f ? 0 : errno;
+    return f;
   }
+  if (!f) cannotOpen(name);
+  return f;
+}
+
+dos::File* openConfigFileIfRegular(const char* name, int slot) {
+  dos::File* f = dos::open(name, "r");
+  ConfigFileSlots[slot] = f;
+  slotWriting[slot] = false;
+  if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
   return f;
 }
 
 void readConfigLine(char* dest, int slot) {
   char work[81];
   int at = 0;
-  for (;;) {
-    int c = ConfigFileSlots[slot] ? dos::getc(ConfigFileSlots[slot]) : dos::kEof;
+  for (long read = 0;; ++read) {
+    dos::File* f = ConfigFileSlots[slot];
+    if (f && read == kLongestLine) dos::stopReading(f);
+    int c = f ? dos::getc(f) : dos::kEof;
     work[at] = static_cast<char>(c);
     bool end = c == '\n' || c == 26 || c == dos::kEof;
     if (end) break;
@@ -76,7 +102,7 @@ int closeConfigFile(int slot) {
   bool writing = slotWriting[slot];
   ConfigFileSlots[slot] = nullptr;
   slotWriting[slot] = false;
-  if (!f) return 0;
+  if (!f) return writing ? -1 : 0;  // a save whose file did not open
   if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {
     if (!configWriteFailed) {
@@ -116,6 +142,30 @@ std::string absoluteDir(const std::string& dir) {
 
 }  // namespace
 
+std::vector<std::string> searchPathDirs() {
+  std::vector<std::string> dirs{"."};
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t colon = list.find(':', start);
+    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
+    if (!entry.empty()) dirs.push_back(entry);
+  }
+  return dirs;
+}
+
+std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
+                                           const std::vector<std::string>& names) {
+  std::vector<std::string> onDisk;
+  std::vector<int> where = dos::findFilesNoCase(dirs, names, onDisk);
+  std::vector<std::string> paths(names.size());
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (where[n] >= 0) paths[n] = joinPath(absoluteDir(dirs[where[n]]), onDisk[n]);
+  return paths;
+}
+
 const char* findOnSearchPath(const char* name) {
   static std::string result;
   if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
@@ -125,26 +175,16 @@ const char* findOnSearchPath(const char* name) {
     dir = slash == 0 ? "/" : given.substr(0, slash);
     base = given.substr(slash + 1);
   }
+  // A name with a directory is looked for there only.
+  result = findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
+  return result.empty() ? nullptr : result.c_str();
+}
+
+std::string saveTargetPath(const char* name, const char* fallback) {
+  if (const char* found = findOnSearchPath(name)) return found;
   std::string onDisk;
-  if (dos::findFileNoCase(dir.empty() ? "." : dir, base, onDisk)) {
-    result = joinPath(absoluteDir(dir), onDisk);
-    return result.c_str();
-  }
-  if (!dir.empty()) return nullptr;  // a name with a directory is not searched for
-  const char* path = std::getenv("PATH");
-  std::string list = path ? path : "";
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t colon = list.find(':', start);
-    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
-    if (entry.empty()) continue;
-    if (dos::findFileNoCase(entry, base, onDisk)) {
-      result = joinPath(absoluteDir(entry), onDisk);
-      return result.c_str();
-    }
-  }
-  return nullptr;
+  if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
+  return fallback;
 }
 
 int16_t parseConfigNumber(const char* text) {

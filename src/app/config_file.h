@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace dos {
 struct File;
@@ -20,13 +22,22 @@ extern int configWriteFailed;
 // errno of the write failure behind configWriteFailed.
 extern int configWriteError;
 
-// Opens `name` ("r" read, "w" write) into `slot` and returns the stream. When
-// the file cannot be opened, writes "cannot open file: " and the upper-cased
-// name at the cursor and ends the program with exit status 1.
+// Opens `name` ("r" read, "w" write) into `slot` and returns the stream.
+// When a file cannot be opened for reading, writes "cannot open file: " and
+// the upper-cased name at the cursor and ends the program with exit status 1.
+// When it cannot be opened for writing, returns null with configWriteFailed
+// and configWriteError set: the save fails as one whose writes fail, and the
+// program goes on.
 dos::File* openConfigFile(const char* name, const char* mode, int slot);
 
+// Opens `name` for reading as openConfigFile does, except that a name that
+// holds no regular file (a FIFO, a device, a socket, a directory, a looping
+// link) gives null and the program goes on.
+dos::File* openConfigFileIfRegular(const char* name, int slot);
+
 // Reads the next line without its line ending into dest (room for 80 bytes).
-// Lines longer than 79 characters are cut to 79; the rest is consumed.
+// Lines longer than 79 characters are cut to 79; the rest is consumed, up to
+// 64 KiB: a line longer than that ends the file.
 void readConfigLine(char* dest, int slot);
 
 // Writes text and a line break; 1 when configWriteFailed is or becomes set.
@@ -35,9 +46,9 @@ int writeConfigLine(const char* text, int slot);
 int writeConfigInt(int16_t value, int slot);
 
 // Closes the stream in `slot`. For a file being written this puts it in
-// place: 0, or -1 when anything failed, with configWriteError telling why;
-// the file on disk is then as it was before the save. A file that was read
-// closes with 0.
+// place: 0, or -1 when anything failed (the open included), with
+// configWriteError telling why; the file on disk is then as it was before the
+// save. A file that was read closes with 0.
 int closeConfigFile(int slot);
 
 // Closes whatever the slots hold and clears the write-failure state (for
@@ -49,6 +60,22 @@ void resetConfigFiles();
 // none, or when name is empty or holds wildcards. The result lives in a
 // static buffer that the next search overwrites.
 const char* findOnSearchPath(const char* name);
+
+// The path a save of `name` writes: the file findOnSearchPath finds; else
+// whatever the current directory holds under that name in any case, so that
+// a save refuses a FIFO or a device there, or creates a dangling link's
+// target, rather than put a second file beside it; else `fallback`.
+std::string saveTargetPath(const char* name, const char* fallback);
+
+// The directories findOnSearchPath looks in, in order: "." (the current
+// directory), then each PATH entry.
+std::vector<std::string> searchPathDirs();
+
+// For each of `names` (file names without a directory), the full path of
+// its first match along `dirs`, as findOnSearchPath gives it, or empty. One
+// walk for all the names: each directory is read at most once.
+std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
+                                           const std::vector<std::string>& names);
 
 // Parses a decimal number as the file readers do: leading white space, an
 // optional sign, digits up to the first non-digit; no digits give 0. The low

@@ -1,11 +1,9 @@
 #include "app/error_box.h"
 
-#include <locale.h>
-#include <string.h>
-
 #include <cstring>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -29,9 +27,7 @@ constexpr std::size_t kMaxMessage = 72;
 }  // namespace
 
 void reportSaveFailure(const char* path, int err) {
-  // The system's text in English, as every other text on the screen.
-  static locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  std::string reason = plain ? strerror_l(err, plain) : std::strerror(err);
+  std::string reason = dos::errorText(err);
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + reason;
   std::string name = path;

@@ -32,7 +32,6 @@ void runMoCfg() {
   ColorSettings.helpFg = 15;
   ColorSettings.helpBg = 4;
   CurrentHelpTopic = "index";
-  loadProgramHelp();
   hide_cursor();
   showBanner();
   CurrentHelpTopic = "mo_cfg";

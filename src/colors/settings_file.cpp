@@ -75,14 +75,14 @@ void loadColorSettings() {
 
 int saveColorSettings() {
   if (ColorSettingsPath.empty()) {
-    const char* found = findOnSearchPath("MO.CFG");
-    if (!found) found = findOnSearchPath("mo.cfg");
-    ColorSettingsPath = found ? found : "MO.CFG";
+    // Names match without regard to case, so this search finds "mo.cfg" too.
+    ColorSettingsPath = saveTargetPath("MO.CFG", "MO.CFG");
   }
   openConfigFile(ColorSettingsPath.c_str(), "w", kFileSlot);
   for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line), kFileSlot);
-  // The close puts the new file in place only when every line was written;
-  // otherwise the old file stays and the user is told, with no beep.
+  // The close puts the new file in place only when it could be opened and
+  // every line was written; otherwise the old file stays and the user is
+  // told, with no beep.
   if (closeConfigFile(kFileSlot) != 0) {
     reportSaveFailure(ColorSettingsPath.c_str(), configWriteError);
     return -1;

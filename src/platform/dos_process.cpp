@@ -2,9 +2,7 @@
 
 #include <malloc.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
+#include "platform/child_run.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 
@@ -27,66 +26,6 @@ namespace {
 std::function<void()> afterChildHook;
 DateTime (*clockSource)() = nullptr;
 HeapFigures (*heapSource)() = nullptr;
-
-// Signals whose handling a child starts with at the default, whatever this
-// program (or its terminal backend) does with them.
-constexpr int kChildDefaultSignals[] = {SIGINT,  SIGQUIT, SIGPIPE, SIGTSTP,  SIGTTIN, SIGTTOU,
-                                        SIGHUP,  SIGTERM, SIGCHLD, SIGWINCH, SIGALRM, SIGUSR1,
-                                        SIGUSR2};
-
-// While a child runs, the terminal's interrupt and quit keys are the child's
-// business: this program ignores them, as a DOS program waiting in the
-// program-execution call never saw them. SIGCHLD stays at its default so
-// that the wait sees the child end.
-class ParentSignals {
- public:
-  ParentSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt_);
-    sigaction(SIGQUIT, &ignore, &oldQuit_);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGCHLD, &dfl, &oldChld_);
-  }
-  ~ParentSignals() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGQUIT, &oldQuit_, nullptr);
-    sigaction(SIGCHLD, &oldChld_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ {}, oldQuit_ {}, oldChld_ {};
-};
-
-// Starts the child; its pid, or -1 when it cannot be started.
-pid_t spawnChild(const char* path, char* const argv[], char* const envp[]) {
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return -1;
-  sigset_t defaults, mask;
-  sigemptyset(&defaults);
-  for (int s : kChildDefaultSignals) sigaddset(&defaults, s);
-  sigemptyset(&mask);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  int err = posix_spawn(&pid, path, nullptr, &attr, argv, envp);
-  posix_spawnattr_destroy(&attr);
-  return err == 0 ? pid : -1;
-}
-
-// Waits for the child and turns its end into a DOS return code.
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status) & 0xFF;
-  return 0x100;  // ended by a signal: DOS's Ctrl-C end
-}
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 unsigned long memAvailable() {
@@ -174,19 +113,25 @@ bool isProgramFile(const char* path) {
 }
 
 int execProgram(const char* path, char* const argv[], char* const envp[]) {
-  pc::Backend* backend = pc::machine().backend;
-  if (backend) {
-    backend->present();
-    backend->beginChild();
-  }
-  int result = -1;
-  {
-    ParentSignals quiet;
-    pid_t pid = spawnChild(path, argv, envp);
-    if (pid > 0) result = waitChild(pid);
-  }
-  if (afterChildHook) afterChildHook();
-  if (backend) backend->endChild();
+  pc::Machine& m = pc::machine();
+  if (m.backend) m.backend->present();
+  int ending = 0;
+  int result = runChildProgram(
+      path, argv, envp,
+      [&] {
+        // Keys typed before the child starts (with the key that started
+        // it, or waiting) are dropped, never played to the program after.
+        m.keys.clear();
+        if (m.backend) m.backend->beginChild();
+      },
+      [&] {
+        if (afterChildHook) afterChildHook();
+        if (m.backend) m.backend->endChild();
+      },
+      ending);
+  // Asked to end while the child ran: now that the child has ended too, the
+  // program ends by the same signal (its handler puts the terminal back).
+  if (ending) raise(ending);
   pc::noteActivity();
   return result;
 }
@@ -217,6 +162,83 @@ bool fileExists(const char* path) {
 
 int deleteFile(const char* path) {
   return withRetry(Op::Directory, [&] { return unlink(path) == 0; }) ? 0 : -1;
+}
+
+void deleteOwnFile(const char* path) {
+  struct stat st;
+  if (!path || !*path || takeFault(Op::Search) || lstat(path, &st) != 0 || S_ISDIR(st.st_mode))
+    return;
+  if (takeFault(Op::Directory)) return;
+  unlink(path);
+}
+
+// ---------------------------------------------------------------------------
+// DOS's own critical-error prompt
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Writes `text` at the hardware cursor as the console does: CR and LF move
+// the cursor, the last row scrolls up, grey on black.
+void consoleWrite(const char* text) {
+  pc::Machine& m = pc::machine();
+  int row = 0, col = 0;
+  pc::biosGetCursor(row, col);
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\r') {
+      col = 0;
+    } else if (*p == '\n') {
+      ++row;
+    } else {
+      int at = pc::cellOffset(row + 1, col + 1);
+      m.video[at] = static_cast<uint8_t>(*p);
+      m.video[at + 1] = 0x07;
+      if (++col == pc::kColumns) {
+        col = 0;
+        ++row;
+      }
+    }
+    if (row >= m.rows) {
+      pc::biosScrollUp(1, 0x07, 0, 0, m.rows - 1, pc::kColumns - 1);
+      row = m.rows - 1;
+    }
+  }
+  pc::biosSetCursor(row, col);
+}
+
+const char* dosErrorText(int code) {
+  switch (code) {
+    case 0: return "Write protect error";
+    case 1: return "Invalid drive";
+    case 2: return "Not ready";
+    case 8: return "Sector not found";
+    default: return "General failure";
+  }
+}
+
+}  // namespace
+
+int dosCriticalPrompt(int errorCode) {
+  consoleWrite("\r\n");
+  consoleWrite(dosErrorText(errorCode & 0xFF));
+  consoleWrite("\r\nAbort, Retry, Fail?");
+  for (;;) {
+    uint8_t b = pc::dosReadKeyByte();
+    if (b == 0) {  // an extended key: its scan code follows
+      pc::dosReadKeyByte();
+      continue;
+    }
+    int answer = 0;
+    switch (b | 0x20) {
+      case 'a': answer = 2; break;
+      case 'r': answer = 1; break;
+      case 'f': answer = 3; break;
+    }
+    if (answer == 0) continue;
+    char echo[] = {static_cast<char>(b), '\r', '\n', 0};
+    consoleWrite(echo);
+    return answer;
+  }
 }
 
 // ---------------------------------------------------------------------------

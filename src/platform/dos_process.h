@@ -63,6 +63,21 @@ bool fileExists(const char* path);
 // Deletes file `path`: 0, or -1 with errno set.
 int deleteFile(const char* path);
 
+// Deletes the program's own temporary file `path` when it exists (not a
+// directory). Any failure, a device error too, leaves it where it is: it
+// concerns no one else's data, so it never asks the critical-error handler.
+void deleteOwnFile(const char* path);
+
+// ---------------------------------------------------------------------------
+// DOS's own critical-error prompt
+// ---------------------------------------------------------------------------
+
+// The answer of DOS's own handler, in force while the program's is not: the
+// error and "Abort, Retry, Fail?" written at the cursor, scrolling as the
+// console does, then keys read until A, R or F (either case). Returns 2, 1
+// or 3, as a handler answers.
+int dosCriticalPrompt(int errorCode);
+
 // ---------------------------------------------------------------------------
 // Clock
 // ---------------------------------------------------------------------------

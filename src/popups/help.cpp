@@ -10,9 +10,11 @@ KeyCode SavedHelpHotKey = 0;
 
 namespace {
 constexpr int kHelpSlot = 2;
-}
+bool programHelpLoaded = false;  // loadProgramHelp has run (found or not)
+}  // namespace
 
 void loadProgramHelp() {
+  programHelpLoaded = true;
   // The index of this program's help never asks for upper case; the text is
   // a scratch copy all the same.
   static char foldText[] = "mo-cfg";
@@ -22,6 +24,10 @@ void loadProgramHelp() {
 void onHelpHotKey() {
   TextArea area = current_text_area();
   if (HelpActive == 1) return;
+  // The help files are looked for when help is first asked for, not at
+  // start-up: the search reads the PATH directories, and most runs never
+  // open help.
+  if (!HelpIndex && !programHelpLoaded) loadProgramHelp();
   ScreenContext context;
   screen_context(0, &context);
   SavedHelpHotKey = HotKeyTable.codes[kHelpSlot];
@@ -40,6 +46,7 @@ void onHelpHotKey() {
 void resetHelpState() {
   HelpActive = 0;
   SavedHelpHotKey = 0;
+  programHelpLoaded = false;
   releaseHelpItems();
   resetHelpIndex();
 }

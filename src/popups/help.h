@@ -12,11 +12,13 @@ extern int16_t HelpActive;
 extern KeyCode SavedHelpHotKey;
 
 // Loads the index of the program's help files mo-cfg.hlp, mo-cfg.idx and
-// mo-cfg.kwd, once, at start-up.
+// mo-cfg.kwd.
 void loadProgramHelp();
 
 // The F1 handler: shows the help of CurrentHelpTopic and afterwards puts
-// back the screen, text area, cursor and colours, and drops type-ahead.
+// back the screen, text area, cursor and colours, and drops type-ahead. The
+// first F1 of a run, with no index loaded yet, loads the program's help
+// first (loadProgramHelp).
 void onHelpHotKey();
 
 // Shows help on `topicName` (empty: topic 1) until the user leaves it.

@@ -69,17 +69,14 @@ std::vector<std::string> defaultHelpFileDirs() {
   return dirs;
 }
 
-std::string findHelpFile(const std::string& name) {
-  if (const char* found = findOnSearchPath(name.c_str())) return found;
+std::vector<std::string> findHelpFiles(const std::vector<std::string>& names) {
   if (!helpFileDirsSet) {
     helpFileDirsSet = true;
     HelpFileDirs = defaultHelpFileDirs();
   }
-  for (const std::string& dir : HelpFileDirs) {
-    std::string candidate = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-    if (const char* found = findOnSearchPath(candidate.c_str())) return found;
-  }
-  return "";
+  std::vector<std::string> dirs = searchPathDirs();
+  dirs.insert(dirs.end(), HelpFileDirs.begin(), HelpFileDirs.end());
+  return findInDirectories(dirs, names);
 }
 
 std::string helpKeywordPath() {
@@ -103,8 +100,9 @@ bool readHelpLine(char* dest) {
 }
 
 int16_t loadHelpIndex(const char* baseName, char* foldText) {
-  HelpTextPath = findHelpFile(std::string(baseName) + ".hlp");
-  HelpIndexPath = findHelpFile(std::string(baseName) + ".idx");
+  std::vector<std::string> found = findHelpFiles({std::string(baseName) + ".hlp", std::string(baseName) + ".idx"});
+  HelpTextPath = found[0];
+  HelpIndexPath = found[1];
   if (HelpTextPath.empty() || HelpIndexPath.empty()) return -1;
   if (HelpIndex) return 0;
 

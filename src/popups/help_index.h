@@ -40,9 +40,10 @@ extern bool helpAllocFails;
 // missing, the index holds no entry, or memory runs out (with a beep).
 int16_t loadHelpIndex(const char* baseName, char* foldText);
 
-// Full path of help file `name`: the current directory, PATH, then
-// HelpFileDirs, names matched without regard to case; empty when none.
-std::string findHelpFile(const std::string& name);
+// Full paths of help files `names`: for each, its first match in the
+// current directory, PATH, then HelpFileDirs, names matched without regard
+// to case; empty when none. Each directory is read at most once for all.
+std::vector<std::string> findHelpFiles(const std::vector<std::string>& names);
 
 // Path of the keyword file: beside the index, its extension "kwd".
 std::string helpKeywordPath();

@@ -112,7 +112,8 @@ void waitForEscape() {
 
 int showHelpPage(int entry, int rowOffset) {
   double offset = HelpIndex[entry].pageOffset;
-  openConfigFile(HelpTextPath.c_str(), "r", 0);
+  // A help text file turned into a FIFO or a device is no page at all.
+  if (!openConfigFileIfRegular(HelpTextPath.c_str(), 0)) return kHelpPageDamaged;
   auto damaged = [](bool windowOpen) {
     closeConfigFile(0);
     releaseHelpItems();

@@ -13,10 +13,15 @@
 
 namespace {
 
-// The topic number the keyword file gives `name`; 1 when it names none.
+// What keywordTopic answers when the keyword file is there but is no regular
+// file (a FIFO, a device): topic numbers are 16 bits wide.
+constexpr int kNoKeywordFile = -100000;
+
+// The topic number the keyword file gives `name`; 1 when it names none;
+// kNoKeywordFile when the file cannot be read.
 int keywordTopic(const char* name) {
   std::string path = helpKeywordPath();
-  openConfigFile(path.c_str(), "r", 0);
+  if (!openConfigFileIfRegular(path.c_str(), 0)) return kNoKeywordFile;
   int topic = 1;
   char line[80];
   while (!dos::eof(ConfigFileSlots[0])) {
@@ -59,7 +64,7 @@ int16_t showHelp(const char* topicName) {
   hide_cursor();
 
   int topic = topicName && *topicName ? keywordTopic(topicName) : 1;
-  int at = entryOfTopic(topic);
+  int at = topic == kNoKeywordFile ? -1 : entryOfTopic(topic);
   if (at < 0) pc::beep();
   while (at >= 0) {
     int chosen = showHelpPage(at, rowOffset);

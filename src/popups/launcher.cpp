@@ -79,10 +79,13 @@ int splitArguments(char* text, char* argv[kArgumentVectorEntries]) {
 }
 
 int findProgram(std::string& path) {
-  if (path.empty()) path = dos::getEnv("COMSPEC");
+  bool interpreter = path.empty();
+  if (interpreter) path = dos::getEnv("COMSPEC");
   bool extension = hasExtension(path);
   bool directory = path.find('/') != std::string::npos;
-  if (testProgram(path, extension)) return 1;
+  // A bare interpreter name from the environment never runs a program that
+  // happens to lie in the current directory.
+  if ((directory || !interpreter) && testProgram(path, extension)) return 1;
   if (directory) return 0;
 
   const std::string name = path;
@@ -148,7 +151,7 @@ int16_t runProgram(const char* command, const char* arguments, const char* tempF
   if (pause) pauseForKey();
   if (!quiet) pc::consoleClearScreen();
   if (cursorWasHidden) hide_cursor();
-  if (tempFileName && *tempFileName && dos::fileExists(tempFileName)) dos::deleteFile(tempFileName);
+  if (tempFileName && *tempFileName) dos::deleteOwnFile(tempFileName);
   if (result != 0) pc::beep();
   return static_cast<int16_t>(result);
 }

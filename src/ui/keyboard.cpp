@@ -4,6 +4,10 @@
 
 HotKeyTableRecord HotKeyTable{};
 
+namespace {
+constexpr KeyCode kEscKey = 27;
+}  // namespace
+
 void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
 KeyCode get_key() {
@@ -11,6 +15,9 @@ KeyCode get_key() {
     uint8_t b = pc::dosReadKeyByte();
     KeyCode key = b != 0 ? b : static_cast<KeyCode>(1151 + pc::dosReadKeyByte());
     bool consumed = false;
+    // Esc leaves help and every box that closes on it, so it is never taken
+    // as a hot key, whatever key MO.KEY gives the hot-key commands.
+    if (key == kEscKey) return key;
     for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
       if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {
         HotKeyTable.handlers[slot]();

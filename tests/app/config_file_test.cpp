@@ -1,6 +1,10 @@
 #include "app/config_file.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,13 +76,14 @@ TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
   EXPECT_EQ(closeConfigFile(0), 0);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
 
-  // A failed write: nothing more is written, the close fails and says why,
-  // and the file is as before.
+  // A failed write (the lines go to the file at the close): the close fails
+  // and says why, and the file is as before.
   openConfigFile("out.txt", "w", 0);
   dos::injectFault(dos::Op::Write, ENOSPC);
-  EXPECT_EQ(writeConfigLine("lost", 0), 1);
-  EXPECT_EQ(writeConfigLine("lost too", 0), 1);
+  writeConfigLine("lost", 0);
+  writeConfigLine("lost too", 0);
   EXPECT_EQ(closeConfigFile(0), -1);
+  EXPECT_EQ(configWriteFailed, 1);
   EXPECT_EQ(configWriteError, ENOSPC);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
   EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
@@ -151,6 +156,80 @@ TEST_F(ConfigFileTest, FindOnSearchPath) {
     EXPECT_TRUE(fs::equivalent(got, caseRoot / c.found)) << c.what << ": " << got;
     EXPECT_EQ(fs::path(got).filename(), fs::path(c.found).filename()) << c.what;
   }
+}
+
+// Counts how often each watched directory is opened (a directory read
+// starts with an open; looking a name up in it does not).
+class DirectoryOpens {
+ public:
+  explicit DirectoryOpens(const std::vector<fs::path>& dirs) : fd_(inotify_init1(IN_NONBLOCK)) {
+    for (const fs::path& d : dirs) names_[inotify_add_watch(fd_, d.c_str(), IN_OPEN)] = d.filename();
+  }
+  ~DirectoryOpens() { close(fd_); }
+  // Opens per directory name since the last call.
+  std::map<std::string, int> take() {
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if (e->len == 0) ++opens[names_[e->wd]];  // the directory itself, not a file in it
+      }
+    return opens;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> names_;
+};
+
+// One walk for several names: each directory read at most once, however
+// often PATH names it (also under another name), and not at all where the
+// exact names are found by a look-up.
+TEST_F(ConfigFileTest, EachDirectoryIsReadAtMostOnceForAllTheNames) {
+  fs::path work = fs::current_path(), a = dir("a"), b = dir("b");
+  fs::create_directory_symlink(a, root() / "also-a");
+  writeFile(a / "Mo-Cfg.Hlp", "");
+  writeFile(b / "mo-cfg.hlp", "");
+  writeFile(b / "MO-CFG.IDX", "");
+  writeFile(b / "mo-cfg.idx", "");
+  setPath({"a", "b", "a", "also-a", "b/", "b"});
+  DirectoryOpens opens({work, a, b});
+
+  std::vector<std::string> found = findInDirectories(searchPathDirs(), {"mo-cfg.hlp", "mo-cfg.idx", "none"});
+  EXPECT_EQ(found, (std::vector<std::string>{(a / "Mo-Cfg.Hlp").string(), (b / "mo-cfg.idx").string(), ""}));
+  EXPECT_EQ(opens.take(), (std::map<std::string, int>{{"work", 1}, {"a", 1}, {"b", 1}}));
+
+  // Exact names found by a look-up: no directory is read.
+  writeFile(work / "mo-cfg.hlp", "");
+  writeFile(work / "mo-cfg.idx", "");
+  found = findInDirectories(searchPathDirs(), {"mo-cfg.hlp", "mo-cfg.idx"});
+  EXPECT_EQ(found, (std::vector<std::string>{(work / "mo-cfg.hlp").string(), (work / "mo-cfg.idx").string()}));
+  EXPECT_EQ(opens.take(), (std::map<std::string, int>{}));
+
+  // A single name along PATH: the same, once per directory.
+  EXPECT_EQ(findOnSearchPath("MO.KEY"), nullptr);
+  EXPECT_EQ(opens.take(), (std::map<std::string, int>{{"work", 1}, {"a", 1}, {"b", 1}}));
+}
+
+// A device error while a directory is searched goes to the critical-error
+// vector; retry searches that directory again, from the start.
+TEST_F(ConfigFileTest, ADeviceErrorInTheSearchAsksAndRetriesTheDirectory) {
+  static int calls;
+  calls = 0;
+  dos::setCriticalVector([](int code) {
+    ++calls;
+    EXPECT_EQ(code, 2);
+    return 1;  // retry
+  });
+  writeFile(dir("a") / "mo.key", "");
+  setPath({"a"});
+  dos::injectFault(dos::Op::Search, ENOMEDIUM, 2);  // the current directory, twice
+  const char* got = findOnSearchPath("MO.KEY");
+  EXPECT_EQ(calls, 2);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), (root() / "a" / "mo.key").string());
+  dos::setCriticalVector(nullptr);
 }
 
 TEST_F(ConfigFileTest, RelativePathEntryGivesAnAbsolutePath) {

@@ -230,17 +230,26 @@ TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(KeyBindingsTest, AFileThatCannotBeOpenedEndsTheProgram) {
-  // Saving where no file exists and none can be created.
+TEST_F(KeyBindingsTest, ASaveThatCannotOpenSaysSoAndAReadThatCannotEndsTheProgram) {
+  // Saving where no file exists and none can be created: the box names the
+  // file and the reason, no beep, the program goes on and a later save works.
   setDefaultKeyBindings();
+  std::vector<std::string> box;
+  pc().then([&] { box = headless::screenText(); });
+  pc().key(kKeyEsc);
   dos::injectFault(dos::Op::Open, EACCES);
-  EXPECT_EQ(runToExit([] { saveKeyBindings(); }), 1);
-  EXPECT_EQ(headless::rowText(1, 1, 24), "cannot open file: MO.KEY");
+  EXPECT_EQ(runToExit([] { EXPECT_EQ(saveKeyBindings(), -1); }), -1);
+  ASSERT_EQ(box.size(), 25u);
+  EXPECT_NE(box[10].find(" ERROR: Cannot save mo.key: Permission denied"), std::string::npos) << box[10];
   EXPECT_TRUE(pc().tones.empty());
+  EXPECT_TRUE(names(".").empty());
+  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_EQ(pc().tones.size(), 1u);
 
   // Reading a file that is found but cannot be opened: the message names the
   // full path, upper-cased.
   machine(25);
+  fs::remove("mo.key");
   writeFile("mo.key", dosLines({"1210", "F1"}));
   std::string path = findOnSearchPath("MO.KEY");
   std::string upper = path;

@@ -1,7 +1,10 @@
 #include "platform/dos_files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -85,4 +88,27 @@ TEST_F(DosFilesTest, ADeviceErrorAsksTheHandlerAndRetries) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(lastCode, 0);  // write protected
   EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
+}
+
+TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
+  // A process id that runs no process: a child that has ended.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".aB3xYz";
+  const std::string ours = ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000";
+  const std::vector<std::string> kept = {
+      ".MO.KEY.mo-cfg.1.live00",  // a save under way in another process
+      ".MO.KEY.backup",           // the user's own files
+      ".MO.KEY.mo-cfg." + std::to_string(gone) + ".toolong",
+      ".MO.CFG.mo-cfg." + std::to_string(gone) + ".aB3xYz",  // another file's
+  };
+  for (const auto& name : kept) writeFile(name, "x");
+  writeFile(stale, "half");
+  writeFile(ours, "half");
+  EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back("MO.KEY");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names("."), expected);
 }

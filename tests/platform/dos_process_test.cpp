@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/pc.h"
 #include "support/fixture.h"
 
 namespace {
@@ -39,6 +40,14 @@ class DosProcessTest : public MachineTest {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     chmod(path.c_str(), mode);
     return path;
+  }
+
+  // True while process `pid` exists and has not ended (a zombie has).
+  static bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
   }
 
   int run(const std::string& path) {
@@ -82,9 +91,32 @@ TEST_F(DosProcessTest, ChildEndsBecomeDosReturnCodes) {
   EXPECT_EQ(run(script("ok", "exit 0")), 0);
   EXPECT_EQ(run(script("seven", "exit 7")), 7);
   EXPECT_EQ(run(script("killed", "kill -KILL $$")), 0x100);
+  // A child that stops cannot be resumed by anyone: it is ended, with the
+  // program it started (same group), and the wait returns.
+  std::string pids = (dir_ / "pids").string();
+  EXPECT_EQ(run(script("stops", "sleep 30 & echo $! > " + pids + "\nkill -STOP $$\nexit 3")),
+            0x100);
+  pid_t grandchild = 0;
+  std::ifstream(pids) >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  for (int i = 0; i < 500 && running(grandchild); ++i) usleep(10000);
+  EXPECT_FALSE(running(grandchild)) << "the stopped child's group lives on";
   EXPECT_EQ(run((dir_ / "missing").string()), -1);
   EXPECT_EQ(run(script("plain", "exit 0", 0644)), -1);
-  EXPECT_EQ(pc().children, 5);  // the terminal was handed over each time
+  EXPECT_EQ(pc().children, 6);  // the terminal was handed over each time
+}
+
+// The child runs in a process group of its own, and keys waiting when it
+// starts are dropped.
+TEST_F(DosProcessTest, ChildHasItsOwnGroupAndNoTypeAhead) {
+  std::string out = (dir_ / "pgid").string();
+  pc::machine().keys = {'x', 0, 31};
+  EXPECT_EQ(run(script("group", "ps -o pgid= -p $$ | tr -d ' ' > " + out)), 0);
+  pid_t pgid = 0;
+  std::ifstream(out) >> pgid;
+  EXPECT_GT(pgid, 0);
+  EXPECT_NE(pgid, getpgrp());
+  EXPECT_TRUE(pc::machine().keys.empty());
 }
 
 TEST_F(DosProcessTest, InterruptFromTheTerminalIsTheChildsAlone) {

@@ -15,10 +15,12 @@ using terminal::Renderer;
 
 namespace {
 
-// A terminal emulator that the renderer's output is fed into.
+// A terminal emulator that the renderer's output is fed into. libvterm's
+// erasures fill with the current colours (bce); with `bce` false it stands
+// for a terminal whose erasures give its own default colours.
 class Emulator {
  public:
-  explicit Emulator(int rows = 25, int cols = 80) : vt_(vterm_new(rows, cols)) {
+  explicit Emulator(int rows = 25, int cols = 80, bool bce = true) : vt_(vterm_new(rows, cols)), bce_(bce) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
@@ -30,7 +32,25 @@ class Emulator {
   }
   ~Emulator() { vterm_free(vt_); }
 
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) {
+    if (bce_) return write(bytes);
+    // Each erasure (CSI ... K, J or X) runs with the pen reset, which is
+    // then put back.
+    size_t done = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+      if (bytes[i] != '\033' || bytes[i + 1] != '[') continue;
+      size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end == bytes.size()) break;
+      if (std::string("KJX").find(bytes[end]) == std::string::npos) continue;
+      write(bytes.substr(done, i - done));
+      std::string pen = currentPen();
+      write("\033[m" + bytes.substr(i, end + 1 - i) + pen);
+      done = end + 1;
+      i = end;
+    }
+    write(bytes.substr(done));
+  }
 
   // Cell (row, col), both 0-based.
   VTermScreenCell cell(int row, int col) const {
@@ -60,13 +80,55 @@ class Emulator {
 
   bool cursorVisible = true;
 
+  // Differences between two screens (glyph, colours, bold, blink,
+  // reverse), as "row,col" lines; empty when they show the same.
+  std::string differences(const Emulator& o) const {
+    std::string out;
+    for (int r = 0; r < rows(); ++r)
+      for (int c = 0; c < cols(); ++c) {
+        VTermScreenCell a = cell(r, c), b = o.cell(r, c);
+        char32_t ga = a.chars[0] ? a.chars[0] : U' ', gb = b.chars[0] ? b.chars[0] : U' ';
+        if (ga != gb || index(a.fg) != index(b.fg) || index(a.bg) != index(b.bg) ||
+            a.attrs.bold != b.attrs.bold || a.attrs.blink != b.attrs.blink || a.attrs.reverse != b.attrs.reverse)
+          out += std::to_string(r) + "," + std::to_string(c) + " ";
+      }
+    return out;
+  }
+  int rows() const {
+    int r, c;
+    vterm_get_size(vt_, &r, &c);
+    return r;
+  }
+  int cols() const {
+    int r, c;
+    vterm_get_size(vt_, &r, &c);
+    return c;
+  }
+
  private:
+  void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // SGR that sets the pen libvterm holds now.
+  std::string currentPen() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue v;
+    std::string sgr = "\033[0";
+    for (auto [attr, code] : {std::pair{VTERM_ATTR_BOLD, ";1"}, {VTERM_ATTR_BLINK, ";5"}, {VTERM_ATTR_REVERSE, ";7"}})
+      if (vterm_state_get_penattr(state, attr, &v) && v.boolean) sgr += code;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+    if (index(v.color) >= 0) sgr += ";38;5;" + std::to_string(index(v.color));
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+    if (index(v.color) >= 0) sgr += ";48;5;" + std::to_string(index(v.color));
+    return sgr + "m";
+  }
+
   static int index(const VTermColor& c) {
     if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -2;
   }
 
   VTerm* vt_;
+  bool bce_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
 };
@@ -92,10 +154,15 @@ struct Video {
   }
 };
 
+// Frees the terminal description loaded last, so that a test may load
+// several (defined at the end, beside <term.h>).
+void freeLoadedTerminal();
+
 // The capabilities of terminal type `term` as the backend would read them.
 Capabilities capsOf(const char* term, bool utf8 = true, bool mono = false) {
   std::string error;
   FILE* null = std::fopen("/dev/null", "w");
+  freeLoadedTerminal();
   bool ok = terminal::terminfo::load(term, fileno(null), error);
   std::fclose(null);
   EXPECT_TRUE(ok) << error;
@@ -156,6 +223,8 @@ TEST(RendererTest, BrightForegroundsAreBoldOnEightColours) {
 TEST(RendererTest, SendsOnlyWhatChanged) {
   Renderer r(capsOf("xterm-256color"));
   Video v;
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col) v.put(row, col, {static_cast<uint8_t>('d' + (row + col) % 20)}, 0x07);
   v.put(10, 10, {'a', 'b', 'c'}, 0x1F);
   Emulator t;
   std::string first = r.render(v.frame());
@@ -165,7 +234,7 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
   t.feed(second);
   EXPECT_LT(second.size(), 40u) << testing::PrintToString(second);
   EXPECT_LT(second.size() * 20, first.size());
-  EXPECT_EQ(t.rowText(10, 14), "          aXc ");
+  EXPECT_EQ(t.rowText(10, 14).substr(10), "aXc" + std::string(1, static_cast<char>('d' + 23 % 20)));
   EXPECT_EQ(t.fg(10, 11), 11);
   EXPECT_EQ(t.bg(10, 11), 1);
   EXPECT_EQ(t.fg(10, 12), 15);
@@ -248,7 +317,8 @@ TEST(RendererTest, TooSmallTerminalShowsANoticeUntilEnlarged) {
   t.feed(r.render(v.frame()));
   r.setTerminalSize(80, 24);
   t.feed(r.render(v.frame()));
-  EXPECT_EQ(t.rowText(0, 61), "mo-cfg needs a terminal of at least 80x25; this one is 80x24 ");
+  EXPECT_EQ(t.rowText(0, 62), "mo-cfg needs a terminal of at least 80x25; this one is 80x24. ");
+  EXPECT_EQ(t.rowText(1, 38), "Make it larger, or press ESC to quit. ");
   EXPECT_EQ(t.rowText(2, 4), "    ");
   EXPECT_TRUE(r.showingNotice());
   EXPECT_EQ(r.render(v.frame()), "");  // shown once per size
@@ -257,4 +327,116 @@ TEST(RendererTest, TooSmallTerminalShowsANoticeUntilEnlarged) {
   EXPECT_EQ(t.rowText(0, 10), "          ");
   EXPECT_EQ(t.rowText(2, 4), " MO ");
   EXPECT_FALSE(r.showingNotice());
+
+  // A narrow terminal gets the notice wrapped at blanks.
+  Emulator narrow(24, 30);
+  r.setTerminalSize(30, 24);
+  narrow.feed(r.render(v.frame()));
+  const char* rows[] = {"mo-cfg needs a terminal of at", "least 80x25; this one is", "30x24.",
+                        "Make it larger, or press ESC", "to quit.", ""};
+  for (int i = 0; i < 6; ++i) {
+    std::string want = rows[i];
+    EXPECT_EQ(narrow.rowText(i, 30), want + std::string(30 - want.size(), ' ')) << i;
+  }
 }
+
+// Blanks go out as erasures where the terminal's erasures fill with the
+// current colours, as spaces where they do not; either way the terminal
+// shows what drawing every cell would show, after each frame of a series
+// that the renderer diffs from what the erasures left, and no frame costs
+// more than drawing cell by cell.
+TEST(RendererTest, BlanksAsErasuresOnlyWhereTheyShowTheRightColours) {
+  // A menu; a blue window over it; the window gone and lines shortened;
+  // new colours for blank areas; a grey-on-black screen with a line of text.
+  std::vector<Video> frames(5);
+  frames[0].put(2, 1, {'M', 'O', '-', 'C', 'F', 'G'}, 0x07);
+  frames[0].put(5, 1, {'1', '.', ' ', 'K', 'e', 'y', 's'}, 0x07);
+  frames[1] = frames[0];
+  for (int row = 3; row < 20; ++row)
+    for (int col = 5; col < 75; ++col) frames[1].put(row, col, {' '}, 0x1F);
+  frames[1].put(3, 5, {0xC9, 0xCD, 0xCD, 'T', 'i', 't', 'l', 'e', 0xCD}, 0x1F);
+  frames[1].put(10, 40, {'t', 'e', 'x', 't'}, 0x1F);
+  for (int row = 4; row < 21; ++row) frames[1].put(row, 75, {' ', ' '}, 0x08);  // shadow
+  frames[2] = frames[0];
+  frames[2].put(2, 3, {' ', ' ', ' ', ' '}, 0x07);
+  frames[2].put(5, 30, {'x'}, 0x07);
+  frames[3] = frames[2];
+  for (int row = 0; row < 25; ++row)
+    for (int col = 40; col < 80; ++col) frames[3].put(row, col, {' '}, row % 2 ? 0x40 : 0x2E);
+  frames[3].put(12, 0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 0x70);
+  frames[4].put(8, 0, {'S', 'e', 'l', 'e', 'c', 't'}, 0x07);
+
+  struct Case {
+    const char* what;
+    Capabilities caps;
+    bool bce;       // the emulator's erasures
+    bool smaller;   // the first frame far smaller than drawn cell by cell
+  };
+  Capabilities xterm = capsOf("xterm-256color");
+  ASSERT_TRUE(xterm.bce);
+  ASSERT_FALSE(xterm.ech.empty());
+  Capabilities noBce = xterm;
+  noBce.bce = false;
+  Capabilities screen = capsOf("screen");
+  ASSERT_FALSE(screen.bce);
+  const Case cases[] = {
+      {"xterm-256color: bce", xterm, true, true},
+      {"xterm-256color without bce", noBce, false, false},
+      {"screen: no bce, no ech", screen, false, false},
+      // Blanks in the terminal's own colours: the clear gives them either way.
+      {"monochrome without bce", capsOf("screen", true, true), false, false},
+      {"eight colours, bce", capsOf("xterm"), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Capabilities cellByCell = c.caps;
+    cellByCell.el.clear();
+    cellByCell.ech.clear();
+    cellByCell.bce = false;
+    Renderer r(c.caps), reference(cellByCell);
+    Emulator t(25, 80, c.bce), ref(25, 80, c.bce);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      std::string out = r.render(frames[i].frame()), cells = reference.render(frames[i].frame());
+      t.feed(out);
+      ref.feed(cells);
+      EXPECT_EQ(t.differences(ref), "");
+      EXPECT_LE(out.size(), cells.size());
+      Emulator fresh(25, 80, c.bce);
+      fresh.feed(Renderer(cellByCell).render(frames[i].frame()));
+      EXPECT_EQ(t.differences(fresh), "");
+      if (i == 0) {
+        EXPECT_EQ(out.size() * 4 < cells.size(), c.smaller) << out.size() << " against " << cells.size();
+        bool erased = out.find("\033[K") != std::string::npos || out.find("X") != std::string::npos;
+        if (!c.caps.bce && c.caps.colors > 0) EXPECT_FALSE(erased);
+      }
+    }
+  }
+}
+
+// Beside a screen smaller than the terminal the clear and the erasures
+// leave the rest of the terminal in its own colours.
+TEST(RendererTest, ErasuresStayWithinTheScreenOnALargerTerminal) {
+  Renderer r(capsOf("xterm-256color"));
+  r.setTerminalSize(100, 30);
+  Video v;
+  v.put(3, 0, {'a', 'b'}, 0x07);
+  Emulator t(30, 100);
+  t.feed(r.render(v.frame()));
+  v.put(3, 0, {' ', ' '}, 0x07);
+  t.feed(r.render(v.frame()));
+  for (int row : {0, 3, 24, 29}) {
+    EXPECT_EQ(t.bg(row, 85), -1) << row;
+    if (row < 25) EXPECT_EQ(t.bg(row, 79), 0) << row;
+  }
+  EXPECT_EQ(t.bg(27, 10), -1);
+}
+
+// Last, as its macros (lines, columns, ...) would clash with the code above.
+#include <term.h>
+
+namespace {
+void freeLoadedTerminal() {
+  if (cur_term) del_curterm(cur_term);
+}
+}  // namespace

@@ -1,5 +1,6 @@
 // A save killed at any moment leaves either the whole old file or the whole
-// new one, never a mix or a short file.
+// new one, never a mix or a short file, and nothing beside it once the next
+// save has run.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,12 @@ TEST(SafeSave, KilledSavesLeaveOldOrNewFileWhole) {
     if (now != onDisk(v)) ++mixes;
   }
   EXPECT_EQ(mixes, 0);
+
+  // The next save removes whatever temporary file a killed one left.
+  ASSERT_TRUE(save(target, 98));
+  std::vector<std::string> listing;
+  for (const auto& e : fs::directory_iterator(dir)) listing.push_back(e.path().filename());
+  EXPECT_EQ(listing, std::vector<std::string>{"MO.KEY"});
 
   // The file keeps its permission bits across saves.
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -233,14 +233,14 @@ TEST_F(CriticalErrorTest, AbortEndsProgramWithStatusOne) {
 
 TEST_F(CriticalErrorTest, AbortDuringSaveLeavesNoNewFileBehind) {
   installCriticalErrorHandler();
-  dos::File* f = dos::open(file_.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  dos::injectFault(dos::Op::Write, EIO);
-  pc().key('a');
-  EXPECT_EQ(testing_support::runToExit([&] { dos::write(f, "7\n", 2); }), 1);
-  // The process would end here; the test frees the stream (its new file is
-  // gone already, so the close cannot put anything in place).
-  EXPECT_EQ(dos::close(f), -1);
+  for (dos::Op op : {dos::Op::Write, dos::Op::Close}) {
+    dos::File* f = dos::open(file_.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos::write(f, "7\n", 2), 0);  // kept until the close saves it
+    dos::injectFault(op, EIO);
+    pc().key('a');
+    EXPECT_EQ(testing_support::runToExit([&] { dos::close(f); }), 1);
+  }
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path_))
     names.push_back(entry.path().filename().string());

@@ -275,6 +275,51 @@ TEST_F(HelpViewerTest, AMissingKeywordOrPageFileAtF1EndsTheProgram) {
   }
 }
 
+// The program's help files are looked for at the first F1, not at start-up:
+// files that appear after start-up are found then. A first F1 that finds
+// none leaves help without an index for the run, without searching again.
+TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
+  auto renameToProgramHelp = [&] {
+    for (const char* ext : {".hlp", ".idx", ".kwd"})
+      std::filesystem::rename(root() / (std::string("t") + ext), root() / (std::string("mo-cfg") + ext));
+  };
+  for (bool present : {true, false}) {
+    SCOPED_TRACE(present ? "files after start-up" : "no files at the first F1");
+    resetHelpState();
+    machine(25);
+    std::vector<std::string> titles;
+    bool searchedAtMenu = true;
+    pc().then([&] {
+      searchedAtMenu = HelpIndex || !HelpTextPath.empty() || !HelpIndexPath.empty();
+      if (present) {
+        writeHelp({page("Main menu", {"text"})}, {4}, {{"mo_cfg", 4}});
+        renameToProgramHelp();
+      }
+    });
+    pc().key(kF1);
+    recordTitle(titles);
+    if (present) pc().key(kEsc);  // else F1 only beeps and the menu waits on
+    pc().idle(1);                  // help drops type-ahead as it ends
+    pc().then([&] {
+      if (!present) {  // too late: the one search is over
+        writeHelp({page("Main menu", {"text"})}, {4}, {{"mo_cfg", 4}});
+        renameToProgramHelp();
+      }
+    });
+    pc().key(kF1);
+    recordTitle(titles);
+    if (present) pc().key(kEsc);
+    pc().idle(1);
+    pc().key('x');
+    EXPECT_EQ(testing_support::runToExit(runMoCfg), 0);
+    EXPECT_FALSE(searchedAtMenu);
+    ASSERT_EQ(titles.size(), 2u);
+    for (const std::string& title : titles) EXPECT_EQ(title, present ? "Main menu" : "");
+    EXPECT_EQ(pc().tones.size(), present ? 0u : 2u);  // without an index each F1 beeps
+    for (const char* ext : {".hlp", ".idx", ".kwd"}) std::filesystem::remove(root() / (std::string("mo-cfg") + ext));
+  }
+}
+
 // The F1 handler opens help from inside the keyboard reader and puts back
 // everything it touched.
 TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhead) {

@@ -193,6 +193,29 @@ TEST_F(LauncherTest, PathIsSearchedOnlyForBareNames) {
   EXPECT_EQ(record("argv0"), std::vector<std::string>{bin2.string() + "/tool"});
 }
 
+// A bare interpreter name is looked for along PATH only: a program of that
+// name (or with .COM) in the current directory never runs.
+TEST_F(LauncherTest, BareInterpreterNameIsNotTakenFromTheCurrentDirectory) {
+  auto bin = root_ / "bin";
+  std::filesystem::create_directories(bin);
+  writeProgram(bin / "mysh", kRecorder);
+  const std::string trap = "#!/bin/sh\ntouch \"$RECORD_DIR/trap\"\n";
+  writeProgram(work_ / "mysh", trap);
+  writeProgram(work_ / "mysh.COM", trap);
+  writeProgram(work_ / "other.COM", trap);
+  setenv("PATH", bin.c_str(), 1);
+  for (const char* variable : {"COMSPEC", "SHELL"}) {
+    SCOPED_TRACE(variable);
+    unsetenv("COMSPEC");
+    setenv(variable, "mysh", 1);
+    EXPECT_EQ(runProgram("", "", ""), 0);
+    EXPECT_EQ(record("argv0"), std::vector<std::string>{(bin / "mysh").string()});
+    setenv(variable, "other", 1);
+    EXPECT_EQ(runProgram("", "", ""), kProgramNotFound);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "trap"));
+}
+
 TEST_F(LauncherTest, EmptyCommandRunsTheInterpreter) {
   EXPECT_EQ(runProgram("", "", ""), 0);
   EXPECT_EQ(record("argv0"), std::vector<std::string>{recorder_});

@@ -9,6 +9,7 @@
 #include "popups/critical_error.h"
 #include "popups/launcher_fixture.h"
 #include "ui/screen.h"
+#include "ui/keyboard.h"
 #include "ui/window.h"
 
 using headless::attrAt;
@@ -153,6 +154,67 @@ TEST_F(ShellTest, RowsTheUserSwitchedToInsideTheShellAreUndone) {
   EXPECT_EQ(pc::machine().rows, 25);
   EXPECT_EQ(screen.screen_lines, 25);
   EXPECT_EQ(headless::videoSnapshot(), video);
+}
+
+// A leftover "$MO$.$$$" that cannot be deleted (a read-only disk) is the
+// program's own business: it stays, and the shell returns as usual, with
+// DOS's own handler in force meanwhile.
+TEST_F(ShellTest, UndeletableTemporaryFileIsLeftAlone) {
+  installCriticalErrorHandler();
+  drawSomething();
+  auto video = headless::videoSnapshot();
+  setenv("CHILD_ACTION", "printf x > '$MO$.$$$'", 1);
+  dos::setAfterChildHook([] { dos::injectFault(dos::Op::Directory, EROFS); });
+  onShellHotKey();  // no prompt, no exit: the script has no keys to answer one
+  EXPECT_TRUE(std::filesystem::exists(work_ / "$MO$.$$$"));
+  EXPECT_EQ(headless::videoSnapshot(), video);
+  EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
+}
+
+// A device error while DOS's own handler is in force (looking for the
+// interpreter) is answered at the cursor, never by a silent end: Fail makes
+// the search fail, Retry repeats it, Abort ends the program.
+TEST_F(ShellTest, DeviceErrorDuringTheShellIsAskedAboutAtTheCursor) {
+  struct Case {
+    const char* keys;
+    int exitStatus;  // -1: the shell returns
+    int children;
+  };
+  const Case cases[] = {{"xf", -1, 0}, {"R", -1, 1}, {"a", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    machine(25);
+    installCriticalErrorHandler();
+    drawSomething();
+    auto video = headless::videoSnapshot();
+    std::vector<std::string> seen;
+    pc().then([&] {
+      for (int row = 3; row <= 4; ++row) seen.push_back(rowText(row));
+    });
+    pc().text(c.keys);
+    dos::injectFault(dos::Op::Search, EIO);
+    int status = testing_support::runToExit([] { onShellHotKey(); });
+    EXPECT_EQ(status, c.exitStatus);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], padded("Sector not found"));
+    EXPECT_EQ(seen[1], padded("Abort, Retry, Fail?"));
+    EXPECT_EQ(pc().children, c.children);
+    if (status == -1) {
+      EXPECT_EQ(headless::videoSnapshot(), video);
+      EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
+    }
+  }
+}
+
+// Keys that came in one burst with ALT-S are not played to the program (or
+// the child) after the shell.
+TEST_F(ShellTest, KeysTypedWithAltSAreDropped) {
+  HotKeyTable.codes[0] = 1182;
+  HotKeyTable.handlers[0] = onShellHotKey;
+  pc().keys({0, 1182 - 1151, 'x', 0, 1223 - 1151});  // ALT-S, x, cursor up
+  pc().key('y');
+  EXPECT_EQ(get_key(), 'y');
+  EXPECT_EQ(pc().children, 1);
 }
 
 }  // namespace

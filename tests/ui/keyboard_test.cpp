@@ -31,6 +31,20 @@ TEST_F(KeyboardTest, ExtendedKeysAndControlKeys) {
   }
 }
 
+// Esc closes help and the boxes: a slot given Esc (by MO.KEY) never takes it.
+TEST_F(KeyboardTest, EscIsNeverAHotKey) {
+  HotKeyTable.codes[0] = 27;
+  HotKeyTable.handlers[0] = handlerA;
+  HotKeyTable.codes[1] = 1201;
+  HotKeyTable.handlers[1] = handlerB;
+  pc().key(27);
+  pc().key(1201);
+  pc().key(27);
+  EXPECT_EQ(get_key(), 27);
+  EXPECT_EQ(get_key(), 27);
+  EXPECT_EQ(calls, "B");
+}
+
 TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
   HotKeyTable.codes[0] = 1210;
   HotKeyTable.handlers[0] = handlerA;

@@ -13,6 +13,33 @@ namespace {
 // PC colours number red and blue the other way round from ANSI colours.
 int swapRedBlue(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); }
 
+// `text` cut into lines of at most `width` characters at blanks; a word
+// longer than a line is cut where the line ends.
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (line.size() > static_cast<std::size_t>(width)) {
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 CursorLook cursorLook(uint8_t start, uint8_t end) {
@@ -22,7 +49,35 @@ CursorLook cursorLook(uint8_t start, uint8_t end) {
   return CursorLook::Block;
 }
 
-Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) { caps_.acs.resize(128, '\0'); }
+Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
+  caps_.acs.resize(128, '\0');
+  // Attributes that give the same pen show the same: each is known by the
+  // first attribute of its pen.
+  uint32_t byPen[256];  // pen packed, then the attribute
+  int defaultAttr = -1;
+  for (int a = 0; a < 256; ++a) {
+    Pen p = penFor(static_cast<uint8_t>(a));
+    uint32_t packed = static_cast<uint32_t>((p.fg + 1) | (p.bg + 1) << 5 | p.bold << 9 | p.blink << 10 | p.reverse << 11);
+    byPen[a] = packed << 8 | static_cast<uint32_t>(a);
+    // An erased cell takes the pen's colours but none of its attributes.
+    erasable_[a] = !p.bold && !p.blink && !p.reverse && (caps_.bce || (p.fg < 0 && p.bg < 0));
+    if (p == Pen{} && defaultAttr < 0) defaultAttr = a;
+    if (caps_.utf8) {
+      blankGlyph_[a] = utf8Glyph(static_cast<uint8_t>(a)) == " ";
+    } else {
+      Fallback g = fallbackGlyph(static_cast<uint8_t>(a));
+      bool lineDrawing = g.acs && caps_.acs[static_cast<unsigned char>(g.acs)] != '\0' && !caps_.smacs.empty();
+      blankGlyph_[a] = !lineDrawing && g.ascii == ' ';
+    }
+  }
+  std::sort(byPen, byPen + 256);
+  for (int i = 0; i < 256; ++i) {
+    uint8_t attr = byPen[i] & 0xFF;
+    canon_[attr] = i > 0 && byPen[i] >> 8 == byPen[i - 1] >> 8 ? canon_[byPen[i - 1] & 0xFF] : attr;
+  }
+  // Glyph 0 is a blank, so no cell shows as 0.
+  defaultBlank_ = defaultAttr < 0 ? 0 : blankShown(defaultAttr);
+}
 
 void Renderer::setTerminalSize(int cols, int rows) {
   if (cols != termCols_ || rows != termRows_) valid_ = false;
@@ -39,29 +94,20 @@ std::string Renderer::render(const Frame& f) {
   noticeCols_ = noticeRows_ = -1;
   std::string out;
   size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
-  bool all = !valid_ || lastRows_ != f.rows;
-  if (all) {
+  if (!valid_ || lastRows_ != f.rows) {
     out += caps_.sgr0;
     pen_ = {};
     penKnown_ = true;
     lineDrawing_ = -1;
+    // The clear leaves every cell a blank in the pen it is sent in; beside
+    // a screen smaller than the terminal only the terminal's own colours.
+    int clearAttr = termCols_ == pc::kColumns && termRows_ == f.rows ? commonBlankAttr(f) : -1;
+    setPen(out, clearAttr < 0 ? Pen{} : penFor(static_cast<uint8_t>(clearAttr)));
     out += caps_.clear;
     row_ = col_ = 0;
-    last_.assign(cells, 0);
+    shown_.assign(cells, clearAttr < 0 ? defaultBlank_ : blankShown(clearAttr));
   }
-  for (int r = 0; r < f.rows; ++r) {
-    for (int c = 0; c < pc::kColumns; ++c) {
-      size_t i = static_cast<size_t>(r) * pc::kColumns + c;
-      uint8_t ch = f.video[i * 2];
-      uint8_t attr = f.video[i * 2 + 1];
-      uint16_t cell = static_cast<uint16_t>(ch | attr << 8);
-      if (!all && last_[i] == cell) continue;
-      last_[i] = cell;
-      // A terminal that wraps at once would scroll after its last cell.
-      if (caps_.autoMargins && !caps_.lateWrap && r == termRows_ - 1 && c == termCols_ - 1) continue;
-      drawCell(out, r, c, ch, attr);
-    }
-  }
+  for (int r = 0; r < f.rows; ++r) drawRow(out, f, r);
   valid_ = true;
   lastRows_ = f.rows;
   moveTo(out, std::clamp(f.cursorRow, 0, f.rows - 1), std::clamp(f.cursorCol, 0, pc::kColumns - 1));
@@ -69,18 +115,112 @@ std::string Renderer::render(const Frame& f) {
   return out;
 }
 
+// Brings row `row` of the terminal to the frame's. A run of blanks in one
+// pen that an erasure can give goes out as erase to end of line or erase
+// characters where that is shorter than the spaces; other cells are drawn.
+void Renderer::drawRow(std::string& out, const Frame& f, int row) {
+  constexpr int kCols = pc::kColumns;
+  const uint8_t* video = f.video + static_cast<size_t>(row) * kCols * 2;
+  uint16_t* shown = &shown_[static_cast<size_t>(row) * kCols];
+  uint16_t want[kCols];
+  for (int c = 0; c < kCols; ++c) want[c] = shownAs(video[c * 2], video[c * 2 + 1]);
+  // A terminal that wraps at once would scroll after its last cell, which
+  // therefore cannot be drawn; an erasure reaches it safely.
+  bool lastBlocked = caps_.autoMargins && !caps_.lateWrap && row == termRows_ - 1 && termCols_ == kCols;
+  bool lineEnd = termCols_ == kCols;  // erase to end of line stays within the screen
+  int c = 0;
+  while (c < kCols) {
+    if (want[c] == shown[c]) {
+      ++c;
+      continue;
+    }
+    uint8_t attr = video[c * 2 + 1];
+    if ((want[c] & 0xFF) == ' ' && erasable_[attr]) {
+      int end = c + 1;  // the run of this blank, and its last cell to change
+      while (end < kCols && want[end] == want[c]) ++end;
+      int last = c;
+      for (int k = c + 1; k < end; ++k)
+        if (shown[k] != want[k]) last = k;
+      int n = last + 1 - c;
+      bool toEnd = end == kCols && lineEnd && !caps_.el.empty();
+      std::string erase = toEnd ? caps_.el : caps_.ech.empty() ? "" : terminfo::expand(caps_.ech, n);
+      if (!erase.empty()) {
+        // Drawn cell by cell, the run costs a byte per changed cell and a
+        // move over each stretch that stays. An erasure leaves the cursor
+        // where it was: more to draw on the row after it costs a move.
+        size_t moveCost = terminfo::expand(caps_.cup, row, c).size();
+        size_t cells = 0;
+        for (int k = c; k <= last; ++k)
+          if (shown[k] != want[k]) cells += 1 + (k > c && shown[k - 1] == want[k - 1] ? moveCost : 0);
+        size_t cost = erase.size();
+        if (!toEnd)
+          for (int k = c + n; k < kCols; ++k)
+            if (want[k] != shown[k]) {
+              cost += moveCost;
+              break;
+            }
+        if (cost < cells || (toEnd && lastBlocked)) {
+          moveTo(out, row, c);
+          setPen(out, penFor(attr));
+          out += erase;
+          int to = toEnd ? kCols : c + n;
+          for (int k = c; k < to; ++k) shown[k] = want[c];
+          c = to;
+          continue;
+        }
+      }
+    }
+    shown[c] = want[c];
+    if (!(lastBlocked && c == kCols - 1)) drawCell(out, row, c, video[c * 2], attr);
+    ++c;
+  }
+}
+
+uint16_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
+  bool blank = blankGlyph_[ch] || (caps_.colors == 0 && (attr & 0x77) == 0);
+  return static_cast<uint16_t>((blank ? ' ' : ch) | canon_[attr] << 8);
+}
+
+uint16_t Renderer::blankShown(int attr) const { return static_cast<uint16_t>(' ' | canon_[attr] << 8); }
+
+int Renderer::commonBlankAttr(const Frame& f) const {
+  int count[256] = {};
+  size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
+  for (size_t i = 0; i < cells; ++i) {
+    uint8_t ch = f.video[i * 2], attr = f.video[i * 2 + 1];
+    if ((shownAs(ch, attr) & 0xFF) == ' ' && erasable_[attr]) ++count[canon_[attr]];
+  }
+  int best = -1;
+  for (int a = 0; a < 256; ++a)
+    if (count[a] > 0 && (best < 0 || count[a] > count[best])) best = a;
+  // Setting a pen for a few blanks would cost more than it saves.
+  constexpr int kWorthAPen = 16;
+  return best < 0 || count[best] < kWorthAPen ? -1 : best;
+}
+
 std::string Renderer::notice(int rows) {
   if (noticeCols_ == termCols_ && noticeRows_ == termRows_) return {};
-  std::string text = "mo-cfg needs a terminal of at least 80x" + std::to_string(rows) +
-                     "; this one is " + std::to_string(termCols_) + "x" + std::to_string(termRows_);
-  if (static_cast<int>(text.size()) > termCols_) text.resize(std::max(termCols_, 0));
-  std::string out = caps_.sgr0 + caps_.clear + text;
+  const std::string paragraphs[] = {
+      "mo-cfg needs a terminal of at least 80x" + std::to_string(rows) + "; this one is " +
+          std::to_string(termCols_) + "x" + std::to_string(termRows_) + ".",
+      "Make it larger, or press ESC to quit."};
+  std::vector<std::string> lines;
+  for (const std::string& p : paragraphs) {
+    std::vector<std::string> wrapped = wrapWords(p, termCols_);
+    lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+  }
+  if (static_cast<int>(lines.size()) > termRows_) lines.resize(std::max(termRows_, 0));
+  std::string out = caps_.sgr0 + caps_.clear;
   pen_ = {};
   penKnown_ = true;
   lineDrawing_ = -1;
-  row_ = 0;
-  col_ = static_cast<int>(text.size());
-  if (col_ >= termCols_) row_ = col_ = -1;
+  row_ = col_ = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    moveTo(out, static_cast<int>(i), 0);
+    out += lines[i];
+    col_ = static_cast<int>(lines[i].size());
+    if (col_ >= termCols_) row_ = col_ = -1;
+  }
   valid_ = false;
   noticeCols_ = termCols_;
   noticeRows_ = termRows_;

@@ -1,9 +1,12 @@
 // Video memory to terminal output.
 //
-// The renderer keeps the last frame it sent and returns, for each new frame,
-// the bytes that change only the cells that differ: cursor addressing,
-// colours and attributes, glyphs. It writes nothing itself, so tests feed
-// its output into a terminal emulator.
+// The renderer keeps what the terminal shows and returns, for each new
+// frame, the bytes that change only the cells that differ: cursor
+// addressing, colours and attributes, glyphs. Runs of blank cells go out as
+// erasures (clear, erase to end of line, erase characters) where the
+// terminal's erasures fill with the current background (bce) or the blanks
+// want the terminal's own colours, as spaces elsewhere. It writes nothing
+// itself, so tests feed its output into a terminal emulator.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,9 @@ namespace terminal {
 struct Capabilities {
   std::string cup;            // cursor address: a tparm template (row, column)
   std::string clear;          // clear the whole screen, cursor home
+  std::string el;             // erase from the cursor to the end of the line
+  std::string ech;            // erase characters: a tparm template (count)
+  bool bce = false;           // erasures fill with the current background
   std::string sgr0;           // all attributes off
   std::string bold, blink, reverse;
   std::string setaf[16];      // foreground by ANSI colour number (8-15 bright)
@@ -59,8 +65,9 @@ class Renderer {
   bool tooSmall(int rows) const { return termCols_ < 80 || termRows_ < rows; }
 
   // Bytes that bring the terminal from the last frame to `frame`. On a
-  // terminal too small for it, a one-line notice instead (sent once per
-  // size); the next frame that fits is drawn whole.
+  // terminal too small for it, a short notice instead, saying the size
+  // needed and how to go on (sent once per size); the next frame that fits
+  // is drawn whole.
   std::string render(const Frame& frame);
 
   // The next frame is drawn whole, pen and cursor shape sent again (after a
@@ -95,6 +102,14 @@ class Renderer {
   };
 
   Pen penFor(uint8_t attr) const;
+  // What a cell shows, as one number: its glyph (every blank as ' ') and
+  // the first attribute of its pen.
+  uint16_t shownAs(uint8_t ch, uint8_t attr) const;
+  uint16_t blankShown(int attr) const;
+  // The attribute most blank cells of the frame want that an erasure can
+  // give them; -1 for the terminal's own colours.
+  int commonBlankAttr(const Frame& frame) const;
+  void drawRow(std::string& out, const Frame& frame, int row);
   void setPen(std::string& out, const Pen& want);
   void setLineDrawing(std::string& out, bool on);
   void moveTo(std::string& out, int row, int col);
@@ -105,9 +120,13 @@ class Renderer {
   Capabilities caps_;
   int termCols_ = 80;
   int termRows_ = 25;
-  std::vector<uint16_t> last_;   // last frame: character | attribute << 8
+  uint8_t canon_[256];           // the first attribute with the same pen
+  bool erasable_[256];           // a blank in this attribute can be erased
+  bool blankGlyph_[256];         // the character shows as a blank
+  uint16_t defaultBlank_;        // a blank in the terminal's own colours
+  std::vector<uint16_t> shown_;  // what the terminal shows: shownAs() per cell
   int lastRows_ = 0;
-  bool valid_ = false;           // last_ is what the terminal shows
+  bool valid_ = false;           // shown_ is what the terminal shows
   Pen pen_;
   bool penKnown_ = false;
   int lineDrawing_ = -1;         // line-drawing set: 1 on, 0 off, -1 unknown

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,21 @@ constexpr const char* kReportOtherKeys = "\033[>4;1m";
 constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 
 using Clock = std::chrono::steady_clock;
+
+// True when DOS key bytes hold a key that ends the program from the
+// too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
+// and a scan code, and never count).
+bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    uint8_t b = keys[i];
+    if (b == 0) {
+      ++i;
+      continue;
+    }
+    if (b == 27 || b == 3 || b == 'q' || b == 'Q') return true;
+  }
+  return false;
+}
 
 // True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
 // program's own locale stays "C".
@@ -136,6 +152,9 @@ class TerminalBackend : public pc::Backend {
     draw();
     tty::write(renderer_.restore() + stop_);
     tty::leaveRaw();
+    // Type-ahead is dropped: what was typed before the child started is
+    // neither the child's nor, afterwards, the program's.
+    tcflush(in_, TCIFLUSH);
     tty::setChildRunning(true);
     decoder_.reset();
   }
@@ -156,8 +175,9 @@ class TerminalBackend : public pc::Backend {
     if (closed_) return;
     closed_ = true;
     std::string out = renderer_.restore() + stop_;
-    // After a fatal error the message stays; the prompt starts a fresh line.
-    if (status != 0 && (renderer_.cursorColumn() != 0 || renderer_.showingNotice())) out += "\r\n";
+    // After a fatal error the message stays, and so does the too-small
+    // notice; the prompt starts a fresh line.
+    if ((status != 0 && renderer_.cursorColumn() != 0) || renderer_.showingNotice()) out += "\r\n";
     tty::write(out);
     tty::leaveRaw();
     tty::close();
@@ -207,8 +227,13 @@ class TerminalBackend : public pc::Backend {
         keys.insert(keys.end(), rest.begin(), rest.end());
       }
     }
-    // Keys typed while the screen cannot be shown are dropped.
-    if (keys.empty() || renderer_.tooSmall(pc::machine().rows)) return false;
+    // Keys typed while the screen cannot be shown are dropped, but for those
+    // that quit: the notice must not hold the user.
+    if (!keys.empty() && renderer_.tooSmall(pc::machine().rows)) {
+      if (quitsUnderNotice(keys)) pc::exitProgram(0);
+      return false;
+    }
+    if (keys.empty()) return false;
     auto& buffer = pc::machine().keys;
     buffer.insert(buffer.end(), keys.begin(), keys.end());
     return true;

@@ -99,6 +99,9 @@ Capabilities capabilities(bool utf8, bool monochrome) {
   c.cup = string("cup");
   c.clear = sequence("clear");
   if (c.clear.empty()) c.clear = expand(c.cup, 0, 0) + sequence("ed");
+  c.el = sequence("el");
+  c.ech = string("ech");
+  c.bce = flag("bce");
   c.sgr0 = sequence("sgr0");
   c.bold = sequence("bold");
   c.blink = sequence("blink");

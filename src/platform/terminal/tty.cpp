@@ -16,6 +16,7 @@ namespace {
 int inFd = 0;
 int outFd = 1;
 termios savedModes{};
+termios rawModes{};   // what enterRaw sets, for the stop handler to set again
 int wakePipe[2] = {-1, -1};
 
 volatile sig_atomic_t owned = 0;    // between open and close, the terminal is ours
@@ -41,8 +42,8 @@ void writeAll(const char* p, size_t n) {
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {  // a non-blocking terminal: wait until it takes more
-        pollfd writable{outFd, POLLOUT, 0};
-        poll(&writable, 1, 100);
+        pollfd room{outFd, POLLOUT, 0};
+        poll(&room, 1, 100);
         continue;
       }
       return;
@@ -97,13 +98,22 @@ void installStop() {
   sigaction(SIGTSTP, &sa, nullptr);
 }
 
-// SIGTSTP: put the terminal back, stop; once continued, the input wait sees
-// the continue count and takes the terminal again.
+// SIGTSTP: put the terminal back, stop. Once continued, or at once when the
+// stop cannot happen (in a process group without job control, an orphaned
+// one, SIGTSTP stops nothing), raw mode is set again and the input wait,
+// seeing the continue count, sends the input modes and draws the screen.
 void onStop(int) {
   int saved = errno;
+  bool wasRaw = owned && !child && raw;
   putBack();
   defaultAction(SIGTSTP);
   installStop();
+  if (wasRaw) {
+    tcsetattr(inFd, TCSADRAIN, &rawModes);
+    raw = 1;
+    resumes = resumes + 1;
+    wake();
+  }
   errno = saved;
 }
 
@@ -162,7 +172,10 @@ bool open(int in, int out) {
   sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = onResize;
   sigaction(SIGWINCH, &sa, nullptr);
-  installStop();
+  // Started with stops ignored (by a parent without job control), the
+  // program is not to be stopped: SIGTSTP stays ignored.
+  struct sigaction stop{};
+  if (sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler != SIG_IGN) installStop();
   owned = 1;
   return true;
 }
@@ -177,6 +190,7 @@ void enterRaw() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   withSignalsHeld([&] {
+    rawModes = t;
     tcsetattr(inFd, TCSADRAIN, &t);
     raw = 1;
   });
