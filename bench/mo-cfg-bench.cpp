@@ -299,6 +299,21 @@ void runStartAndExit(const Settings& s, Figures& f) {
   }
 }
 
+// A lone Esc under the kitty keyboard protocol: the terminal answers the
+// start-up query for it, and Esc comes as CSI 27 u, with no wait to decide.
+void runKittyEsc(const Settings& s, Figures& f) {
+  e2e::TempDir dir;
+  e2e::Terminal t(moCfgOptions(s, dir));
+  if (!t.start() || !t.waitUntil([&] { return menuShown(t); })) return;
+  t.sendRaw("\033[?0u");  // the kitty protocol is there: mo-cfg pushes its flags
+  t.settle(40, 3000);
+  auto t0 = Clock::now();
+  t.sendRaw("\033[27u");
+  if (!t.waitExit(5000)) return;
+  f("esc_exit_kitty_ms", "lone Esc (kitty protocol) at the menu to exit (ms)")
+      .ours.push_back(msSince(t0, Clock::now()));
+}
+
 // The key-binding editor: cursor moves, the list, tag and move, help.
 void runKeyEditor(const Settings& s, Figures& f) {
   e2e::TempDir dir;
@@ -425,6 +440,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
     runStartAndExit(s, f);
     runMenu(s, f);
+    runKittyEsc(s, f);
     runKeyEditor(s, f);
     runColors(s, f);
     if (havePeer) runPeer(s, f);

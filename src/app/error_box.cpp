@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -15,7 +16,7 @@ KeyCode showErrorBox(const char* message) {
   int left = (76 - n) / 2;
   open_window(left, 10, left + n + 4, 12, 0, 7, 1, 1);
   print_text("%s", message);
-  KeyCode key = get_key();
+  KeyCode key = get_key_or_click();  // a click closes the box as a key does
   close_window();
   screen_context(1, &ctx);
   return key;

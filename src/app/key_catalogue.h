@@ -18,6 +18,7 @@ inline constexpr KeyCode kKeySpace = 32;
 inline constexpr KeyCode kKeyAltX = 1196;
 inline constexpr KeyCode kKeyF1 = 1210;
 inline constexpr KeyCode kKeyF2 = 1211;
+inline constexpr KeyCode kKeyF3 = 1212;
 inline constexpr KeyCode kKeyHome = 1222;
 inline constexpr KeyCode kKeyUp = 1223;
 inline constexpr KeyCode kKeyPgUp = 1224;

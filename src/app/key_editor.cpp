@@ -1,12 +1,15 @@
 #include "app/key_editor.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
+#include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -22,6 +25,7 @@ constexpr int kGridRows = 20;     // grid row r, column c shows row r + 20 * c
 constexpr int kGridColumns = 6;
 constexpr int kGridTop = 4;       // screen row of grid row 0
 constexpr int kStatusRow = 25;    // name and function of the cursor's key
+constexpr int kCellWidth = 13;    // two blanks and the name in 11
 
 // The list window and its inside, where the lines go.
 constexpr int kListLeft = 15, kListTop = 4, kListRight = 65, kListBottom = 24;
@@ -64,6 +68,21 @@ int movedCursor(int cursor, KeyCode key) {
     return (cursor + m.step + kKeyTableRows) % kKeyTableRows;
   }
   return cursor;
+}
+
+// ---------------------------------------------------------------------------
+// The mouse
+// ---------------------------------------------------------------------------
+
+bool isLeftPress(const pc::InputEvent& e) {
+  return e.kind == pc::InputEvent::Kind::Press && e.button == 0;
+}
+
+// The KeyTable row of the grid cell at screen (row, col), or -1 off the grid.
+int gridCellAt(int row, int col) {
+  int r = row - kGridTop, c = (col - 1) / kCellWidth;
+  if (r < 0 || r >= kGridRows || col < 1 || c >= kGridColumns) return -1;
+  return r + kGridRows * c;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,6 +160,57 @@ void drawEditorFrame() {
   set_colors(15, 0, screen.border);
 }
 
+// Writes `text` on the status row in the colours it has.
+void showStatus(const std::string& text) {
+  screen.cursor_row = kStatusRow;
+  screen.cursor_col = 1;
+  print_text("%s", text.substr(0, 79).c_str());
+  clear_to_eol();
+}
+
+// A sequence shown byte by byte: Esc as ESC, other control bytes as ^X,
+// DEL, bytes from 128 in hex, the rest as themselves; spaces between.
+std::string spelledOut(const std::string& bytes) {
+  std::string out;
+  char hex[8];
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    if (b == 27) out += "ESC";
+    else if (b < 32) out += std::string("^") + static_cast<char>(b + 64);
+    else if (b == 32) out += "SP";
+    else if (b == 127) out += "DEL";
+    else if (b >= 128) { std::snprintf(hex, sizeof hex, "x%02X", b); out += hex; }
+    else out += static_cast<char>(b);
+  }
+  return out;
+}
+
+// F3: waits for one key, hot keys included, and returns the row of its cell
+// (the cursor unchanged when it has none). `note` gets what the status row
+// is to say instead of the cursor's key: a key without a cell, or a sequence
+// the terminal sent that is no key. A mouse press gives up.
+int findKey(int cursor, std::string& note) {
+  showStatus(" Press the key to find");
+  pc::InputEvent event;
+  for (;;) {
+    KeyCode key = get_key_or_event(event, false);
+    flush_keys();
+    if (key != 0) {
+      int row = keyRowOfCode(key);
+      if (row >= 0) return row;
+      char text[80];
+      std::snprintf(text, sizeof text, " That key (code %d) has no cell in the grid", key);
+      note = text;
+      return cursor;
+    }
+    if (event.kind == pc::InputEvent::Kind::Unknown) {
+      note = " Unknown key sequence: " + spelledOut(event.bytes);
+      return cursor;
+    }
+    if (event.kind == pc::InputEvent::Kind::Press) return cursor;
+  }
+}
+
 }  // namespace
 
 void drawKeyGrid(int cursor) {
@@ -183,7 +253,20 @@ int runKeyList(int cursor) {
       print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
       clear_to_eol();
     }
-    switch (get_key()) {
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
+    if (key == 0) {
+      int i = event.row - kListInsideTop;
+      if (isLeftPress(event) && i >= 0 && i < kListLines && event.col >= kListInsideLeft &&
+          event.col <= kListInsideRight)
+        line = i;
+      else if (event.kind == pc::InputEvent::Kind::WheelDown)
+        top += kListLines;
+      else if (event.kind == pc::InputEvent::Kind::WheelUp)
+        top -= kListLines;
+      continue;
+    }
+    switch (key) {
       case kKeyEsc:
         close_window();
         return cursor;
@@ -208,11 +291,25 @@ void runKeyBindingEditor() {
   setUpRows();
   drawEditorFrame();
   int cursor = 0;
+  std::string note;  // said on the status row until the next key
   for (;;) {
     drawKeyGrid(cursor);
-    KeyCode key = get_key();
+    if (!note.empty()) showStatus(note);
+    note.clear();
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
     flush_keys();
+    if (key == 0) {
+      // A click moves the cursor to its cell; a double click also tags.
+      int k = isLeftPress(event) ? gridCellAt(event.row, event.col) : -1;
+      if (k >= 0) {
+        cursor = k;
+        if (event.clicks == 2) toggleTag(k);
+      }
+      continue;
+    }
     switch (key) {
+      case kKeyF3: cursor = findKey(cursor, note); break;
       case kKeyEsc: return;  // nothing saved, nothing asked
       case kKeyTab: runKeyList(cursor); break;
       case kKeySpace: toggleTag(cursor); break;

@@ -109,7 +109,33 @@ void paintSteps(std::span<const PaintStep> steps) {
   for (const PaintStep& step : steps) paintStep(step);
 }
 
+// The item whose field `field` is, or -1.
+int itemOfField(ColorField field) {
+  for (int i = 0; i < kColorItems; ++i)
+    if (ColorItems[i].field == field) return i;
+  return -1;
+}
+
+bool inside(const Rect& r, int row, int col) {
+  return col >= r.left && col <= r.right && row >= r.top && row <= r.bottom;
+}
+
 }  // namespace
+
+int previewItemAt(int row, int col) {
+  // The groups in the order drawColorPreview paints them: the last step that
+  // paints the cell decides, by the foreground it sets (the background for a
+  // step that sets only that).
+  const std::span<const PaintStep> groups[] = {MenuPreview, WindowPreview, PopupPreview, HelpPreview};
+  int item = -1;
+  for (std::span<const PaintStep> steps : groups)
+    for (const PaintStep& step : steps)
+      for (const Rect& r : step.rects) {
+        if (r.left == 0) break;
+        if (inside(r, row, col)) item = itemOfField(step.set == Set::Background ? step.bg : step.fg);
+      }
+  return item;
+}
 
 void drawMenuPreview() { paintSteps(MenuPreview); }
 

@@ -6,6 +6,7 @@
 
 #include "app/start.h"
 #include "platform/cp437.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -100,6 +101,21 @@ void paintItemRow(int item, int fg, int bg) {
   paint_rect(1, row, kBarWidth, row);
 }
 
+// Moves the selection bar from item `from` to item `to`.
+void moveBar(int from, int to) {
+  paintItemRow(from, 7, 0);
+  paintItemRow(to, 15, 1);
+}
+
+// The item a mouse press selects: the one listed on its row, or the one that
+// paints the mock-up's cell; -1 for none.
+int clickedItem(const pc::InputEvent& e) {
+  if (e.kind != pc::InputEvent::Kind::Press || e.button != 0) return -1;
+  int item = e.row - kFirstItemRow;
+  if (e.col >= 1 && e.col <= kLabelWidth && item >= 0 && item < kColorItems) return item;
+  return previewItemAt(e.row, e.col);
+}
+
 // One step of a colour: forwards past the maximum gives 0, backwards below 0
 // gives the maximum. Values out of range from the file step by the same two
 // signed comparisons.
@@ -137,8 +153,17 @@ void runColorScreen() {
   int selected = 0;
   int scheme = 1;  // the scheme the next D applies
   for (;;) {
-    KeyCode key = get_key();
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
     flush_keys();
+    if (key == 0) {
+      int item = clickedItem(event);
+      if (item >= 0) {
+        moveBar(selected, item);
+        selected = item;
+      }
+      continue;
+    }
     switch (key) {
       case kEsc:
         return;
@@ -146,9 +171,8 @@ void runColorScreen() {
       case kUp: {
         int next = selected + (key == kDown ? 1 : -1);
         if (next < 0 || next >= kColorItems) break;
-        paintItemRow(selected, 7, 0);
+        moveBar(selected, next);
         selected = next;
-        paintItemRow(selected, 15, 1);
         break;
       }
       case kRight:

@@ -41,3 +41,6 @@ void drawPopupPreview();
 void drawHelpPreview();
 // All four groups: menu, windows, pop-up, help.
 void drawColorPreview();
+// The item that paints the mock-up's cell at screen (row, col), the last to
+// paint it deciding; -1 for a cell of no item.
+int previewItemAt(int row, int col);

@@ -94,5 +94,9 @@ void loadColorSettings();
 // when the save failed.
 int saveColorSettings();
 
+// The value line `line` (1..32) of MO.CFG is written with; 0 for any other
+// line number.
+int16_t settingsLineValue(int line);
+
 // Start values of the record and an empty remembered path (for tests).
 void resetColorSettings();

@@ -90,3 +90,8 @@ int saveColorSettings() {
   pc::beep();
   return 0;
 }
+
+int16_t settingsLineValue(int line) {
+  if (line < 1 || line > kSettingsLines) return 0;
+  return lineValue(SettingsFileLines[line - 1]);
+}

@@ -120,8 +120,10 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
       path, argv, envp,
       [&] {
         // Keys typed before the child starts (with the key that started
-        // it, or waiting) are dropped, never played to the program after.
+        // it, or waiting) are dropped, never played to the program after;
+        // so are mouse events.
         m.keys.clear();
+        m.events.clear();
         if (m.backend) m.backend->beginChild();
       },
       [&] {

@@ -71,6 +71,7 @@ void reset(Backend* backend) {
   m.port_reads = 0;
   m.text_attr = 7;
   m.keys.clear();
+  m.events.clear();
   m.sound_hz = 0;
   lastStatusIdle = false;
 }
@@ -180,7 +181,10 @@ uint8_t dosReadKeyByte() {
   Machine& m = theMachine;
   if (m.keys.empty()) {
     m.backend->present();
+    // A reader of keys alone: mouse events meanwhile were meant for no one.
+    m.events.clear();
     while (m.keys.empty()) m.backend->waitInput(-1);
+    m.events.clear();
   }
   uint8_t b = m.keys.front();
   m.keys.pop_front();
@@ -197,6 +201,29 @@ bool dosInputStatus() {
   bool waiting = arrived && !m.keys.empty();
   lastStatusIdle = !waiting;
   return waiting;
+}
+
+void waitKeyOrEvent() {
+  Machine& m = theMachine;
+  if (!m.keys.empty() || !m.events.empty()) return;
+  m.backend->present();
+  while (m.keys.empty() && m.events.empty()) m.backend->waitInput(-1);
+  noteActivity();
+}
+
+bool takeEvent(InputEvent& event) {
+  Machine& m = theMachine;
+  if (m.events.empty()) return false;
+  event = std::move(m.events.front());
+  m.events.pop_front();
+  return true;
+}
+
+void queueEvent(InputEvent event) {
+  constexpr std::size_t kMaxEvents = 32;
+  Machine& m = theMachine;
+  if (m.events.size() >= kMaxEvents) m.events.pop_front();
+  m.events.push_back(std::move(event));
 }
 
 void noteActivity() { lastStatusIdle = false; }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/input_event.h"
+
 namespace pc {
 
 class Backend;
@@ -38,6 +40,7 @@ struct Machine {
   uint32_t port_reads = 0;       // reads of the CGA status port so far
   uint8_t text_attr = 7;         // console library's text attribute
   std::deque<uint8_t> keys;      // keyboard buffer of DOS key bytes
+  std::deque<InputEvent> events; // mouse reports and unknown key sequences
   int sound_hz = 0;              // speaker frequency while a tone sounds, else 0
   Backend* backend = nullptr;    // monitor, keyboard and speaker
 };
@@ -99,6 +102,15 @@ uint8_t dosReadKeyByte();
 // AH=0Bh: whether a key byte is waiting. Repeated calls with nothing
 // arriving wait briefly for input so that a polling loop does not spin.
 bool dosInputStatus();
+// Waits until a key byte or an input event is there (presents the screen
+// first). Returns at once when one already is.
+void waitKeyOrEvent();
+// Takes the oldest input event; false when there is none.
+bool takeEvent(InputEvent& event);
+// Queues an event from the backend; the oldest are dropped beyond a few
+// dozen, so that events no screen reads cannot pile up.
+void queueEvent(InputEvent event);
+
 // Marks that the program did other work since the last input-status call,
 // so the next call answers at once. Called by every key read.
 void noteActivity();

@@ -1,9 +1,11 @@
 #include "popups/help_menu.h"
 
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include "popups/help_index.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -68,7 +70,24 @@ void drawItem(int i, int top, int left, int fg, int bg) {
   set_text_area(area);
 }
 
+// The item drawn over screen cell (row, col) of the text area whose top-left
+// cell is (top, left), or -1.
+int itemAt(int row, int col, int top, int left, int count) {
+  for (int i = 0; i < count; ++i) {
+    const HelpItem& item = HelpItems[i];
+    int r = top + item.row - 1, c = left + item.column - 1;
+    if (row == r && col >= c && col < c + static_cast<int>(std::strlen(item.text))) return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+int16_t helpWheelResult(const pc::InputEvent& event) {
+  if (event.kind == pc::InputEvent::Kind::WheelDown) return -1;
+  if (event.kind == pc::InputEvent::Kind::WheelUp) return -2;
+  return 0;
+}
 
 bool allocateHelpItems(int count) {
   releaseHelpItems();
@@ -102,7 +121,19 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
   drawItem(at, top, left, selectedFg, selectedBg);
 
   for (;;) {
-    KeyCode key = get_key();
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
+    if (key == 0) {
+      // A click on an item follows it; the wheel pages.
+      int16_t result = helpWheelResult(event);
+      int i = event.kind == pc::InputEvent::Kind::Press && event.button == 0
+                  ? itemAt(event.row, event.col, top, left, count)
+                  : -1;
+      if (i >= 0) result = HelpItems[i].topic;
+      if (i < 0 && result == 0) continue;
+      releaseHelpItems();
+      return result;
+    }
     for (const ResultKey& r : ResultKeys)
       if (key == r.key) {
         releaseHelpItems();

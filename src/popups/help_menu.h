@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/input_event.h"
+
 struct HelpItem {
   int16_t row;     // 1-based row in the page's text area
   int16_t column;  // 1-based column in the text area (0: the blank column left of it)
@@ -25,3 +27,7 @@ void releaseHelpItems();
 // page, or the topic number to show (an item's topic, or 2 for F1).
 int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t normalBg,
                         int16_t selectedFg, int16_t selectedBg);
+
+// What a turn of the mouse wheel does in help: -1 next page (towards the
+// user), -2 previous page; 0 for any other event.
+int16_t helpWheelResult(const pc::InputEvent& event);

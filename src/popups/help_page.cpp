@@ -10,6 +10,7 @@
 #include "popups/help_caption.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -102,9 +103,14 @@ bool readItems(int count, int width, int height) {
   return true;
 }
 
-// Waits for ESC; other keys do nothing (hot keys run as everywhere).
-void waitForEscape() {
-  while (get_key() != 27) {
+// Waits for ESC (0) or a turn of the mouse wheel (-1 next page, -2 the
+// previous one); other keys do nothing (hot keys run as everywhere).
+int waitForEscape() {
+  pc::InputEvent event;
+  for (;;) {
+    KeyCode key = get_key_or_event(event);
+    if (key == 27) return 0;
+    if (key == 0 && helpWheelResult(event) != 0) return helpWheelResult(event);
   }
 }
 
@@ -154,7 +160,7 @@ int showHelpPage(int entry, int rowOffset) {
 
   int result = 0;
   if (count <= 0) {
-    waitForEscape();
+    result = waitForEscape();
   } else {
     int normalFg = h.fg == 15 ? 14 : 15;
     result = runHelpItemMenu(static_cast<int16_t>(count), static_cast<int16_t>(std::clamp(step, 0, count)),

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dos_process.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -64,12 +65,13 @@ void onSystemInfoHotKey() {
   // Each pass overwrites the figures in place. Asking again whether a key
   // is waiting, with none coming, waits a little in the emulated DOS, so
   // the loop redraws some thirty times a second without spinning.
-  while (!key_waiting()) {
+  // A mouse press ends it as a key does.
+  while (!key_waiting() && !click_waiting()) {
     screen.cursor_row = screen.win_top;
     screen.cursor_col = screen.win_left;
     printFigures();
   }
-  get_key();
+  get_key_or_click();
 
   close_window();
   screen_context(1, &ctx);

@@ -10,21 +10,29 @@ constexpr KeyCode kEscKey = 27;
 
 void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
+KeyCode read_key_code() {
+  uint8_t b = pc::dosReadKeyByte();
+  return b != 0 ? b : static_cast<KeyCode>(1151 + pc::dosReadKeyByte());
+}
+
+bool run_hot_keys(KeyCode key) {
+  // Esc leaves help and every box that closes on it, so it is never taken
+  // as a hot key, whatever key MO.KEY gives the hot-key commands.
+  if (key == kEscKey) return false;
+  bool consumed = false;
+  for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
+    if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {
+      HotKeyTable.handlers[slot]();
+      consumed = true;
+    }
+  }
+  return consumed;
+}
+
 KeyCode get_key() {
   for (;;) {
-    uint8_t b = pc::dosReadKeyByte();
-    KeyCode key = b != 0 ? b : static_cast<KeyCode>(1151 + pc::dosReadKeyByte());
-    bool consumed = false;
-    // Esc leaves help and every box that closes on it, so it is never taken
-    // as a hot key, whatever key MO.KEY gives the hot-key commands.
-    if (key == kEscKey) return key;
-    for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
-      if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {
-        HotKeyTable.handlers[slot]();
-        consumed = true;
-      }
-    }
-    if (!consumed) return key;
+    KeyCode key = read_key_code();
+    if (!run_hot_keys(key)) return key;
   }
 }
 

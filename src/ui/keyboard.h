@@ -23,6 +23,12 @@ extern HotKeyTableRecord HotKeyTable;
 
 // Waits for a key that is not a hot key and returns it.
 KeyCode get_key();
+// Reads one key from the keyboard buffer, waiting for it, without looking at
+// the hot keys.
+KeyCode read_key_code();
+// Runs the handler of every live slot whose code is `key`, in slot order;
+// true when one ran (the key is then consumed). Esc is never a hot key.
+bool run_hot_keys(KeyCode key);
 // Nonzero when a keystroke is waiting.
 int key_waiting();
 // Drops every waiting key byte.

@@ -269,6 +269,7 @@ struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE)
       static_cast<Terminal*>(user)->cursorVisible_ = value->boolean;
+    if (prop == VTERM_PROP_MOUSE) static_cast<Terminal*>(user)->mouseMode_ = value->number;
     return 1;
   }
   static int bell(void* user) {
@@ -451,6 +452,12 @@ void Terminal::press(std::string_view key) {
 }
 
 void Terminal::type(std::string_view text) { sendRaw(text); }
+
+void Terminal::click(int row, int col) {
+  vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, 1, true, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, 1, false, VTERM_MOD_NONE);
+}
 
 void Terminal::sendRaw(std::string_view bytes) {
   TerminalCallbacks::output(bytes.data(), bytes.size(), this);

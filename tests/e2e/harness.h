@@ -145,6 +145,12 @@ class Terminal {
   void type(std::string_view text);
   // Bytes exactly as given.
   void sendRaw(std::string_view bytes);
+  // A mouse click (button 1 pressed and released) on a cell, reported as the
+  // emulator does in the mouse mode the program set (nothing without one).
+  void click(int row, int col);
+  // The mouse reporting mode the program set: 0 none, 1 clicks, 2 drags,
+  // 3 all motion.
+  int mouseMode() const { return mouseMode_; }
 
   // --- Output: reads what the program wrote, feeding the emulator.
   // Reads whatever arrives within timeout_ms (0: only what is there now).
@@ -219,6 +225,7 @@ class Terminal {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
+  int mouseMode_ = 0;
   int bells_ = 0;
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};

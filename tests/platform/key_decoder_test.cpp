@@ -258,9 +258,47 @@ const KeyCase kKeys[] = {
       // keypad in application mode
       {"KPEnter (keypad mode)", "\033OM"sv, K(13)},
       {"KP5 (keypad mode)", "\033Ou"sv, K('5')},
-      // characters beyond ASCII become code page 437
-      {"e acute", "\xc3\xa9"sv, K(0x82)},
-      {"pound", "\xc2\xa3"sv, K(0x9C)},
+      // xterm's 8-bit input: Meta sets the eighth bit, sent as UTF-8
+      {"M-a (8-bit)", "\xc3\xa1"sv, E(30)},
+      {"M-A (8-bit)", "\xc3\x81"sv, E(30)},
+      {"M-x (8-bit)", "\xc3\xb8"sv, E(45)},
+      {"M-0 (8-bit)", "\xc2\xb0"sv, E(129)},
+      {"M-- (8-bit)", "\xc2\xad"sv, E(130)},
+      {"M-= (8-bit)", "\xc2\xbd"sv, E(131)},
+      {"M-# (8-bit), the key of 3", "\xc2\xa3"sv, E(122)},
+      {"M-Enter (8-bit)", "\xc2\x8d"sv, E(28)},
+      // Esc before a whole sequence: that key with Alt (rxvt's Alt forms)
+      {"M-F1 (rxvt)", "\033\033[11~"sv, E(104)},
+      {"M-F10 (rxvt)", "\033\033[21~"sv, E(113)},
+      {"M-C-F1 (rxvt)", "\033\033[11^"sv, E(104)},
+      {"M-S-F3 (rxvt)", "\033\033[25~"sv, E(106)},
+      {"M-F1 (Esc, SS3)", "\033\033OP"sv, E(104)},
+      {"M-Up (Esc, CSI)", "\033\033[A"sv, E(152)},
+      {"M-Up (Esc, SS3)", "\033\033OA"sv, E(152)},
+      {"M-C-Up (rxvt)", "\033\033Oa"sv, E(152)},
+      {"M-PPage (Esc)", "\033\033[5~"sv, E(153)},
+      {"M-BTab (Esc)", "\033\033[Z"sv, E(165)},
+      {"M-F1 (Esc, linux)", "\033\033[[A"sv, E(104)},
+      // the kitty keyboard protocol (flag 1, disambiguate)
+      {"C-a (kitty)", "\033[97;5u"sv, K(1)},
+      {"C-S-z (kitty)", "\033[122;6u"sv, K(26)},
+      {"M-a (kitty)", "\033[97;3u"sv, E(30)},
+      {"M-S-a (kitty)", "\033[97;4u"sv, E(30)},
+      {"M-= (kitty)", "\033[61;3u"sv, E(131)},
+      {"C-Space (kitty)", "\033[32;5u"sv, E(3)},
+      {"C-\\ (kitty)", "\033[92;5u"sv, K(28)},
+      {"C-] (kitty)", "\033[93;5u"sv, K(29)},
+      {"C-2 with Num Lock (kitty)", "\033[50;133u"sv, E(3)},
+      {"C-- with Caps Lock (kitty)", "\033[45;69u"sv, K(31)},
+      {"M-Escape (kitty)", "\033[27;3u"sv, E(1)},
+      {"F3 (kitty)", "\033[13~"sv, E(61)},
+      {"C-F3 (kitty)", "\033[13;5~"sv, E(96)},
+      {"KPEnter (kitty)", "\033[57414u"sv, K(13)},
+      {"KP5 (kitty)", "\033[57404u"sv, K('5')},
+      {"C-KPUp (kitty)", "\033[57419;5u"sv, E(141)},
+      {"KPDelete (kitty)", "\033[57426u"sv, E(83)},
+      // characters beyond ASCII and Latin-1 become code page 437
+      {"alpha", "\xce\xb1"sv, K(0xE0)},
       {"smiley (a picture of Ctrl-A, never typed)", "\xe2\x98\xba"sv, {}},
       // what no PC key gives is dropped whole
       {"unknown CSI", "\033[99;5X"sv, {}},
@@ -319,7 +357,8 @@ TEST(KeyDecoderTest, LoneEscIsDecidedWhenNothingFollows) {
   };
   const Case cases[] = {
       {"\033"sv, {}, K(27)},
-      {"\033\033"sv, K(27), K(27)},  // Esc twice
+      {"\033\033"sv, {}, (Bytes{27, 27})},  // Esc twice, or Alt and a sequence
+      {"\033\033[1"sv, {}, (Bytes{27})},     // Esc, then a sequence cut short
       {"\033O"sv, {}, E(24)},         // Alt-Shift-O
       {"\033["sv, {}, E(26)},         // Alt-[
       {"\033[1;"sv, {}, {}},          // a sequence cut short is dropped
@@ -359,7 +398,8 @@ TEST(KeyDecoderTest, Latin1TerminalCharacters) {
   KeyboardSetup setup;
   setup.utf8 = false;
   KeyDecoder d(setup);
-  EXPECT_EQ(decodeAll(d, "\xe9\xa3\x85"), (Bytes{0x82, 0x9C}));  // é £, and a C1 control dropped
+  // 8-bit Meta: Alt-i, Alt-#, Ctrl-Alt-e, Alt-Space (a PC gives Space)
+  EXPECT_EQ(decodeAll(d, "\xe9\xa3\x85\xa0"), (Bytes{0, 23, 0, 122, 0, 18, ' '}));
 }
 
 TEST(KeyDecoderTest, ReadsTheKeyStringsOfTheTerminalsDescription) {
@@ -370,4 +410,54 @@ TEST(KeyDecoderTest, ReadsTheKeyStringsOfTheTerminalsDescription) {
   KeyDecoder d(terminal::terminfo::keyboard(true));
   EXPECT_EQ(decodeAll(d, "\033\t"), E(15));  // the console's Shift-Tab (kcbt)
   EXPECT_EQ(decodeAll(d, "\033[[A\033[25~\177"), (Bytes{0, 59, 0, 86, 8}));
+  EXPECT_EQ(decodeAll(d, "\033[23~\033[24~"), (Bytes{0, 84, 0, 85}));  // Shift-F1, Shift-F2
+}
+
+TEST(KeyDecoderTest, EscBeforeASequenceSplitByTheReads) {
+  KeyDecoder d;
+  EXPECT_EQ(d.feed("\033"), Bytes{});
+  EXPECT_EQ(d.feed("\033[A"), E(152));  // within the short wait: Alt-Up
+  EXPECT_EQ(d.feed("\033\033"), Bytes{});
+  EXPECT_EQ(d.feed("[11~"), E(104));  // one key split by the reads
+  EXPECT_EQ(d.feed("\033\033x"), (Bytes{27, 0, 45}));  // Esc, then Alt-X
+  EXPECT_FALSE(d.pending());
+}
+
+// rxvt and the Linux console send Shift-F1 and Shift-F2 as F11 and F12.
+TEST(KeyDecoderTest, F11AndF12AreShiftF1AndShiftF2WhereTheTerminalSaysSo) {
+  const KeyCase cases[] = {
+      {"S-F1", "\033[23~"sv, E(84)},
+      {"S-F2", "\033[24~"sv, E(85)},
+      {"S-F1 with Shift (F11's Shift form)", "\033[23$"sv, E(84)},
+      {"C-S-F2", "\033[24^"sv, E(95)},
+      {"M-S-F1", "\033\033[23~"sv, E(104)},
+      {"F3 stays", "\033[13~"sv, E(61)},
+  };
+  KeyboardSetup setup;
+  setup.shiftF1IsF11 = true;
+  for (const KeyCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    KeyDecoder d(setup);
+    EXPECT_EQ(decodeAll(d, k.bytes), k.dos);
+  }
+  KeyDecoder other;
+  EXPECT_EQ(decodeAll(other, "\033[23~"), E(133));  // elsewhere F11
+}
+
+TEST(KeyDecoderTest, PicksOutTheTerminalsReplies) {
+  KeyDecoder d;
+  EXPECT_FALSE(d.replies().kittyKeyboard);
+  EXPECT_FALSE(d.replies().syncOutput);
+  EXPECT_EQ(d.feed("a\033[?2026;0$yb"), (Bytes{'a', 'b'}));  // mode not known
+  EXPECT_FALSE(d.replies().syncOutput);
+  EXPECT_EQ(d.feed("\033[?2026;"), Bytes{});
+  EXPECT_EQ(d.feed("2$y\033[?0u\033[?62;22c\r"), K(13));  // split; DA1 dropped
+  EXPECT_TRUE(d.replies().syncOutput);
+  EXPECT_TRUE(d.replies().kittyKeyboard);
+  EXPECT_FALSE(d.replies().metaEscapeSet);
+  EXPECT_EQ(d.feed("\033[?1036;2$y"), Bytes{});  // reset: the program sets it
+  EXPECT_FALSE(d.replies().metaEscapeSet);
+  EXPECT_EQ(d.feed("\033[?1036;1$y"), Bytes{});  // set already (VTE)
+  EXPECT_TRUE(d.replies().metaEscapeSet);
+  EXPECT_FALSE(d.pending());
 }

@@ -21,7 +21,7 @@ void appendUtf8(std::string& out, char32_t u) {
 }
 }  // namespace
 
-void HeadlessBackend::keys(const std::vector<uint8_t>& bytes) { script_.push_back({bytes, {}, 0}); }
+void HeadlessBackend::keys(const std::vector<uint8_t>& bytes) { script_.push_back({bytes, {}, 0, {}}); }
 
 void HeadlessBackend::key(int keyCode) { keys(keyBytes(keyCode)); }
 
@@ -29,10 +29,48 @@ void HeadlessBackend::text(const std::string& ascii) {
   for (char c : ascii) keys({static_cast<uint8_t>(c)});
 }
 
-void HeadlessBackend::idle(int polls) { script_.push_back({{}, {}, polls}); }
+void HeadlessBackend::idle(int polls) { script_.push_back({{}, {}, polls, {}}); }
 
 void HeadlessBackend::then(std::function<void()> action) {
-  script_.push_back({{}, std::move(action), 0});
+  script_.push_back({{}, std::move(action), 0, {}});
+}
+
+void HeadlessBackend::event(const pc::InputEvent& e) {
+  Step step;
+  step.events.push_back(e);
+  script_.push_back(std::move(step));
+}
+
+void HeadlessBackend::click(int row, int col, int button) {
+  pc::InputEvent e;
+  e.row = row;
+  e.col = col;
+  e.button = button;
+  event(e);
+}
+
+void HeadlessBackend::doubleClick(int row, int col) {
+  click(row, col);
+  pc::InputEvent e;
+  e.row = row;
+  e.col = col;
+  e.clicks = 2;
+  event(e);
+}
+
+void HeadlessBackend::wheel(int row, int col, bool down) {
+  pc::InputEvent e;
+  e.kind = down ? pc::InputEvent::Kind::WheelDown : pc::InputEvent::Kind::WheelUp;
+  e.row = row;
+  e.col = col;
+  event(e);
+}
+
+void HeadlessBackend::unknownSequence(const std::string& bytes) {
+  pc::InputEvent e;
+  e.kind = pc::InputEvent::Kind::Unknown;
+  e.bytes = bytes;
+  event(e);
 }
 
 bool HeadlessBackend::waitInput(int timeout_ms) {
@@ -54,6 +92,7 @@ bool HeadlessBackend::waitInput(int timeout_ms) {
     }
     auto& keys = pc::machine().keys;
     keys.insert(keys.end(), step.bytes.begin(), step.bytes.end());
+    for (const pc::InputEvent& e : step.events) pc::queueEvent(e);
     script_.pop_front();
     return true;
   }

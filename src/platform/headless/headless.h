@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/input_event.h"
 
 namespace headless {
 
@@ -36,6 +37,11 @@ class HeadlessBackend : public pc::Backend {
   void text(const std::string& ascii);             // one step per character
   void idle(int polls);                            // answer "no key" to this many polls
   void then(std::function<void()> action);         // run when the program next waits
+  void event(const pc::InputEvent& e);             // one mouse or unknown-sequence event
+  void click(int row, int col, int button = 0);    // a mouse press on a screen cell
+  void doubleClick(int row, int col);              // two presses, the second a double click
+  void wheel(int row, int col, bool down);         // one turn of the wheel
+  void unknownSequence(const std::string& bytes);  // a sequence the decoder does not know
 
   int rows = 25;           // what the font-information call answers
   bool mono = false;       // monochrome display
@@ -58,6 +64,7 @@ class HeadlessBackend : public pc::Backend {
     std::vector<uint8_t> bytes;
     std::function<void()> action;
     int idle = 0;
+    std::vector<pc::InputEvent> events;
   };
   std::deque<Step> script_;
 };

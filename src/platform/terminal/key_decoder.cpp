@@ -1,6 +1,9 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <iterator>
+
 #include "platform/terminal/glyphs.h"
+#include "platform/terminal/mouse_report.h"
 
 namespace terminal {
 
@@ -63,7 +66,22 @@ constexpr NamedKey kLinuxFunctionKeys[] = {NamedKey::F1, NamedKey::F2, NamedKey:
 constexpr char kKeypadFirst = 'j';
 constexpr char kKeypadChars[] = "*+,-./0123456789";
 
-constexpr int kScanShiftTab = 15;
+// The kitty keyboard protocol's own numbers (CSI n u) for the keypad keys
+// that type no text, from KP_0 at kKittyKeypadFirst on: what each stands for
+// on the PC, a character or a named key.
+constexpr int kKittyKeypadFirst = 57399;
+struct KittyKeypadKey {
+  char32_t character;  // 0: a named key
+  NamedKey key;
+};
+constexpr KittyKeypadKey kKittyKeypad[] = {
+    {'0', {}}, {'1', {}}, {'2', {}}, {'3', {}}, {'4', {}}, {'5', {}}, {'6', {}},
+    {'7', {}}, {'8', {}}, {'9', {}}, {'.', {}}, {'/', {}}, {'*', {}}, {'-', {}},
+    {'+', {}}, {'\r', {}}, {'=', {}}, {',', {}},
+    {0, NamedKey::Left}, {0, NamedKey::Right}, {0, NamedKey::Up}, {0, NamedKey::Down},
+    {0, NamedKey::PgUp}, {0, NamedKey::PgDn}, {0, NamedKey::Home}, {0, NamedKey::End},
+    {0, NamedKey::Ins}, {0, NamedKey::Del},
+};
 
 // ---------------------------------------------------------------------------
 // Sequence syntax
@@ -75,9 +93,10 @@ size_t controlSequenceLength(std::string_view in) {
   if (in[1] == '[') {
     if (in.size() < 3) return 0;
     if (in[2] == '[') return in.size() < 4 ? 0 : 4;  // Linux console: CSI [ A
+    bool reply = in[2] == '?';  // a report, where "$" is an intermediate
     for (size_t i = 2; i < in.size(); ++i) {
       auto c = static_cast<unsigned char>(in[i]);
-      if (c == '$') return i + 1;                 // rxvt's Shift form, CSI 2 $
+      if (c == '$' && !reply) return i + 1;       // rxvt's Shift form, CSI 2 $
       if (c >= 0x20 && c <= 0x3F) continue;       // parameters, intermediates
       if (c >= 0x40 && c <= 0x7E) return i + 1;   // final byte
       return kMalformed;
@@ -115,28 +134,58 @@ std::vector<int> parameters(std::string_view body) {
   return out;
 }
 
-// A typed character beyond ASCII: its code page 437 byte (128-255; the
-// glyphs of bytes below 32 are pictures of control keys, never typed).
+// A typed character beyond ASCII. U+0080 .. U+00FF is how xterm's 8-bit
+// input sends Meta with a key (Alt-a as 0x80 + 'a', U+00E1, or the byte E1
+// in Latin-1): that key with Alt, since the program takes no text. Else its
+// code page 437 byte (128-255; the glyphs of bytes below 32 are pictures of
+// control keys, never typed).
 DosKey typedCharacter(char32_t u) {
+  if (u >= 0x80 && u <= 0xFF) {
+    DosKey alt = altKey(u - 0x80);
+    if (alt != kNoKey) return alt;
+  }
   int b = cp437FromUnicode(u);
   return b >= 0x80 ? b : kNoKey;
 }
 
 int parameter(const std::vector<int>& p, size_t i) { return i < p.size() ? p[i] : -1; }
 
-DosKey decodeTilde(const std::vector<int>& p, char final) {
+// The modifiers of a parameter, with Alt added where an Esc came first.
+Modifiers modifiers(int parameter, bool alt) {
+  Modifiers m = xtermModifiers(parameter);
+  m.alt = m.alt || alt;
+  return m;
+}
+
+DosKey decodeTilde(const std::vector<int>& p, char final, bool alt, bool shiftF1IsF11) {
   int code = parameter(p, 0);
+  Modifiers mods = modifiers(parameter(p, 1), alt);
   if (code == 27 && final == '~' && p.size() >= 3)  // xterm modifyOtherKeys
-    return characterKey(static_cast<char32_t>(parameter(p, 2)), xtermModifiers(parameter(p, 1)));
+    return characterKey(static_cast<char32_t>(parameter(p, 2)), mods);
+  if (shiftF1IsF11 && (code == 23 || code == 24)) {  // Shift-F1 and Shift-F2
+    mods.shift = true;
+    code -= 12;
+  }
   for (const TildeKey& t : kTildeKeys) {
     if (t.code != code) continue;
-    Modifiers mods = xtermModifiers(parameter(p, 1));
     if (final == '$' || final == '@') mods.shift = true;  // rxvt
     if (final == '^' || final == '@') mods.ctrl = true;
     if (t.shifted) mods.shift = true;
     return namedKey(t.key, mods);
   }
   return kNoKey;
+}
+
+// CSI code ; modifiers u: a character code, or one of the kitty keyboard
+// protocol's numbers for a keypad key.
+DosKey decodeCodePoint(int code, Modifiers mods) {
+  if (code < 0) return kNoKey;
+  int keypad = code - kKittyKeypadFirst;
+  if (keypad >= 0 && keypad < static_cast<int>(std::size(kKittyKeypad))) {
+    const KittyKeypadKey& k = kKittyKeypad[keypad];
+    return k.character ? characterKey(k.character, mods) : namedKey(k.key, mods);
+  }
+  return characterKey(static_cast<char32_t>(code), mods);
 }
 
 DosKey decodeLetter(char final, Modifiers mods) {
@@ -151,39 +200,40 @@ DosKey decodeLetter(char final, Modifiers mods) {
 // Control sequences
 // ---------------------------------------------------------------------------
 
-DosKey decodeControlSequence(std::string_view seq) {
+DosKey decodeControlSequence(std::string_view seq, bool alt, bool shiftF1IsF11) {
   if (seq.size() < 3 || seq[0] != kEsc) return kNoKey;
   char final = seq.back();
+  Modifiers esc{false, alt, false};  // what an Esc before the sequence adds
   if (seq[1] == '[' && seq[2] == '[') {  // Linux console F1 .. F5
     int i = final - 'A';
-    return i >= 0 && i < 5 ? namedKey(kLinuxFunctionKeys[i], {}) : kNoKey;
+    return i >= 0 && i < 5 ? namedKey(kLinuxFunctionKeys[i], esc) : kNoKey;
   }
   std::string_view body = seq.substr(2, seq.size() - 3);
   if (!body.empty() && body[0] >= '<' && body[0] <= '?') return kNoKey;  // a report
   std::vector<int> p = parameters(body);
 
   if (seq[1] == 'O') {  // SS3, optionally with a modifier digit (ESC O 5 P)
-    Modifiers mods = xtermModifiers(p.back());
+    Modifiers mods = modifiers(p.back(), alt);
     if (final >= 'a' && final <= 'd')
-      return namedKey(kRxvtArrows[final - 'a'], {false, false, true});
-    if (final == 'M') return 13;  // keypad Enter
-    if (final == 'X') return '=';
-    if (final >= kKeypadFirst && final < kKeypadFirst + 16) return kKeypadChars[final - kKeypadFirst];
+      return namedKey(kRxvtArrows[final - 'a'], {false, alt, true});
+    if (final == 'M') return characterKey('\r', esc);  // keypad Enter
+    if (final == 'X') return characterKey('=', esc);
+    if (final >= kKeypadFirst && final < kKeypadFirst + 16)
+      return characterKey(static_cast<unsigned char>(kKeypadChars[final - kKeypadFirst]), esc);
     return decodeLetter(final, mods);
   }
 
   switch (final) {
     case '~': case '$': case '^': case '@':
-      return decodeTilde(p, final);
+      return decodeTilde(p, final, alt, shiftF1IsF11);
     case 'u':  // CSI key;modifiers u
-      if (parameter(p, 0) < 0) return kNoKey;
-      return characterKey(static_cast<char32_t>(parameter(p, 0)), xtermModifiers(parameter(p, 1)));
+      return decodeCodePoint(parameter(p, 0), modifiers(parameter(p, 1), alt));
     case 'Z':
-      return extended(kScanShiftTab);
+      return characterKey('\t', {true, alt, false});
     case 'a': case 'b': case 'c': case 'd':
-      return namedKey(kRxvtArrows[final - 'a'], {true, false, false});
+      return namedKey(kRxvtArrows[final - 'a'], {true, alt, false});
     default:
-      return decodeLetter(final, xtermModifiers(parameter(p, 1)));
+      return decodeLetter(final, modifiers(parameter(p, 1), alt));
   }
 }
 
@@ -213,14 +263,25 @@ std::vector<uint8_t> KeyDecoder::decode(bool final) {
   return out;
 }
 
-KeyDecoder::Step KeyDecoder::decodeOne(std::string_view in, bool final) const {
+KeyDecoder::Step KeyDecoder::decodeOne(std::string_view in, bool final) {
   if (in[0] == kEsc) return decodeEscape(in, final);
   return decodeCharacter(in, final);
 }
 
-KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) const {
+KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) {
   if (in.size() == 1) return final ? Step{1, 27} : Step{0, kNoKey};
   char next = in[1];
+  if (next == kEsc) return decodeAltSequence(in, final);
+
+  if (next == '[') {
+    // A terminal whose own key string is CSI M sends no X10 mouse reports.
+    MouseMatch mouse = matchMouseReport(in, in.size() < 3 || in[2] != 'M' || lookupString("\033[M") == kNoKey);
+    if (mouse.kind == MouseMatch::Kind::Unfinished) return final ? Step{in.size(), kNoKey} : Step{0, kNoKey};
+    if (mouse.kind == MouseMatch::Kind::Report) {
+      if (mouse.event) events_.push_back(*mouse.event);
+      return {mouse.used, kNoKey};
+    }
+  }
 
   if (next == '[' || next == 'O') {
     size_t len = controlSequenceLength(in);
@@ -228,13 +289,16 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) const
     if (len == 0) {
       if (!final) return {0, kNoKey};
       // Nothing followed: Alt-[ or Alt-O, or the rest of a broken sequence.
-      return in.size() == 2 ? Step{2, altKey(static_cast<unsigned char>(next))}
-                            : Step{in.size(), kNoKey};
+      if (in.size() == 2) return {2, altKey(static_cast<unsigned char>(next))};
+      noteUnknown(in);
+      return {in.size(), kNoKey};
     }
     if (len == kMalformed) return {2, altKey(static_cast<unsigned char>(next))};
     std::string_view seq = in.substr(0, len);
-    DosKey key = decodeControlSequence(seq);
+    if (takeReply(seq)) return {len, kNoKey};
+    DosKey key = decodeControlSequence(seq, false, setup_.shiftF1IsF11);
     if (key == kNoKey) key = lookupString(seq);
+    if (key == kNoKey) noteUnknown(seq);
     return {len, key};
   }
 
@@ -251,9 +315,46 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) const
   }
   if (best > 0) return {best, bestKey};
   auto c = static_cast<unsigned char>(next);
-  if (c == static_cast<unsigned char>(kEsc) || c >= 0x80) return {1, 27};
+  if (c >= 0x80) return {1, 27};
   DosKey key = altKey(c);
   return key == kNoKey ? Step{1, 27} : Step{2, key};
+}
+
+// Esc, Esc: the Esc key, or, when a whole CSI or SS3 sequence follows
+// before the short wait is over, that key with Alt (rxvt sends Alt-F1 as
+// Esc Esc [ 1 1 ~). As with Esc and a character, how the bytes were cut into
+// reads does not matter.
+KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, bool final) const {
+  constexpr Step kEscKey{1, 27};
+  if (in.size() == 2) return final ? kEscKey : Step{0, kNoKey};
+  if (in[2] != '[' && in[2] != 'O') return kEscKey;
+  std::string_view rest = in.substr(1);
+  size_t len = rest.size() < 3 ? 0 : controlSequenceLength(rest);
+  if (len == 0 && rest.size() > kMaxSequence) len = kMalformed;
+  if (len == 0) return final ? kEscKey : Step{0, kNoKey};
+  if (len == kMalformed) return kEscKey;
+  DosKey key = decodeControlSequence(rest.substr(0, len), true, setup_.shiftF1IsF11);
+  return key == kNoKey ? kEscKey : Step{len + 1, key};
+}
+
+// A terminal's answer to a query: notes what it says. True when `sequence`
+// is one.
+bool KeyDecoder::takeReply(std::string_view seq) {
+  if (seq.size() < 4 || seq[1] != '[' || seq[2] != '?') return false;
+  char final = seq.back();
+  std::string_view body = seq.substr(3, seq.size() - 4);
+  if (final == 'u') {  // CSI ? flags u: the kitty keyboard protocol is there
+    replies_.kittyKeyboard = true;
+    return true;
+  }
+  if (final == 'y' && body.size() >= 1 && body.back() == '$') {  // DECRPM
+    std::vector<int> p = parameters(body.substr(0, body.size() - 1));
+    int state = parameter(p, 1);  // 1 set, 2 reset, 3 always set, 4 always reset
+    if (parameter(p, 0) == 2026 && (state == 1 || state == 2)) replies_.syncOutput = true;
+    if (parameter(p, 0) == 1036 && (state == 1 || state == 3)) replies_.metaEscapeSet = true;
+    return true;
+  }
+  return false;
 }
 
 KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) const {
@@ -275,6 +376,21 @@ KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) co
     u = (u << 6) | (c & 0x3F);
   }
   return {len, typedCharacter(u)};
+}
+
+void KeyDecoder::noteUnknown(std::string_view seq) const {
+  // Reports (CSI < = > ? ...) answer the program's own questions: not keys.
+  if (seq.size() > 2 && seq[1] == '[' && seq[2] >= '<' && seq[2] <= '?') return;
+  pc::InputEvent e;
+  e.kind = pc::InputEvent::Kind::Unknown;
+  e.bytes = std::string(seq);
+  events_.push_back(std::move(e));
+}
+
+std::vector<pc::InputEvent> KeyDecoder::takeEvents() {
+  std::vector<pc::InputEvent> out;
+  out.swap(events_);
+  return out;
 }
 
 DosKey KeyDecoder::lookupString(std::string_view sequence) const {

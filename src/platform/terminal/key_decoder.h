@@ -3,8 +3,10 @@
 // A pure decoder over the bytes a terminal sends: no terminal is needed, so
 // tests feed it byte strings. It knows the xterm-style CSI and SS3 forms
 // with modifier parameters, the rxvt and Linux console forms, xterm's
-// modifyOtherKeys and the CSI u reports, Alt as an Esc prefix, and the key
-// strings of the current terminal's own description, which it is given.
+// modifyOtherKeys, the kitty keyboard protocol's CSI u reports, Alt as an Esc
+// prefix (before a character or a whole sequence) or as the eighth bit, and
+// the key strings of the current terminal's own description, which it is
+// given. It also picks out the terminal's answers to the program's queries.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_event.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace terminal {
@@ -34,6 +37,18 @@ struct KeyboardSetup {
   // Characters arrive as UTF-8 (else as Latin-1 bytes); both become code
   // page 437 bytes, and characters without a glyph there are dropped.
   bool utf8 = true;
+  // rxvt and the Linux console (TERM rxvt*, linux*): their F11 and F12
+  // sequences, CSI 23 ~ and CSI 24 ~, are what their Shift-F1 and Shift-F2
+  // send (as Shift-F3 .. F10 send F13 .. F20), and the PC has no F11 or F12
+  // to bind.
+  bool shiftF1IsF11 = false;
+};
+
+// The terminal's answers to the program's queries, as they arrived.
+struct TerminalReplies {
+  bool kittyKeyboard = false;  // CSI ? flags u: the kitty keyboard protocol
+  bool syncOutput = false;     // CSI ? 2026 ; 1|2 $ y: synchronized output
+  bool metaEscapeSet = false;  // CSI ? 1036 ; 1|3 $ y: Meta sent as Esc already
 };
 
 class KeyDecoder {
@@ -54,7 +69,17 @@ class KeyDecoder {
   std::vector<uint8_t> flush();
 
   // Forgets kept bytes.
-  void reset() { pending_.clear(); }
+  void reset() {
+    pending_.clear();
+    events_.clear();
+  }
+
+  // The mouse reports and unknown key sequences decoded since the last call,
+  // oldest first (see mouse_report.h).
+  std::vector<pc::InputEvent> takeEvents();
+
+  // The answers to queries met so far.
+  const TerminalReplies& replies() const { return replies_; }
 
  private:
   // One decoding step at the start of the input.
@@ -62,19 +87,30 @@ class KeyDecoder {
     size_t used;  // bytes taken; 0: the key is unfinished
     DosKey key;   // the key they make, or kNoKey (dropped)
   };
-  Step decodeOne(std::string_view in, bool final) const;
-  Step decodeEscape(std::string_view in, bool final) const;
+  Step decodeOne(std::string_view in, bool final);
+  Step decodeEscape(std::string_view in, bool final);
+  Step decodeAltSequence(std::string_view in, bool final) const;
+  bool takeReply(std::string_view sequence);
   Step decodeCharacter(std::string_view in, bool final) const;
   DosKey lookupString(std::string_view sequence) const;
 
   std::vector<uint8_t> decode(bool final);
 
+  // Notes a complete sequence that names no key, so that it can be shown.
+  void noteUnknown(std::string_view sequence) const;
+
   KeyboardSetup setup_;
   std::string pending_;  // bytes not yet decoded
+  TerminalReplies replies_;
+  // Events met while decoding, in order; filled by the const decoding steps.
+  mutable std::vector<pc::InputEvent> events_;
 };
 
 // The key named by a complete CSI (Esc [) or SS3 (Esc O) sequence in its
-// xterm, rxvt or Linux console form, or kNoKey when it names none.
-DosKey decodeControlSequence(std::string_view sequence);
+// xterm, rxvt, Linux console or kitty form, or kNoKey when it names none.
+// `alt`: an Esc came before it, so the key is taken with Alt;
+// `shiftF1IsF11`: see KeyboardSetup.
+DosKey decodeControlSequence(std::string_view sequence, bool alt = false,
+                             bool shiftF1IsF11 = false);
 
 }  // namespace terminal

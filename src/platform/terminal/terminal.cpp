@@ -19,6 +19,8 @@
 
 #include "platform/pc.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_report.h"
+#include "platform/terminal/palette.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -37,7 +39,37 @@ constexpr int kEscapeWaitMs = 25;
 constexpr const char* kReportOtherKeys = "\033[>4;1m";
 constexpr const char* kPlainOtherKeys = "\033[>4;0m";
 
+// xterm's metaSendsEscape (DEC private mode 1036) on and off: Alt-a then
+// comes as Esc a instead of the 8-bit character U+00E1.
+constexpr const char* kMetaEscape = "\033[?1036h";
+constexpr const char* kMetaPlain = "\033[?1036l";
+
+// Asked once at start, before any mode is set: does the terminal speak the
+// kitty keyboard protocol (CSI ? u, answered CSI ? flags u), does it know
+// synchronized output, and does it send Meta as Esc already (DECRQM for DEC
+// private modes 2026 and 1036, answered CSI ? mode ; Ps $ y)? The key
+// decoder picks out the answers; terminals that know none stay silent.
+constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p";
+
+// The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
+// key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
+// CSI 27 u) and pop it again.
+constexpr const char* kPushKittyKeys = "\033[>1u";
+constexpr const char* kPopKittyKeys = "\033[<u";
+
+// Synchronized output around a frame: the terminal shows it whole.
+constexpr const char* kBeginFrame = "\033[?2026h";
+constexpr const char* kEndFrame = "\033[?2026l";
+
+// Mouse reporting: button presses and releases (DEC mode 1000) in the SGR
+// form CSI < b ; x ; y M (mode 1006), which has no limit on the column.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+
 using Clock = std::chrono::steady_clock;
+
+// Whether open() sets the PC palette (usePcPalette).
+bool pcPaletteWanted = false;
 
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
@@ -86,9 +118,17 @@ class TerminalBackend : public pc::Backend {
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
-    start_ = smkx + kReportOtherKeys;
+    start_ = smkx + kReportOtherKeys + kMetaEscape;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
-    stop_ = std::string(kPlainOtherKeys) + rmkx;
+    stop_ = std::string(kMetaPlain) + kPlainOtherKeys + rmkx;
+    start_ += kMouseOn;
+    stop_ = kMouseOff + stop_;
+    if (pcPaletteWanted) {
+      const char* term = std::getenv("TERM");
+      PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
+      start_ += palette.set;
+      stop_ = palette.reset + stop_;
+    }
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_ = "\a";
     tty::Counts c = tty::counts();
@@ -100,7 +140,8 @@ class TerminalBackend : public pc::Backend {
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
     tty::enterRaw();
-    tty::write(start_);
+    tty::write(queried_ ? start_ : kQueries + start_);
+    queried_ = true;
     updateLeaveBytes();
   }
 
@@ -190,6 +231,7 @@ class TerminalBackend : public pc::Backend {
     const pc::Machine& m = pc::machine();
     Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
     std::string out = renderer_.render(f);
+    if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
     updateLeaveBytes();
   }
@@ -227,15 +269,22 @@ class TerminalBackend : public pc::Backend {
         keys.insert(keys.end(), rest.begin(), rest.end());
       }
     }
+    takeReplies();
+    std::vector<pc::InputEvent> events = decoder_.takeEvents();
     // Keys typed while the screen cannot be shown are dropped, but for those
-    // that quit: the notice must not hold the user.
-    if (!keys.empty() && renderer_.tooSmall(pc::machine().rows)) {
+    // that quit: the notice must not hold the user. Mouse events are dropped.
+    if (renderer_.tooSmall(pc::machine().rows)) {
       if (quitsUnderNotice(keys)) pc::exitProgram(0);
       return false;
     }
-    if (keys.empty()) return false;
+    if (keys.empty() && events.empty()) return false;
     auto& buffer = pc::machine().keys;
     buffer.insert(buffer.end(), keys.begin(), keys.end());
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    for (pc::InputEvent& e : events) {
+      clicks_.count(e, ms);
+      pc::queueEvent(std::move(e));
+    }
     return true;
   }
 
@@ -246,6 +295,27 @@ class TerminalBackend : public pc::Backend {
     if (n <= 0) hangUp();
     std::vector<uint8_t> got = decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
     keys.insert(keys.end(), got.begin(), got.end());
+  }
+
+  // Acts on the terminal's answers to the start-up queries: the kitty
+  // keyboard protocol is pushed now, and popped wherever the other modes go.
+  // Where Meta was sent as Esc before (VTE's default), it stays so.
+  void takeReplies() {
+    const TerminalReplies& r = decoder_.replies();
+    bool changed = false;
+    if (r.metaEscapeSet && !metaKept_) {
+      metaKept_ = true;
+      stop_.erase(stop_.find(kMetaPlain), std::strlen(kMetaPlain));
+      changed = true;
+    }
+    if (r.kittyKeyboard && !kittyKeys_) {
+      kittyKeys_ = true;
+      tty::write(kPushKittyKeys);
+      start_ += kPushKittyKeys;
+      stop_ = kPopKittyKeys + stop_;
+      changed = true;
+    }
+    if (changed) updateLeaveBytes();
   }
 
   // The terminal went away: end as a hangup does.
@@ -284,9 +354,10 @@ class TerminalBackend : public pc::Backend {
 
   Renderer renderer_;
   KeyDecoder decoder_;
+  ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;
-  std::string start_;   // keypad and key reports on
+  std::string start_;   // keypad, key reports and Meta as Esc on
   std::string stop_;    // ... and off
   std::string bell_;
   std::string leave_;   // the handlers' copy, as last handed over
@@ -295,9 +366,14 @@ class TerminalBackend : public pc::Backend {
   unsigned long resizesSeen_ = 0;
   unsigned long resumesSeen_ = 0;
   bool closed_ = false;
+  bool queried_ = false;    // the start-up queries were sent
+  bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
+  bool metaKept_ = false;   // Meta as Esc was on before: left on at the end
 };
 
 }  // namespace
+
+void usePcPalette(bool on) { pcPaletteWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {

@@ -13,4 +13,9 @@ namespace terminal {
 // cannot be used.
 pc::Backend* open(std::string& error);
 
+// Asks open() to set the terminal's 16 colours to the PC text palette while
+// the program runs (where the terminal takes OSC 4), put back at every way
+// out. Call it before open().
+void usePcPalette(bool on);
+
 }  // namespace terminal

@@ -1,0 +1,29 @@
+#include "ui/input_events.h"
+
+#include "platform/pc.h"
+
+KeyCode get_key_or_event(pc::InputEvent& event, bool hotKeys) {
+  for (;;) {
+    pc::waitKeyOrEvent();
+    if (!pc::machine().keys.empty()) {
+      KeyCode key = read_key_code();
+      if (hotKeys && run_hot_keys(key)) continue;
+      return key;
+    }
+    if (pc::takeEvent(event)) return 0;
+  }
+}
+
+KeyCode get_key_or_click() {
+  pc::InputEvent event;
+  for (;;) {
+    KeyCode key = get_key_or_event(event);
+    if (key != 0 || event.kind == pc::InputEvent::Kind::Press) return key;
+  }
+}
+
+bool click_waiting() {
+  auto& events = pc::machine().events;
+  while (!events.empty() && events.front().kind != pc::InputEvent::Kind::Press) events.pop_front();
+  return !events.empty();
+}

@@ -1,0 +1,89 @@
+// mo-cfg --list-keys and --list-colors against scratch MO.KEY and MO.CFG.
+#include "app/listings.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// What a listing printed, one string a line.
+std::vector<std::string> listed(int (*list)(std::FILE*), int* status = nullptr) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  int result = list(out);
+  std::fclose(out);
+  if (status) *status = result;
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(text, size));
+  std::free(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+class ListingsTest : public ScratchDirTest {};
+
+TEST_F(ListingsTest, KeysFromMoKeyOrTheBuiltInBindings) {
+  int status = -1;
+  std::vector<std::string> lines = listed(listKeyBindings, &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(lines.size(), 72u);
+  EXPECT_EQ(lines[0], "0\tDelete word\tCTRL-T");
+  EXPECT_EQ(lines[36], "36\tSave current file\tF2");
+  EXPECT_EQ(lines[71], "71\tReformat Quoted Text\tCTRL-\\");
+
+  // A file on PATH: its codes; a code of no key and the functions after the
+  // end of the list have none.
+  writeFile(dir("bin") / "mo.key", dosLines({"1245", "CTRL-F1", "4711", "XYZ", "0", "N/A", "1211", "F2"}));
+  setPath({"bin"});
+  lines = listed(listKeyBindings);
+  ASSERT_EQ(lines.size(), 72u);
+  EXPECT_EQ(lines[0], "0\tDelete word\tCTRL-F1");
+  EXPECT_EQ(lines[1], "1\tPull-down menus\tN/A");
+  EXPECT_EQ(lines[2], "2\tFile menu\tN/A");
+  EXPECT_EQ(lines[3], "3\tEdit menu\tN/A");
+}
+
+TEST_F(ListingsTest, ColoursFromMoCfgOrTheStartUpValues) {
+  std::vector<std::string> lines = listed(listColorSettings);
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines[0], "1\tswapOnRun\t0");
+  EXPECT_EQ(lines[2], "3\teditorLongs[0]\t100");
+  EXPECT_EQ(lines[8], "9\tstatusBarFg\t0");
+  EXPECT_EQ(lines[28], "29\thelpFg\t15");
+  EXPECT_EQ(lines[29], "30\thelpBg\t4");
+  EXPECT_EQ(lines[31], "32\tfinalWord\t0");
+
+  std::vector<std::string> file(32, "0");
+  file[0] = "1";
+  file[7] = "-7";
+  file[8] = "14";
+  file[25] = "70000";  // taken modulo 65536, as the screen reads it
+  file[30] = "5";
+  writeFile("MO.CFG", dosLines(file));
+  lines = listed(listColorSettings);
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines[0], "1\tswapOnRun\t1");
+  EXPECT_EQ(lines[7], "8\teditorLongs[5]\t-7");
+  EXPECT_EQ(lines[8], "9\tstatusBarFg\t14");
+  EXPECT_EQ(lines[25], "26\thighlightBarFg\t4464");
+  EXPECT_EQ(lines[28], "29\thelpFg\t0");
+  EXPECT_EQ(lines[30], "31\tactiveLineBg\t5");
+}
+
+TEST_F(ListingsTest, AFileThatCannotBeReadEndsWithItsNameOnStandardError) {
+  writeFile("MO.KEY", dosLines({"1211", "F2"}));
+  EXPECT_EXIT(
+      {
+        dos::injectFault(dos::Op::Open, EACCES);
+        listKeyBindings(stdout);
+      },
+      ::testing::ExitedWithCode(1), "mo-cfg: cannot open file: .*MO\\.KEY");
+}
