@@ -14,7 +14,6 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
-command -v tmux >/dev/null || need+=(tmux)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2
@@ -27,7 +26,7 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
-# (CI's sanitizer build uses -DMO_CFG_SANITIZE=ON).
+# (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
 read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
 cmake --build "$build" -j"$jobs" >&2
