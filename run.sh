@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # ./run.sh        build mo-cfg and start it in the current directory
 # ./run.sh test   build everything and run all tests
-# ./run.sh bench  build everything and run the benchmark (mo-cfg beside dialog)
+# ./run.sh bench  build everything in build-bench (C++ runtime linked in) and
+#                 run the benchmark (mo-cfg beside dialog)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
+# The benchmark measures the program as it starts fastest: the C++ runtime
+# linked in (loading the shared one costs about 2 M instructions a start).
+bench_args=""
+if [ "${1:-}" = bench ] && [ -z "${MO_CFG_BUILD_DIR:-}" ]; then
+  build=$here/build-bench
+  bench_args="-DMO_CFG_STATIC_RUNTIME=ON"
+fi
 jobs=${MO_CFG_JOBS:-$(nproc)}
 
 need=()
@@ -14,7 +22,6 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
-command -v tmux >/dev/null || need+=(tmux)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2
@@ -27,8 +34,8 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
-# (CI's sanitizer build uses -DMO_CFG_SANITIZE=ON).
-read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
+# (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
+read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-} $bench_args"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
 cmake --build "$build" -j"$jobs" >&2
 

@@ -14,13 +14,17 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-key_file color_file help key_decoder}
+# Every target: one for each fuzz/NAME_fuzzer.cpp.
+all=$(for f in fuzz/*_fuzzer.cpp; do basename "$f" _fuzzer.cpp; done)
+targets=${*:-$all}
 build=build-fuzz
 
 if [ ! -f "$build/build.ninja" ]; then
-  CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DMO_CFG_FUZZ=ON -DMO_CFG_TESTS=OFF
+  # MO_CFG_CMAKE_ARGS: extra configure options (CI: -DMO_CFG_WERROR=ON).
+  CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DMO_CFG_FUZZ=ON -DMO_CFG_TESTS=OFF \
+    -DMO_CFG_BENCH=OFF ${MO_CFG_CMAKE_ARGS:-}
 fi
-cmake --build "$build" --target fuzzers -j4
+cmake --build "$build" --target fuzzers -j"${MO_CFG_JOBS:-$(nproc)}"
 
 # Each target saves files in a scratch directory under TMPDIR; in memory
 # the saves' flushes to the disk cost nothing.

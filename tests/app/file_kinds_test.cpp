@@ -132,7 +132,9 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       } else {
         EXPECT_EQ(result, 0) << box;
         EXPECT_TRUE(fs::is_symlink(name));
-        if (k.createsTarget) EXPECT_TRUE(fs::is_regular_file("target"));
+        if (k.createsTarget) {
+          EXPECT_TRUE(fs::is_regular_file("target"));
+        }
       }
     }
   }

@@ -19,8 +19,12 @@ TEST_F(KeyCatalogueTest, TableShape) {
     EXPECT_LE(std::strlen(row.name), 9u) << k;
     EXPECT_EQ(row.description, nullptr) << k;
     EXPECT_EQ(row.function, -1) << k;
-    if (row.code != 0) EXPECT_TRUE(codes.insert(row.code).second) << "code shared: " << row.code;
-    if (!placeholder) EXPECT_GT(row.code, 0) << k;
+    if (row.code != 0) {
+      EXPECT_TRUE(codes.insert(row.code).second) << "code shared: " << row.code;
+    }
+    if (!placeholder) {
+      EXPECT_GT(row.code, 0) << k;
+    }
   }
   EXPECT_EQ(placeholders, 17);
   // Placeholders 66-69 carry ALT-1 to ALT-4; the others carry nothing.

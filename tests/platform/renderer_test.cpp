@@ -408,7 +408,9 @@ TEST(RendererTest, BlanksAsErasuresOnlyWhereTheyShowTheRightColours) {
       if (i == 0) {
         EXPECT_EQ(out.size() * 4 < cells.size(), c.smaller) << out.size() << " against " << cells.size();
         bool erased = out.find("\033[K") != std::string::npos || out.find("X") != std::string::npos;
-        if (!c.caps.bce && c.caps.colors > 0) EXPECT_FALSE(erased);
+        if (!c.caps.bce && c.caps.colors > 0) {
+          EXPECT_FALSE(erased);
+        }
       }
     }
   }
@@ -427,7 +429,9 @@ TEST(RendererTest, ErasuresStayWithinTheScreenOnALargerTerminal) {
   t.feed(r.render(v.frame()));
   for (int row : {0, 3, 24, 29}) {
     EXPECT_EQ(t.bg(row, 85), -1) << row;
-    if (row < 25) EXPECT_EQ(t.bg(row, 79), 0) << row;
+    if (row < 25) {
+      EXPECT_EQ(t.bg(row, 79), 0) << row;
+    }
   }
   EXPECT_EQ(t.bg(27, 10), -1);
 }

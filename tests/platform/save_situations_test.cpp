@@ -84,7 +84,9 @@ struct Situation {
 TEST_F(SaveSituationsTest, EachSituationKeepsFileOwnerLinksAndLeavesNoTemporaryFile) {
   auto own = [](const fs::path& p, uid_t uid, mode_t mode) {
     ASSERT_EQ(lchown(p.c_str(), uid, uid), 0);
-    if (!fs::is_symlink(p)) ASSERT_EQ(chmod(p.c_str(), mode), 0);
+    if (!fs::is_symlink(p)) {
+      ASSERT_EQ(chmod(p.c_str(), mode), 0);
+    }
   };
   const std::string oldText = "old\r\nold\r\n";
   const Situation cases[] = {

@@ -203,8 +203,8 @@ TEST_F(HelpViewerTest, OnTallScreensTheWindowMovesDownByThePopUpOffset) {
     resetHelpState();
     writeThreePages();
     int frameRow = 0;
-    pc().then([&] {
-      for (int r = 1; r <= rows && !frameRow; ++r)
+    pc().then([&, screenRows = rows] {
+      for (int r = 1; r <= screenRows && !frameRow; ++r)
         if (rowText(r, 11, 11) == "╔") frameRow = r;
     });
     pc().key(kEsc);

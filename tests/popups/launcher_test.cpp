@@ -287,7 +287,9 @@ TEST_F(LauncherTest, PrefixesPauseAndQuiet) {
       EXPECT_EQ(screen.fg, 7);
       EXPECT_EQ(screen.bg, 0);
     }
-    if (c.pause && c.quiet) EXPECT_EQ(rowText(25, 1, 30), " Press (ENTER) to continue... ");
+    if (c.pause && c.quiet) {
+      EXPECT_EQ(rowText(25, 1, 30), " Press (ENTER) to continue... ");
+    }
     EXPECT_EQ(screen.cursor_state, 0);  // hidden again
   }
 }
