@@ -16,8 +16,8 @@ bool programHelpLoaded = false;  // loadProgramHelp has run (found or not)
 void loadProgramHelp() {
   programHelpLoaded = true;
   // The index of this program's help never asks for upper case; the text is
-  // a scratch copy all the same.
-  static char foldText[] = "mo-cfg";
+  // a scratch copy of the caller's all the same.
+  char foldText[] = "mo-cfg";
   loadHelpIndex("mo-cfg", foldText);
 }
 

@@ -34,7 +34,7 @@ struct ScreenContext {
 
 extern ScreenState screen;
 
-// Puts the screen state back to its start values (for tests).
+// Puts the screen state back to its start values (reset_ui_state).
 void reset_screen_state();
 
 // The current window as a value, to keep and put back.

@@ -21,5 +21,5 @@ int detect_adapter();
 uint8_t read_cell_byte_synced(int offset);
 void write_cell_byte_synced(int offset, uint8_t value);
 
-// Puts max_lines back to its start value (for tests).
+// Puts max_lines back to its start value (reset_ui_state).
 void reset_video_state();

@@ -22,7 +22,7 @@ extern int16_t window_count;
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow);
 void close_window();
 
-// Closes every open window without restoring anything (for tests).
+// Closes every open window without restoring anything (reset_ui_state).
 void reset_window_stack();
 
 // Internal operations, visible for tests.
