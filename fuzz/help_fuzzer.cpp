@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/start.h"
 #include "colors/color_settings.h"
 #include "fuzz_support.h"

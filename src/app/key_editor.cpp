@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/error_box.h"
+#include "common/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "platform/cp437.h"

@@ -2,8 +2,8 @@
 // field order of ColorSettingsRecord.
 #include <cstdint>
 
-#include "app/config_file.h"
-#include "app/error_box.h"
+#include "common/config_file.h"
+#include "common/error_box.h"
 #include "colors/color_settings.h"
 #include "platform/pc.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 

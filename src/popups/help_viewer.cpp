@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "popups/help.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
 #include "platform/dos_files.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"

@@ -2,7 +2,7 @@
 // that do not hold what they claim.
 #include <cstring>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
 #include "popups/help_test_support.h"
 

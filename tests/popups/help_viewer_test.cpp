@@ -2,7 +2,7 @@
 // and what it puts back.
 #include <cstring>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/start.h"
 #include "colors/color_settings.h"
 #include "platform/dos_files.h"

@@ -1,6 +1,6 @@
 #include "support/fixture.h"
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "colors/color_settings.h"

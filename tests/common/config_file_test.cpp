@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "common/config_file.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
