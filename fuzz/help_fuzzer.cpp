@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/config_file.h"
-#include "app/start.h"
+#include "common/help_topic.h"
 #include "colors/color_settings.h"
 #include "fuzz_support.h"
 #include "platform/dos_files.h"

@@ -1,6 +1,6 @@
 #include "popups/help.h"
 
-#include "app/start.h"
+#include "common/help_topic.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
 #include "ui/screen.h"

@@ -1,6 +1,7 @@
 #include "app/start.h"
 
 #include "colors/color_settings.h"
+#include "common/help_topic.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
 #include "ui/keyboard.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/start.h"
 #include "colors/color_settings.h"
+#include "common/help_topic.h"
 #include "support/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "ui/screen.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/start.h"
+#include "common/help_topic.h"
 #include "popups/help_test_support.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"

@@ -2,9 +2,10 @@
 // and what it puts back.
 #include <cstring>
 
-#include "common/config_file.h"
 #include "app/start.h"
 #include "colors/color_settings.h"
+#include "common/config_file.h"
+#include "common/help_topic.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "popups/help_test_support.h"
