@@ -8,6 +8,7 @@
 
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "fuzz_support.h"
 #include "text_model.h"
 #include "ui/window.h"

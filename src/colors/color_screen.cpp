@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "platform/cp437.h"
 #include "ui/key_codes.h"

@@ -3,6 +3,7 @@
 #include "common/help_topic.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "popups/help_viewer.h"
 #include "ui/screen.h"
 
 int16_t HelpActive = 0;

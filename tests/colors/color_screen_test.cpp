@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "support/scratch_dir.h"
 #include "platform/dos_files.h"
