@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/dos_search.h"
 #include "platform/pc.h"
 #include "ui/screen.h"
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 
 class ConfigFileTest : public ScratchDirTest {

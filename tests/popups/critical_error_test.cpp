@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "support/fixture.h"

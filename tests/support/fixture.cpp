@@ -4,7 +4,7 @@
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "colors/color_settings.h"
-#include "platform/dos_files.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_process.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
