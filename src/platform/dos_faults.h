@@ -4,7 +4,7 @@
 namespace dos {
 
 
-enum class Op { Open, Read, Write, Close, Search, Directory };
+enum class Op { Open, Read, Write, Close, Search, Directory, Memory };
 
 // The next `count` operations of kind `op` fail with errno `err`.
 void injectFault(Op op, int err, int count = 1);

@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "common/config_file.h"
 #include "platform/dos_files.h"
+#include "platform/far_heap.h"
 #include "platform/pc.h"
 
 std::string HelpTextPath;
@@ -17,7 +17,6 @@ std::string HelpIndexPath;
 HelpIndexEntry* HelpIndex = nullptr;
 int16_t HelpIndexCount = 0;
 std::vector<std::string> HelpFileDirs;
-bool helpAllocFails = false;
 
 namespace {
 
@@ -122,7 +121,7 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
     return result;
   };
   if (count <= 0) return finish(-1);
-  HelpIndexEntry* entries = helpAllocFails ? nullptr : new (std::nothrow) HelpIndexEntry[count];
+  HelpIndexEntry* entries = dos::farAlloc<HelpIndexEntry>(count);
   if (!entries) {
     finish(-1);
     pc::beep();
@@ -157,5 +156,4 @@ void resetHelpIndex() {
   HelpIndexPath.clear();
   HelpFileDirs.clear();
   helpFileDirsSet = true;  // tests search only where they say
-  helpAllocFails = false;
 }

@@ -1,8 +1,8 @@
 #include "popups/help_menu.h"
 
 #include <cctype>
-#include <new>
 
+#include "platform/far_heap.h"
 #include "popups/help_index.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
@@ -72,8 +72,8 @@ void drawItem(int i, int top, int left, int fg, int bg) {
 
 bool allocateHelpItems(int count) {
   releaseHelpItems();
-  if (count <= 0 || helpAllocFails) return false;
-  HelpItems = new (std::nothrow) HelpItem[count]();
+  if (count <= 0) return false;
+  HelpItems = dos::farAlloc<HelpItem>(count);
   return HelpItems != nullptr;
 }
 

@@ -1,9 +1,11 @@
 // Help files that are damaged: help shows what makes sense, or ends with a
 // beep, and never reads or writes beyond what is there.
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "common/config_file.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
@@ -46,7 +48,8 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     writeFile("t.idx", dosLines({"1", "", "1", "only", "1", c.offset}));
     writeFile("t.kwd", "");
     ASSERT_EQ(loadTestHelp(), 0);
-    helpAllocFails = c.allocFails;
+    dos::clearFaults();
+    if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
     ConfigFileSlots[0] = mine;
     auto before = headless::videoSnapshot();
     EXPECT_EQ(showHelp(""), 0);

@@ -1,8 +1,10 @@
 // Loading the help index: the files, the search, the case flag, and indexes
 // that do not hold what they claim.
+#include <cerrno>
 #include <cstring>
 
 #include "common/config_file.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "popups/help_test_support.h"
 
@@ -117,7 +119,8 @@ TEST_F(HelpIndexTest, DamagedIndexesLoadWhatTheyHoldOrNothing) {
     pc().tones.clear();
     writeFile("t.hlp", "");
     writeFile("t.idx", c.index);
-    helpAllocFails = c.allocFails;
+    dos::clearFaults();
+    if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
     ConfigFileSlots[0] = mine;
     EXPECT_EQ(loadTestHelp(), c.result);
     EXPECT_EQ(HelpIndexCount, c.count);
