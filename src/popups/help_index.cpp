@@ -134,7 +134,6 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
     HelpIndexEntry& e = entries[have];
     char number[80], offset[80];
     if (!readHelpLine(line) || !readHelpLine(number) || !readHelpLine(offset)) break;
-    std::snprintf(e.name, sizeof e.name, "%.15s", line);
     e.topicNumber = parseHelpNumber(number);
     e.pageOffset = parseHelpNumber(offset);
     ++have;

@@ -10,8 +10,8 @@
 #include <vector>
 
 // One entry of the index, in the order of the index file.
+// (The file also gives each page a name, which the viewer has no use for.)
 struct HelpIndexEntry {
-  char name[16];       // the page's name; read and kept, not used
   double topicNumber;  // topic number of the page
   double pageOffset;   // byte offset of the page in the help text file
 };
