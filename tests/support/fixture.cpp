@@ -1,10 +1,10 @@
 #include "support/fixture.h"
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "colors/color_settings.h"
-#include "platform/dos_files.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_process.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
