@@ -8,8 +8,10 @@
 
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "fuzz_support.h"
 #include "text_model.h"
+#include "ui/key_codes.h"
 #include "ui/window.h"
 
 namespace {
@@ -44,7 +46,8 @@ std::vector<int32_t> recordValues(const ColorSettingsRecord& r) {
 }
 
 // Colour screen keys: step the selection and the colour, a scheme, then leave.
-constexpr int kScreenKeys[] = {1231, 1228, 1228, 1226, 1223, 1223, 'D', 1230, 1228, 27};
+constexpr int kScreenKeys[] = {kKeyDown, kKeyRight, kKeyRight, kKeyLeft, kKeyUp,
+                               kKeyUp,   'D',       kKeyEnd,   kKeyRight, kKeyEsc};
 
 }  // namespace
 

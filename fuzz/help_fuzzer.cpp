@@ -21,15 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/start.h"
 #include "colors/color_settings.h"
+#include "common/config_file.h"
+#include "common/help_topic.h"
 #include "fuzz_support.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "popups/help.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_text("Screen under help\nsecond line");
   dos::File* mine = dos::open("slot0", "w");
   ConfigFileSlots[0] = mine;
-  HotKeyTable.codes[2] = 1210;
+  HotKeyTable.codes[2] = kKeyF1;
   std::vector<uint8_t> video = allVideo();
   CallerState state = callerState();
 
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(window_count == 0);
     FUZZ_CHECK(HelpItems == nullptr);
     FUZZ_CHECK(HelpActive == 0);
-    FUZZ_CHECK(HotKeyTable.codes[2] == 1210);
+    FUZZ_CHECK(HotKeyTable.codes[2] == kKeyF1);
     FUZZ_CHECK(ConfigFileSlots[0] == mine);
     FUZZ_CHECK(!key_waiting());
   }

@@ -12,6 +12,7 @@
 #include "app/key_editor.h"
 #include "fuzz_support.h"
 #include "text_model.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
@@ -53,7 +54,8 @@ Bindings modelBindings(std::string_view file) {
 
 // Editor keys: the list window and out of it, tag, step down, move, save,
 // then leave.
-constexpr int kEditorKeys[] = {9, 27, 32, 1231, 13, 1228, 32, 1223, 13, 1211, 27};
+constexpr int kEditorKeys[] = {kKeyTab,   kKeyEsc,   kKeySpace, kKeyDown, kKeyEnter, kKeyRight,
+                               kKeySpace, kKeyUp,    kKeyEnter, kKeyF2,   kKeyEsc};
 
 }  // namespace
 

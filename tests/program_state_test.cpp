@@ -8,18 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "app/start.h"
 #include "colors/color_settings.h"
-#include "platform/dos_files.h"
+#include "colors/settings_file.h"
+#include "common/config_file.h"
+#include "common/help_topic.h"
+#include "platform/dos_critical.h"
 #include "platform/dos_process.h"
 #include "platform/pc.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "popups/help_viewer.h"
 #include "popups/launcher_fixture.h"
 #include "popups/shell.h"
 #include "popups/system_info.h"

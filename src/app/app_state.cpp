@@ -1,9 +1,9 @@
 #include "app/app_state.h"
 
-#include "app/config_file.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
-#include "app/start.h"
+#include "common/config_file.h"
+#include "common/help_topic.h"
 
 void resetAppState() {
   resetKeyCatalogue();

@@ -3,9 +3,9 @@
 //   current binding of each editor function;
 // - `TaggedKey` (key_editor.h): the key the editor has tagged;
 // - `ConfigFileSlots`, `configWriteFailed`, `configWriteError` and the last
-//   search's result (config_file.h): the text files open and how the save in
+//   search's result (common/config_file.h): the text files open and how the save in
 //   progress went;
-// - `CurrentHelpTopic` (start.h): the topic that F1 shows.
+// - `CurrentHelpTopic` (common/help_topic.h): the topic that F1 shows.
 #pragma once
 
 // Puts all of it back to its values at program load, closing whatever file

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/config_file.h"
-#include "app/error_box.h"
+#include "common/config_file.h"
+#include "common/error_box.h"
 #include "app/key_catalogue.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"

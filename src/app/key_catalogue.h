@@ -5,28 +5,8 @@
 
 #include <cstdint>
 
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
-
-// ---------------------------------------------------------------------------
-// Keys of the program's own screens
-// ---------------------------------------------------------------------------
-
-inline constexpr KeyCode kKeyTab = 9;
-inline constexpr KeyCode kKeyEnter = 13;
-inline constexpr KeyCode kKeyEsc = 27;
-inline constexpr KeyCode kKeySpace = 32;
-inline constexpr KeyCode kKeyAltX = 1196;
-inline constexpr KeyCode kKeyF1 = 1210;
-inline constexpr KeyCode kKeyF2 = 1211;
-inline constexpr KeyCode kKeyF3 = 1212;
-inline constexpr KeyCode kKeyHome = 1222;
-inline constexpr KeyCode kKeyUp = 1223;
-inline constexpr KeyCode kKeyPgUp = 1224;
-inline constexpr KeyCode kKeyLeft = 1226;
-inline constexpr KeyCode kKeyRight = 1228;
-inline constexpr KeyCode kKeyEnd = 1230;
-inline constexpr KeyCode kKeyDown = 1231;
-inline constexpr KeyCode kKeyPgDn = 1232;
 
 // ---------------------------------------------------------------------------
 // The key table

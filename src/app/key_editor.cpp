@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/error_box.h"
+#include "common/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "platform/cp437.h"

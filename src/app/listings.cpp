@@ -5,6 +5,7 @@
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "platform/backend.h"
 #include "platform/pc.h"
 

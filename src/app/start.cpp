@@ -4,16 +4,16 @@
 #include "app/key_editor.h"
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
+#include "common/help_topic.h"
 #include "platform/pc.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
 #include "popups/shell.h"
 #include "popups/system_info.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
-
-const char* CurrentHelpTopic = "index";
 
 void showBanner() {
   clear_window();
@@ -23,11 +23,11 @@ void showBanner() {
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
-  HotKeyTable.codes[0] = 1182;  // ALT-S
+  HotKeyTable.codes[0] = kKeyAltS;
   HotKeyTable.handlers[0] = onShellHotKey;
-  HotKeyTable.codes[1] = 1201;  // ALT-M
+  HotKeyTable.codes[1] = kKeyAltM;
   HotKeyTable.handlers[1] = onSystemInfoHotKey;
-  HotKeyTable.codes[2] = 1210;  // F1
+  HotKeyTable.codes[2] = kKeyF1;
   HotKeyTable.handlers[2] = onHelpHotKey;
   ColorSettings.helpFg = 15;
   ColorSettings.helpBg = 4;

@@ -1,9 +1,6 @@
 // Start-up, the main menu and the exit path.
 #pragma once
 
-// Name of the help topic that F1 shows; always one of the static topic names.
-extern const char* CurrentHelpTopic;
-
 // The whole program after the platform is up: banner, menu, one screen, exit.
 [[noreturn]] void runMoCfg();
 

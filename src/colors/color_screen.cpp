@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/start.h"
+#include "colors/settings_file.h"
+#include "common/help_topic.h"
 #include "platform/cp437.h"
 #include "ui/input_events.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -126,17 +128,6 @@ int16_t stepColor(int value, int maximum, int direction) {
   return static_cast<int16_t>(value);
 }
 
-// Keys of the screen.
-enum : KeyCode {
-  kEsc = 27,
-  kUp = 1223,
-  kLeft = 1226,
-  kRight = 1228,
-  kDown = 1231,
-  kF2 = 1211,
-  kAltX = 1196,
-};
-
 }  // namespace
 
 void runColorScreen() {
@@ -165,28 +156,28 @@ void runColorScreen() {
       continue;
     }
     switch (key) {
-      case kEsc:
+      case kKeyEsc:
         return;
-      case kDown:
-      case kUp: {
-        int next = selected + (key == kDown ? 1 : -1);
+      case kKeyDown:
+      case kKeyUp: {
+        int next = selected + (key == kKeyDown ? 1 : -1);
         if (next < 0 || next >= kColorItems) break;
         moveBar(selected, next);
         selected = next;
         break;
       }
-      case kRight:
-      case kLeft: {
+      case kKeyRight:
+      case kKeyLeft: {
         const ColorItem& item = ColorItems[selected];
         int16_t& value = ColorSettings.*item.field;
-        value = stepColor(value, item.maximum, key == kRight ? 1 : -1);
+        value = stepColor(value, item.maximum, key == kKeyRight ? 1 : -1);
         item.redraw();
         break;
       }
-      case kF2:
+      case kKeyF2:
         saveColorSettings();
         break;
-      case kAltX:
+      case kKeyAltX:
         // Leaving after a failed save would lose the edits: stay instead.
         if (saveColorSettings() == 0) return;
         break;

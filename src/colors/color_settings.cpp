@@ -1,7 +1,8 @@
 #include "colors/color_settings.h"
 
+#include "colors/settings_file.h"
+
 ColorSettingsRecord ColorSettings;
-std::string ColorSettingsPath;
 
 namespace {
 using R = ColorSettingsRecord;

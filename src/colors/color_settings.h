@@ -1,6 +1,6 @@
 // The settings record mirrored from MO.CFG: the editor's 23 screen colours
-// and the values this program carries for it, the built-in colour schemes,
-// and reading and writing the file.
+// and the values this program carries for it, and the built-in colour
+// schemes. Reading and writing the file: colors/settings_file.h.
 //
 // A colour is an index 0..15 of the PC text palette (0 black, 1 blue, 2 green,
 // 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8..15 their bright forms);
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // One record, fields in the order of the lines of MO.CFG (line 1 first).
 struct ColorSettingsRecord {
@@ -50,10 +49,6 @@ extern ColorSettingsRecord ColorSettings;
 // A 16-bit field of the record, for the tables that walk it.
 using ColorField = int16_t ColorSettingsRecord::*;
 
-// Path under which MO.CFG was found or first saved; empty until then. Once
-// set, every save of the run writes to it.
-extern std::string ColorSettingsPath;
-
 // ---------------------------------------------------------------------------
 // Built-in schemes
 // ---------------------------------------------------------------------------
@@ -76,27 +71,6 @@ extern const ColorSchemeRow ColorSchemes[kSchemeFields];
 // Copies the values of scheme k (1..4) into ColorSettings; other fields and
 // any k outside 1..4 leave the record alone.
 void applyColorScheme(int k);
-
-// ---------------------------------------------------------------------------
-// MO.CFG
-// ---------------------------------------------------------------------------
-
-// Finds "mo.cfg" (any case) in the current directory or along PATH and reads
-// its 32 lines into ColorSettings, remembering its path. Missing lines load
-// as 0, lines beyond the 32nd are not read. Without a file nothing changes
-// and the remembered path is emptied.
-void loadColorSettings();
-
-// Writes the 32 fields to the remembered path (else to the MO.CFG found in
-// the current directory or along PATH, else to a new MO.CFG in the current
-// directory) and beeps. A failed write leaves the old file as it was, gives
-// no beep and shows an error box naming the file and the reason. 0, or -1
-// when the save failed.
-int saveColorSettings();
-
-// The value line `line` (1..32) of MO.CFG is written with; 0 for any other
-// line number.
-int16_t settingsLineValue(int line);
 
 // Start values of the record and an empty remembered path (for tests).
 void resetColorSettings();

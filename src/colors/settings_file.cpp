@@ -1,10 +1,9 @@
-// Reading and writing MO.CFG: 32 signed decimal numbers, one a line, in the
-// field order of ColorSettingsRecord.
+#include "colors/settings_file.h"
+
 #include <cstdint>
 
-#include "app/config_file.h"
-#include "app/error_box.h"
-#include "colors/color_settings.h"
+#include "common/config_file.h"
+#include "common/error_box.h"
 #include "platform/pc.h"
 
 namespace {
@@ -56,6 +55,8 @@ int16_t lineValue(const SettingsLine& line) {
 }
 
 }  // namespace
+
+std::string ColorSettingsPath;
 
 void loadColorSettings() {
   const char* found = findOnSearchPath("mo.cfg");

@@ -1,6 +1,6 @@
-// DOS file services on POSIX: text-mode streams, the case-blind directory
-// search, and the critical-error vector that file operations call on device
-// errors.
+// DOS file services on POSIX: text-mode streams and the saves their close
+// makes. The case-blind directory search: dos_search.h; the critical-error
+// vector: dos_critical.h; fault injection for tests: dos_faults.h.
 //
 // Only regular files are read or written: a FIFO, a device, a socket or a
 // directory is refused before it is opened, and files are opened without
@@ -20,10 +20,8 @@
 // left behind are removed by the next save of the same file.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace dos {
 
@@ -70,75 +68,8 @@ const std::string& path(const File* f);
 // What went wrong, for errno `err` or kNotRegularFile, in English.
 std::string errorText(int err);
 
-// Looks in directory `dir` for a regular file named `name`, the exact name
-// first and then without regard to ASCII case. On success stores the name as
-// it is on disk in `onDisk`.
-bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
-
-// Looks in directory `dir` (not empty) for an entry of any kind named `name`,
-// the exact name first and then without regard to ASCII case; on success
-// stores the name as it is on disk in `onDisk`.
-bool findEntryNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
-
-// Looks for regular files named `names` along the directories `dirs` (""
-// the current directory): for each name, the first directory that holds it,
-// by its exact name or else without regard to ASCII case. A directory is
-// read at most once for all the names still wanted there, not at all when
-// they exist under their exact names, and a directory met again (under the
-// same or another name) is skipped. Returns for each name the index in
-// `dirs` of its directory, -1 when none holds it (or the name is empty);
-// onDisk[i] is then the name as it is on disk.
-std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
-                                 const std::vector<std::string>& names,
-                                 std::vector<std::string>& onDisk);
-
-// ---------------------------------------------------------------------------
-// Critical-error vector
-// ---------------------------------------------------------------------------
-
-// A handler gets the DOS error code (0 write protected, 1 invalid drive, 2
-// not ready, 8 sector not found, ...) and answers 1 retry, 2 abort or 3
-// fail (the call then fails as an ordinary error).
-using CriticalHandler = int (*)(int errorCode);
-
-CriticalHandler getCriticalVector();
-void setCriticalVector(CriticalHandler handler);
-
-// DOS error code of a device-class errno, or -1 for an ordinary failure.
-int deviceErrorCode(int err);
-
-// Runs the critical-error protocol for errno `err` after a failed operation:
-// false for an ordinary failure (the caller reports it); for a device error
-// calls the handler and returns true when it answers retry, false when it
-// answers fail, ending the program when it answers abort.
-bool retryAfterDeviceError(int err);
-
-// ---------------------------------------------------------------------------
-// Fault injection, for tests
-// ---------------------------------------------------------------------------
-
-enum class Op { Open, Read, Write, Close, Search, Directory };
-
-// The next `count` operations of kind `op` fail with errno `err`.
-void injectFault(Op op, int err, int count = 1);
-// Consumes one injected fault of kind `op`: its errno, or 0 when none.
-int takeFault(Op op);
-void clearFaults();
-
-// Runs `attempt` (true on success, errno set on failure) until it succeeds,
-// fails with an ordinary error (false, errno kept), or the user aborts at the
-// critical-error box. An injected fault of kind `op` stands for a failure.
-template <typename Attempt>
-bool withRetry(Op op, Attempt attempt) {
-  for (;;) {
-    int injected = takeFault(op);
-    if (injected == 0 && attempt()) return true;
-    int err = injected ? injected : errno;
-    if (!retryAfterDeviceError(err)) {
-      errno = err;
-      return false;
-    }
-  }
-}
+// Removes the named temporary file of the save in progress, if it has one
+// (before an abort at the critical-error box ends the program mid-save).
+void abandonSave();
 
 }  // namespace dos

@@ -14,7 +14,8 @@
 
 #include "platform/backend.h"
 #include "platform/child_run.h"
-#include "platform/dos_files.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/pc.h"
 
 extern char** environ;

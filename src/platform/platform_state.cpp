@@ -1,6 +1,7 @@
 #include "platform/platform_state.h"
 
-#include "platform/dos_files.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_process.h"
 
 namespace pc {

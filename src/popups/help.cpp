@@ -1,8 +1,9 @@
 #include "popups/help.h"
 
-#include "app/start.h"
+#include "common/help_topic.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "popups/help_viewer.h"
 #include "ui/screen.h"
 
 int16_t HelpActive = 0;

@@ -1,4 +1,5 @@
-// Context help on F1: the hot-key handler and the viewer it runs.
+// Context help on F1: the hot-key handler (the viewer it runs:
+// popups/help_viewer.h).
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,6 @@ void loadProgramHelp();
 // first F1 of a run, with no index loaded yet, loads the program's help
 // first (loadProgramHelp).
 void onHelpHotKey();
-
-// Shows help on `topicName` (empty: topic 1) until the user leaves it.
-// 0 then, or -1 with a beep when no index is loaded.
-int16_t showHelp(const char* topicName);
 
 // Puts the viewer's state back to program start (for tests).
 void resetHelpState();

@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
+#include "platform/far_heap.h"
 #include "platform/pc.h"
 
 std::string HelpTextPath;
@@ -17,7 +17,6 @@ std::string HelpIndexPath;
 HelpIndexEntry* HelpIndex = nullptr;
 int16_t HelpIndexCount = 0;
 std::vector<std::string> HelpFileDirs;
-bool helpAllocFails = false;
 
 namespace {
 
@@ -122,7 +121,7 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
     return result;
   };
   if (count <= 0) return finish(-1);
-  HelpIndexEntry* entries = helpAllocFails ? nullptr : new (std::nothrow) HelpIndexEntry[count];
+  HelpIndexEntry* entries = dos::farAlloc<HelpIndexEntry>(count);
   if (!entries) {
     finish(-1);
     pc::beep();
@@ -135,7 +134,6 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
     HelpIndexEntry& e = entries[have];
     char number[80], offset[80];
     if (!readHelpLine(line) || !readHelpLine(number) || !readHelpLine(offset)) break;
-    std::snprintf(e.name, sizeof e.name, "%.15s", line);
     e.topicNumber = parseHelpNumber(number);
     e.pageOffset = parseHelpNumber(offset);
     ++have;
@@ -157,5 +155,4 @@ void resetHelpIndex() {
   HelpIndexPath.clear();
   HelpFileDirs.clear();
   helpFileDirsSet = true;  // tests search only where they say
-  helpAllocFails = false;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 // One entry of the index, in the order of the index file.
+// (The file also gives each page a name, which the viewer has no use for.)
 struct HelpIndexEntry {
-  char name[16];       // the page's name; read and kept, not used
   double topicNumber;  // topic number of the page
   double pageOffset;   // byte offset of the page in the help text file
 };
@@ -31,8 +31,6 @@ extern int16_t HelpIndexCount;
 extern std::vector<std::string> HelpFileDirs;
 // The executable's directory (when the system tells it) and MO_CFG_DATADIR.
 std::vector<std::string> defaultHelpFileDirs();
-// Hook for tests: when set, the help viewer's allocations fail.
-extern bool helpAllocFails;
 
 // Loads the index of the help files `baseName` (without extension). When
 // the index says so (case flag 0), converts `foldText` to upper case in

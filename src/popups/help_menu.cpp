@@ -2,10 +2,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <new>
 
+#include "platform/far_heap.h"
 #include "popups/help_index.h"
 #include "ui/input_events.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -20,26 +21,25 @@ struct ResultKey {
 };
 
 constexpr ResultKey ResultKeys[] = {
-    {27, 0},     // ESC: leave help
-    {'+', -1},   // next page in index order
-    {'-', -2},   // previous page
-    {1210, 2},   // F1: help on help, topic 2
+    {kKeyEsc, 0},  // leave help
+    {'+', -1},     // next page in index order
+    {'-', -2},     // previous page
+    {kKeyF1, 2},   // help on help, topic 2
 };
 
-constexpr KeyCode kEnter = 13;
 constexpr KeyCode kFirstExtendedKey = 1199;  // keys below it that mean nothing are ignored
 
 // The selection after a key from 1199 up, before it is wrapped.
 int moved(KeyCode key, int at, int count, int step) {
   switch (key) {
-    case 1223: return at - 1;           // Up
-    case 1231: return at + 1;           // Down
-    case 1226: return at - step;        // Left: one column of items back
-    case 1228: return at + step;        // Right
-    case 1222: return 0;                // Home
-    case 1230: return count - 1;        // End
-    case 1224: return at - count / 10;  // PgUp
-    case 1232: return at + count / 10;  // PgDn
+    case kKeyUp: return at - 1;
+    case kKeyDown: return at + 1;
+    case kKeyLeft: return at - step;  // one column of items back
+    case kKeyRight: return at + step;
+    case kKeyHome: return 0;
+    case kKeyEnd: return count - 1;
+    case kKeyPgUp: return at - count / 10;
+    case kKeyPgDn: return at + count / 10;
     default: return at;
   }
 }
@@ -91,8 +91,8 @@ int16_t helpWheelResult(const pc::InputEvent& event) {
 
 bool allocateHelpItems(int count) {
   releaseHelpItems();
-  if (count <= 0 || helpAllocFails) return false;
-  HelpItems = new (std::nothrow) HelpItem[count]();
+  if (count <= 0) return false;
+  HelpItems = dos::farAlloc<HelpItem>(count);
   return HelpItems != nullptr;
 }
 
@@ -139,7 +139,7 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
         releaseHelpItems();
         return r.result;
       }
-    if (key == kEnter) {
+    if (key == kKeyEnter) {
       int16_t topic = HelpItems[at].topic;
       releaseHelpItems();
       return topic;

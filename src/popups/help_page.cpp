@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "colors/color_settings.h"
 #include "platform/dos_files.h"
 #include "popups/help_caption.h"

@@ -1,11 +1,11 @@
-// showHelp: the topic lookup and the walk from page to page.
+#include "popups/help_viewer.h"
+
 #include <cstring>
 #include <string>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
-#include "popups/help.h"
 #include "popups/help_index.h"
 #include "popups/help_page.h"
 #include "ui/screen.h"

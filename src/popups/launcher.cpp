@@ -1,12 +1,10 @@
 #include "popups/launcher.h"
 
-#include <cstring>
 #include <vector>
 
 #include "colors/color_settings.h"
 #include "platform/dos_process.h"
 #include "platform/pc.h"
-#include "popups/launcher_swap.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -55,13 +53,6 @@ void pauseForKey() {
 }
 
 }  // namespace
-
-void deleteCharAt(char* text, int index) {
-  if (index < 0) return;
-  std::size_t length = std::strlen(text);
-  if (static_cast<std::size_t>(index) >= length) return;
-  std::memmove(text + index, text + index + 1, length - index);
-}
 
 int splitArguments(char* text, char* argv[kArgumentVectorEntries]) {
   int count = 1;
@@ -124,19 +115,15 @@ int16_t runProgram(const char* command, const char* arguments, const char* tempF
   splitArguments(argumentText.data(), argv);
 
   int rowsBefore = get_screen_lines();
-  int result;
-  if (ColorSettings.swapOnRun != 0) {
-    if (!quiet) {
-      print_text("\n Swapping...");
-      // A POSIX interpreter does not start its prompt on a fresh line.
-      write_text("\n");
-    }
-    std::string directory = dos::currentDirectory();
-    swapkit::configure(directory.c_str(), swapkit::kAllMedia);
-    result = swapkit::launch(directory.c_str(), program.c_str(), argv, dos::environment());
-  } else {
-    result = dos::execProgram(program.c_str(), argv, dos::environment());
+  // With swapping on, the user is told so; the child then runs as it does
+  // in place: on POSIX the system itself pages an idle program out, so there
+  // is no swap directory to choose and nothing to write there.
+  if (ColorSettings.swapOnRun != 0 && !quiet) {
+    print_text("\n Swapping...");
+    // A POSIX interpreter does not start its prompt on a fresh line.
+    write_text("\n");
   }
+  int result = dos::execProgram(program.c_str(), argv, dos::environment());
 
   int rowsAfter = get_screen_lines();
   if (rowsAfter != rowsBefore && restorableRows(rowsBefore)) set_screen_lines(rowsBefore);

@@ -1,5 +1,6 @@
 // The program launcher: finds a program file, splits its argument text, runs
-// it in place or through the swapping kit, and puts the screen back after.
+// it (with a notice first when swapping is on), and puts the screen back
+// after.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,3 @@ int findProgram(std::string& path);
 // running on to the end of the text; the entries after the last argument are
 // null. argv[0] is left alone. Returns the number of arguments.
 int splitArguments(char* text, char* argv[kArgumentVectorEntries]);
-
-// Removes the character at `index` of `text`, moving the rest one place left.
-// An index outside the text changes nothing.
-void deleteCharAt(char* text, int index);

@@ -1,12 +1,9 @@
 #include "ui/keyboard.h"
 
 #include "platform/pc.h"
+#include "ui/key_codes.h"
 
 HotKeyTableRecord HotKeyTable{};
-
-namespace {
-constexpr KeyCode kEscKey = 27;
-}  // namespace
 
 void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
@@ -18,7 +15,7 @@ KeyCode read_key_code() {
 bool run_hot_keys(KeyCode key) {
   // Esc leaves help and every box that closes on it, so it is never taken
   // as a hot key, whatever key MO.KEY gives the hot-key commands.
-  if (key == kEscKey) return false;
+  if (key == kKeyEsc) return false;
   bool consumed = false;
   for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
     if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "platform/dos_files.h"
 #include "support/scratch_dir.h"
 

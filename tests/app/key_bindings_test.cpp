@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_files.h"
+#include "platform/dos_faults.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 

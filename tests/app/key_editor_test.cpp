@@ -8,7 +8,8 @@
 
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_files.h"
+#include "platform/dos_faults.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
@@ -255,9 +256,9 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   int helpShown = 0;
   static int* counter;
   counter = &helpShown;
-  HotKeyTable.codes[0] = 1182;
-  HotKeyTable.codes[1] = 1201;
-  HotKeyTable.codes[2] = 1210;
+  HotKeyTable.codes[0] = kKeyAltS;
+  HotKeyTable.codes[1] = kKeyAltM;
+  HotKeyTable.codes[2] = kKeyF1;
   HotKeyTable.handlers[2] = [] { ++*counter; };
 
   press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});
@@ -277,8 +278,8 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   EXPECT_EQ(runToExit(runKeyBindingEditor), -1);  // left without ESC
 
   EXPECT_EQ(helpShown, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], 1182);
-  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(KeyTable[10].function, 36);
   EXPECT_EQ(KeyTable[1].function, -1);
   EXPECT_EQ(KeyTable[1].description, nullptr);
@@ -331,8 +332,8 @@ TEST_F(KeyEditorTest, RefusedMoves) {
     EXPECT_EQ(shadowAttr & 0x0F, 0x08) << c.what;
     EXPECT_EQ(after, before) << c.what;
     EXPECT_EQ(TaggedKey, c.tagged) << c.what;
-    EXPECT_EQ(FunctionKeyCodes[36], 1211) << c.what;
-    EXPECT_EQ(FunctionKeyCodes[69], 1210) << c.what;
+    EXPECT_EQ(FunctionKeyCodes[36], kKeyF2) << c.what;
+    EXPECT_EQ(FunctionKeyCodes[69], kKeyF1) << c.what;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "support/scratch_dir.h"
 

@@ -1,8 +1,10 @@
 #include "app/start.h"
 
 #include "colors/color_settings.h"
+#include "common/help_topic.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -32,9 +34,9 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(hw_cursor_row(), 6);
   EXPECT_EQ(hw_cursor_col(), 0);
   EXPECT_EQ(screen.cursor_state, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], 1182);
-  EXPECT_EQ(HotKeyTable.codes[1], 1201);
-  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(HotKeyTable.codes[1], kKeyAltM);
+  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(HotKeyTable.codes[3], 0);
   EXPECT_EQ(ColorSettings.helpFg, 15);
   EXPECT_EQ(ColorSettings.helpBg, 4);

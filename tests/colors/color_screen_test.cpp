@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "app/start.h"
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
+#include "common/help_topic.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_files.h"
+#include "platform/dos_faults.h"
+#include "ui/key_codes.h"
 #include "ui/screen.h"
 
 using headless::attrAt;
 using headless::rowText;
 
 namespace {
-
-enum : int { kEsc = 27, kUp = 1223, kDown = 1231, kLeft = 1226, kRight = 1228, kF2 = 1211, kAltX = 1196 };
 
 // Rows 1 to 25 as the screen opens, trailing blanks left off.
 const std::vector<std::string> kOpenedScreen = {
@@ -163,7 +163,7 @@ TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
     rows = screenRows();
     diffs = attrDiffs(want);
   });
-  press(kEsc);
+  press(kKeyEsc);
   run();
 
   EXPECT_EQ(rows, kOpenedScreen);
@@ -189,7 +189,7 @@ TEST_F(ColorScreenTest, SchemeFourRecoloursEveryGroup) {
     rows = screenRows();
     diffs = attrDiffs(expectedAttrs(ColorSettings));
   });
-  press(kAltX);
+  press(kKeyAltX);
   run();
 
   EXPECT_EQ(rows, kOpenedScreen);  // only attributes changed
@@ -207,20 +207,20 @@ TEST_F(ColorScreenTest, DCyclesTheFourSchemesAndStartsOver) {
     press('D');
     pc().then([&] { seen.push_back(ColorSettings.highlightBarBg); });
   }
-  press(kEsc);
+  press(kKeyEsc);
   run();
   EXPECT_EQ(seen, (std::vector<int>{0, 4, 3, 5, 0}));
 }
 
 TEST_F(ColorScreenTest, ActiveLineBackgroundSurvivesSchemesOneToThree) {
   std::vector<int> seen;
-  press(kDown, 12);  // "Active Line - Background"
-  press(kRight, 5);
+  press(kKeyDown, 12);  // "Active Line - Background"
+  press(kKeyRight, 5);
   for (int i = 0; i < 4; ++i) {
     press('D');
     pc().then([&] { seen.push_back(ColorSettings.activeLineBg); });
   }
-  press(kEsc);
+  press(kKeyEsc);
   run();
   EXPECT_EQ(seen, (std::vector<int>{5, 5, 5, 0}));
 }
@@ -236,26 +236,26 @@ struct StepCase {
 TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
   // Item 0 is statusBarFg (line 9), item 1 statusBarBg (line 10).
   const StepCase cases[] = {
-      {"foreground 15 forwards", 0, 15, kRight, 0},
-      {"foreground 0 backwards", 0, 0, kLeft, 15},
-      {"foreground 14 forwards", 0, 14, kRight, 15},
-      {"background 7 forwards", 1, 7, kRight, 0},
-      {"background 6 forwards", 1, 6, kRight, 7},
-      {"background 0 backwards", 1, 0, kLeft, 7},
-      {"loaded 20 forwards", 0, 20, kRight, 0},
-      {"loaded 20 backwards", 0, 20, kLeft, 19},
-      {"loaded -3 forwards", 0, -3, kRight, -2},
+      {"foreground 15 forwards", 0, 15, kKeyRight, 0},
+      {"foreground 0 backwards", 0, 0, kKeyLeft, 15},
+      {"foreground 14 forwards", 0, 14, kKeyRight, 15},
+      {"background 7 forwards", 1, 7, kKeyRight, 0},
+      {"background 6 forwards", 1, 6, kKeyRight, 7},
+      {"background 0 backwards", 1, 0, kKeyLeft, 7},
+      {"loaded 20 forwards", 0, 20, kKeyRight, 0},
+      {"loaded 20 backwards", 0, 20, kKeyLeft, 19},
+      {"loaded -3 forwards", 0, -3, kKeyRight, -2},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     machine(25);
     resetColorSettings();
     settingsFile({{9 + c.item, c.loaded}});
-    press(kDown, c.item);
+    press(kKeyDown, c.item);
     int cellAttr = -1;
     press(c.key);
     pc().then([&] { cellAttr = attrAt(3, 45); });  // a blank of the menu bar
-    press(kEsc);
+    press(kKeyEsc);
     run();
     int16_t value = c.item == 0 ? ColorSettings.statusBarFg : ColorSettings.statusBarBg;
     EXPECT_EQ(value, c.want);
@@ -265,13 +265,13 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
 
 TEST_F(ColorScreenTest, SelectionBarStopsAtBothEnds) {
   std::vector<std::string> diffsTop, diffsBottom;
-  press(kUp);
-  press(kRight);  // item 0: statusBarFg
+  press(kKeyUp);
+  press(kKeyRight);  // item 0: statusBarFg
   pc().then([&] { diffsTop = attrDiffs(expectedAttrs(ColorSettings, 0)); });
-  press(kDown, 30);
-  press(kRight);  // item 22: helpBg 4 -> 5
+  press(kKeyDown, 30);
+  press(kKeyRight);  // item 22: helpBg 4 -> 5
   pc().then([&] { diffsBottom = attrDiffs(expectedAttrs(ColorSettings, 22)); });
-  press(kEsc);
+  press(kKeyEsc);
   run();
   EXPECT_EQ(ColorSettings.statusBarFg, 1);
   EXPECT_EQ(ColorSettings.helpBg, 5);
@@ -283,8 +283,8 @@ TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {
   pc().keys({0, 77, 0, 77});  // two Rights at once: the second is type-ahead
   pc().idle(1);
   press('x');
-  press(kF2 + 1);  // F3: no meaning here
-  press(kEsc);
+  press(kKeyF2 + 1);  // F3: no meaning here
+  press(kKeyEsc);
   run();
   EXPECT_EQ(ColorSettings.statusBarFg, 1);
   EXPECT_TRUE(pc().tones.empty());
@@ -294,14 +294,14 @@ TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
   std::vector<uint8_t> before, after;
   std::string firstSave;
   pc().then([&] { before = headless::videoSnapshot(); });
-  press(kF2);
+  press(kKeyF2);
   pc().then([&] {
     after = headless::videoSnapshot();
     firstSave = readFile("MO.CFG");
   });
-  press(kRight);  // statusBarFg 0 -> 1
-  press(kF2);
-  press(kEsc);
+  press(kKeyRight);  // statusBarFg 0 -> 1
+  press(kKeyF2);
+  press(kKeyEsc);
   run();
   EXPECT_EQ(before, after);  // the screen is left as it was
   ASSERT_EQ(pc().tones.size(), 2u);
@@ -321,9 +321,9 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   std::string afterF2;
   bool stayed = false;
 
-  press(kRight);  // statusBarFg 3 -> 4
+  press(kKeyRight);  // statusBarFg 3 -> 4
   pc().then([] { dos::injectFault(dos::Op::Write, ENOSPC); });
-  press(kF2);
+  press(kKeyF2);
   pc().then([&] {
     box = screenRows();
     afterF2 = readFile("MO.CFG");
@@ -331,10 +331,10 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   press(' ');  // closes the error box
   // ALT-X whose save fails does not leave.
   pc().then([] { dos::injectFault(dos::Op::Write, ENOSPC); });
-  press(kAltX);
+  press(kKeyAltX);
   press(' ');
   pc().then([&] { stayed = true; });
-  press(kAltX);  // this one saves and leaves
+  press(kKeyAltX);  // this one saves and leaves
   run();
 
   EXPECT_EQ(afterF2, old);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 
 #include <sys/stat.h>

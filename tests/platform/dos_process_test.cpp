@@ -12,7 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
 

@@ -455,7 +455,11 @@ TEST(KeyDecoderTest, PicksOutTheTerminalsReplies) {
   EXPECT_TRUE(d.replies().syncOutput);
   EXPECT_TRUE(d.replies().kittyKeyboard);
   EXPECT_FALSE(d.replies().metaEscapeSet);
+  EXPECT_FALSE(d.replies().metaEscapeReset);
+  EXPECT_EQ(d.feed("\033[?1036;4$y"), Bytes{});  // always reset: cannot be set
+  EXPECT_FALSE(d.replies().metaEscapeReset);
   EXPECT_EQ(d.feed("\033[?1036;2$y"), Bytes{});  // reset: the program sets it
+  EXPECT_TRUE(d.replies().metaEscapeReset);
   EXPECT_FALSE(d.replies().metaEscapeSet);
   EXPECT_EQ(d.feed("\033[?1036;1$y"), Bytes{});  // set already (VTE)
   EXPECT_TRUE(d.replies().metaEscapeSet);

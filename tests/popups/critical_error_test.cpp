@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -44,11 +47,11 @@ class CriticalErrorTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     shellRuns = infoRuns = helpRuns = 0;
-    HotKeyTable.codes[0] = 1182;
+    HotKeyTable.codes[0] = kKeyAltS;
     HotKeyTable.handlers[0] = [] { ++shellRuns; };
-    HotKeyTable.codes[1] = 1201;
+    HotKeyTable.codes[1] = kKeyAltM;
     HotKeyTable.handlers[1] = [] { ++infoRuns; };
-    HotKeyTable.codes[2] = 1210;
+    HotKeyTable.codes[2] = kKeyF1;
     HotKeyTable.handlers[2] = [] { ++helpRuns; };
     path_ = std::filesystem::temp_directory_path() / ("mo-cfg-crit-" + std::to_string(getpid()));
     std::filesystem::create_directories(path_);
@@ -187,10 +190,10 @@ TEST_F(CriticalErrorTest, OtherKeysWaitAndHotKeysThatOpenFilesStayOff) {
   // ALT-S and F1 must not start while the error is pending; ALT-M may.
   pc().text("xq ");
   pc().key(27);
-  pc().key(1210);
-  pc().key(1182);
-  pc().key(1201);
-  pc().key(1223);  // cursor up
+  pc().key(kKeyF1);
+  pc().key(kKeyAltS);
+  pc().key(kKeyAltM);
+  pc().key(kKeyUp);  // cursor up
   captureBoxWhenWaiting();
   pc().key('r');
   EXPECT_EQ(criticalErrorHandler(2), 1);
@@ -198,8 +201,8 @@ TEST_F(CriticalErrorTest, OtherKeysWaitAndHotKeysThatOpenFilesStayOff) {
   EXPECT_EQ(shellRuns, 0);
   EXPECT_EQ(helpRuns, 0);
   EXPECT_EQ(infoRuns, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], 1182);
-  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
 }
 
 TEST_F(CriticalErrorTest, AbortEndsProgramWithStatusOne) {

@@ -1,19 +1,20 @@
 // Help files that are damaged: help shows what makes sense, or ends with a
 // beep, and never reads or writes beyond what is there.
+#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "app/config_file.h"
+#include "common/config_file.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/window.h"
 
 namespace {
 
 using headless::rowText;
-
-constexpr int kEsc = 27, kEnter = 13, kRight = 1228;
 
 using HelpDamageTest = HelpTest;
 
@@ -46,7 +47,8 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     writeFile("t.idx", dosLines({"1", "", "1", "only", "1", c.offset}));
     writeFile("t.kwd", "");
     ASSERT_EQ(loadTestHelp(), 0);
-    helpAllocFails = c.allocFails;
+    dos::clearFaults();
+    if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
     ConfigFileSlots[0] = mine;
     auto before = headless::videoSnapshot();
     EXPECT_EQ(showHelp(""), 0);
@@ -91,7 +93,7 @@ TEST_F(HelpDamageTest, WindowsOffTheScreenAreClampedToIt) {
       topLeft = rowText(top, left + 1, left + 1);
       bottomRight = rowText(bottom, right - 1, right - 1);
     });
-    pc().key(kEsc);
+    pc().key(kKeyEsc);
     EXPECT_EQ(showHelp(""), 0);
     EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{c.left, c.top, c.right, c.bottom}));
     EXPECT_EQ(topLeft, "╔");
@@ -104,9 +106,9 @@ TEST_F(HelpDamageTest, WindowsOffTheScreenAreClampedToIt) {
 TEST_F(HelpDamageTest, AStepAboveTheItemCountIsTheCount) {
   writeHelp({page("T", {"a b c"}, {{1, 1, 11, "a"}, {1, 3, 12, "b"}, {1, 5, 13, "c"}}, 9)}, {1, 11});
   ASSERT_EQ(loadTestHelp(), 0);
-  pc().key(kRight);
-  pc().key(kEnter);  // item 0 still: topic 11, which is not there
-  pc().key(kEsc);    // ... so topic 1's page again
+  pc().key(kKeyRight);
+  pc().key(kKeyEnter);  // item 0 still: topic 11, which is not there
+  pc().key(kKeyEsc);    // ... so topic 1's page again
   EXPECT_EQ(showHelp(""), 0);
   EXPECT_TRUE(pc().tones.empty());
 }
@@ -121,7 +123,7 @@ TEST_F(HelpDamageTest, LongItemTextsAreCutAndItemsStayInTheTextArea) {
   ASSERT_EQ(loadTestHelp(), 0);
   std::vector<std::string> seen;
   pc().then([&] { seen = {rowText(7, 14, 40), rowText(19, 67, 69), rowText(8, 63, 69)}; });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   showHelp("");
   EXPECT_EQ(seen, (std::vector<std::string>{"abcdefghijklmnopqrstuvwx   ", "F ║", "Right ║"}));
 }
@@ -132,7 +134,7 @@ TEST_F(HelpDamageTest, ACentredLineWiderThanTheTextAreaStartsAtItsLeftEdge) {
   ASSERT_EQ(loadTestHelp(), 0);
   std::vector<std::string> seen;
   pc().then([&] { seen = {rowText(7, 13, 68), rowText(8, 13, 20), rowText(9, 12, 14)}; });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   showHelp("");
   EXPECT_EQ(seen, (std::vector<std::string>{" " + std::string(54, 'w') + " ", " wwwwww ", " ff"}));
 }

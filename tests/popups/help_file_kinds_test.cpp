@@ -8,14 +8,13 @@
 #include <functional>
 #include <string>
 
-#include "app/start.h"
+#include "common/help_topic.h"
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
 namespace {
-
-constexpr int kF1 = 1210;
 
 class HelpFileKindsTest : public HelpTest {
  protected:
@@ -50,11 +49,11 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
     c.make(root() / c.file);
 
     HotKeyTable.codes[0] = HotKeyTable.codes[1] = -1;
-    HotKeyTable.codes[2] = kF1;
+    HotKeyTable.codes[2] = kKeyF1;
     HotKeyTable.handlers[2] = onHelpHotKey;
     CurrentHelpTopic = "index";
     auto before = headless::videoSnapshot();
-    pc().key(kF1);
+    pc().key(kKeyF1);
     pc().idle(1);
     pc().key('x');
     EXPECT_EQ(get_key(), 'x');

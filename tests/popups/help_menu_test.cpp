@@ -5,15 +5,12 @@
 
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/screen.h"
 
 namespace {
 
 using headless::attrAt;
-
-constexpr int kEsc = 27, kEnter = 13, kF1 = 1210;
-constexpr int kUp = 1223, kDown = 1231, kLeft = 1226, kRight = 1228;
-constexpr int kHome = 1222, kEnd = 1230, kPgUp = 1224, kPgDn = 1232;
 
 class HelpMenuTest : public HelpTest {
  protected:
@@ -48,25 +45,25 @@ TEST_F(HelpMenuTest, KeysMoveTheSelectionAndWrapOnce) {
   };
   const Case cases[] = {
       {"nothing", {}, 7, 3, 0},
-      {"down twice", {kDown, kDown}, 7, 3, 2},
-      {"up from the first", {kUp}, 7, 3, 6},
-      {"down from the last", {kEnd, kDown}, 7, 3, 0},
-      {"right by the step", {kRight}, 7, 3, 3},
-      {"right past the end", {kRight, kRight, kRight}, 7, 3, 2},
-      {"left from the first", {kLeft}, 7, 3, 4},
-      {"home", {kDown, kDown, kHome}, 7, 3, 0},
-      {"end", {kEnd}, 7, 3, 6},
-      {"page keys under ten items", {kPgDn, kPgDn, kPgUp}, 7, 3, 0},
-      {"page down by count/10", {kPgDn, kPgDn}, 12, 1, 2},
-      {"page up wraps", {kPgUp}, 12, 1, 11},
-      {"step 0 keeps left and right still", {kDown, kRight, kLeft}, 7, 0, 1},
-      {"step above the count is the count", {kDown, kRight, kRight}, 7, 9, 1},
+      {"down twice", {kKeyDown, kKeyDown}, 7, 3, 2},
+      {"up from the first", {kKeyUp}, 7, 3, 6},
+      {"down from the last", {kKeyEnd, kKeyDown}, 7, 3, 0},
+      {"right by the step", {kKeyRight}, 7, 3, 3},
+      {"right past the end", {kKeyRight, kKeyRight, kKeyRight}, 7, 3, 2},
+      {"left from the first", {kKeyLeft}, 7, 3, 4},
+      {"home", {kKeyDown, kKeyDown, kKeyHome}, 7, 3, 0},
+      {"end", {kKeyEnd}, 7, 3, 6},
+      {"page keys under ten items", {kKeyPgDn, kKeyPgDn, kKeyPgUp}, 7, 3, 0},
+      {"page down by count/10", {kKeyPgDn, kKeyPgDn}, 12, 1, 2},
+      {"page up wraps", {kKeyPgUp}, 12, 1, 11},
+      {"step 0 keeps left and right still", {kKeyDown, kKeyRight, kKeyLeft}, 7, 0, 1},
+      {"step above the count is the count", {kKeyDown, kKeyRight, kKeyRight}, 7, 9, 1},
       {"keys that mean nothing", {'1', ' ', 8, 1198, 1211}, 7, 3, 0},
       {"a letter finds the next item", {'a'}, 7, 3, 2},
       {"letters are found without regard to case", {'A', 'A'}, 7, 3, 4},
       {"the search wraps round", {'a', 'a', 'a'}, 7, 3, 0},
-      {"a letter no item begins with", {kDown, 'z'}, 7, 3, 1},
-      {"a letter only the selection begins with", {kDown, 'B'}, 7, 3, 1},
+      {"a letter no item begins with", {kKeyDown, 'z'}, 7, 3, 1},
+      {"a letter only the selection begins with", {kKeyDown, 'B'}, 7, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,17 +71,17 @@ TEST_F(HelpMenuTest, KeysMoveTheSelectionAndWrapOnce) {
     for (int i = 7; i < c.count; ++i) texts.push_back("Item" + std::to_string(i));
     items(texts);
     std::vector<int> keys = c.keys;
-    keys.push_back(kEnter);
+    keys.push_back(kKeyEnter);
     EXPECT_EQ(run(keys, c.count, c.step), 100 + c.selected);
     EXPECT_EQ(HelpItems, nullptr) << "the menu releases its items";
   }
 }
 
 TEST_F(HelpMenuTest, EscapePlusMinusAndF1EndTheMenuWithTheirResults) {
-  for (auto [key, result] : {std::pair{kEsc, 0}, {int{'+'}, -1}, {int{'-'}, -2}, {kF1, 2}}) {
+  for (auto [key, result] : {std::pair{kKeyEsc, 0}, {int{'+'}, -1}, {int{'-'}, -2}, {kKeyF1, 2}}) {
     SCOPED_TRACE(key);
     items(kSeven);
-    EXPECT_EQ(run({kDown, key}, 7, 3), result);
+    EXPECT_EQ(run({kKeyDown, key}, 7, 3), result);
     EXPECT_EQ(HelpItems, nullptr);
   }
 }
@@ -92,13 +89,13 @@ TEST_F(HelpMenuTest, EscapePlusMinusAndF1EndTheMenuWithTheirResults) {
 TEST_F(HelpMenuTest, ItemsAreDrawnInTheNormalColoursAndTheSelectionApart) {
   items(kSeven);
   std::vector<uint8_t> seen;
-  pc().key(kDown);
+  pc().key(kKeyDown);
   pc().then([&] {
     for (int row = 5; row <= 7; ++row) seen.push_back(attrAt(row, 10));
     seen.push_back(attrAt(6, 13));  // the last letter of "beta"
     seen.push_back(attrAt(6, 14));  // beyond it
   });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   runHelpItemMenu(7, 3, 14, 4, 7, 0);
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x4E, 0x07, 0x4E, 0x07, 0x07}));
   EXPECT_EQ(headless::rowText(6, 10, 13), "beta");
@@ -110,7 +107,7 @@ TEST_F(HelpMenuTest, MonochromeUsesGreyOnBlackAndInverseSelection) {
   items(kSeven);
   std::vector<uint8_t> seen;
   pc().then([&] { seen = {attrAt(5, 10), attrAt(6, 10)}; });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   runHelpItemMenu(7, 3, 14, 4, 7, 0);
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x70, 0x07}));
 }

@@ -13,6 +13,7 @@
 
 #include "popups/help.h"
 #include "popups/help_index.h"
+#include "popups/help_viewer.h"
 #include "support/fixture.h"
 
 class HelpTest : public MachineTest {

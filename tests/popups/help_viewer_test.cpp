@@ -2,12 +2,14 @@
 // and what it puts back.
 #include <cstring>
 
-#include "app/config_file.h"
 #include "app/start.h"
 #include "colors/color_settings.h"
+#include "common/config_file.h"
+#include "common/help_topic.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
@@ -16,8 +18,6 @@ namespace {
 
 using headless::attrAt;
 using headless::rowText;
-
-constexpr int kEsc = 27, kEnter = 13, kF1 = 1210, kDown = 1231;
 
 class HelpViewerTest : public HelpTest {
  protected:
@@ -34,7 +34,7 @@ class HelpViewerTest : public HelpTest {
   // match nothing (a zero would end the table).
   static void registerHelpKey() {
     HotKeyTable.codes[0] = HotKeyTable.codes[1] = -1;
-    HotKeyTable.codes[2] = kF1;
+    HotKeyTable.codes[2] = kKeyF1;
     HotKeyTable.handlers[2] = onHelpHotKey;
   }
   // Records the title on screen each time the program next waits.
@@ -53,7 +53,7 @@ TEST_F(HelpViewerTest, PageShowsInItsWindowWithCaptionsCentredLinesAndItems) {
     for (auto [r, c] : {std::pair{5, 11}, {7, 36}, {9, 16}, {9, 23}, {21, 12}, {21, 72}, {6, 71}, {20, 72}})
       attrs.push_back(attrAt(r, c));
   });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   EXPECT_EQ(showHelp("index"), 0);
   const std::vector<std::string> golden = {
       "                                                                                ",
@@ -99,7 +99,7 @@ TEST_F(HelpViewerTest, TopicNamesAreLookedUpInTheKeywordFile) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> titles;
     recordTitle(titles);
-    pc().key(kEsc);
+    pc().key(kKeyEsc);
     EXPECT_EQ(showHelp(c.name), 0);
     EXPECT_EQ(titles, std::vector<std::string>{c.title});
   }
@@ -115,7 +115,7 @@ TEST_F(HelpViewerTest, WithoutTopicOneAnUnknownTopicBeepsAndShowsNothing) {
   EXPECT_EQ(headless::videoSnapshot(), before);
 
   // An item leading to a topic that is not there ends help the same way.
-  pc().key(kEnter);
+  pc().key(kKeyEnter);
   EXPECT_EQ(showHelp("three"), 0);
   EXPECT_EQ(pc().tones.size(), 2u);
   EXPECT_EQ(headless::videoSnapshot(), before);
@@ -130,7 +130,7 @@ TEST_F(HelpViewerTest, PlusAndMinusWalkTheIndexAndStopAtBothEnds) {
     pc().key(key);
     recordTitle(titles);
   }
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   EXPECT_EQ(showHelp(""), 0);
   EXPECT_EQ(titles, (std::vector<std::string>{"Index", "Index", "Using help", "Second", "Second"}));
 }
@@ -139,12 +139,12 @@ TEST_F(HelpViewerTest, ItemsLeadToTheirTopicsAndTopicZeroLeaves) {
   writeThreePages();
   std::vector<std::string> titles;
   recordTitle(titles);
-  pc().key(kEnter);  // Alpha: topic 2
+  pc().key(kKeyEnter);  // Alpha: topic 2
   recordTitle(titles);
-  pc().key(kEnter);  // Back: topic 1
+  pc().key(kKeyEnter);  // Back: topic 1
   recordTitle(titles);
-  pc().key(kDown);
-  pc().key(kEnter);  // Beta: topic 0 leaves help
+  pc().key(kKeyDown);
+  pc().key(kKeyEnter);  // Beta: topic 0 leaves help
   EXPECT_EQ(showHelp("index"), 0);
   EXPECT_EQ(titles, (std::vector<std::string>{"Index", "Using help", "Index"}));
   EXPECT_EQ(window_count, 0);
@@ -155,11 +155,11 @@ TEST_F(HelpViewerTest, F1InsideHelpShowsTopicTwo) {
   registerHelpKey();
   CurrentHelpTopic = "second";
   std::vector<std::string> titles;
-  pc().key(kF1);
+  pc().key(kKeyF1);
   recordTitle(titles);
-  pc().key(kF1);
+  pc().key(kKeyF1);
   recordTitle(titles);
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   pc().idle(1);
   pc().key('q');
   EXPECT_EQ(get_key(), 'q');
@@ -187,7 +187,7 @@ TEST_F(HelpViewerTest, ColoursComeFromTheSettingsUnlessBothAreZero) {
       item = attrAt(9, 23);
       selected = attrAt(9, 16);
     });
-    pc().key(kEsc);
+    pc().key(kKeyEsc);
     showHelp("index");
     EXPECT_EQ(window, c.window);
     EXPECT_EQ(item, c.item);
@@ -207,7 +207,7 @@ TEST_F(HelpViewerTest, OnTallScreensTheWindowMovesDownByThePopUpOffset) {
       for (int r = 1; r <= screenRows && !frameRow; ++r)
         if (rowText(r, 11, 11) == "╔") frameRow = r;
     });
-    pc().key(kEsc);
+    pc().key(kKeyEsc);
     showHelp("index");
     EXPECT_EQ(frameRow, top);
   }
@@ -217,11 +217,11 @@ TEST_F(HelpViewerTest, APageWithoutItemsWaitsForEscapeAlone) {
   writeHelp({page("Plain", {"nothing to choose"})}, {1});
   ASSERT_EQ(loadTestHelp(), 0);
   std::vector<std::string> titles;
-  for (int key : {kEnter, int{'+'}, kF1, int{'a'}, kDown}) {
+  for (int key : {int{kKeyEnter}, int{'+'}, int{kKeyF1}, int{'a'}, int{kKeyDown}}) {
     pc().key(key);
     recordTitle(titles);
   }
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   EXPECT_EQ(showHelp(""), 0);
   EXPECT_EQ(titles, std::vector<std::string>(5, "Plain"));
   EXPECT_EQ(window_count, 0);
@@ -236,7 +236,7 @@ TEST_F(HelpViewerTest, ALongPageScrollsInsideItsTextArea) {
   pc().then([&] {
     for (int r = 6; r <= 20; ++r) seen.push_back(rowText(r, 14, 20));
   });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   showHelp("");
   // Text rows 7 to 19 show the last twelve lines and the empty row the line
   // break after the last one opened; frame rows stay.
@@ -250,7 +250,7 @@ TEST_F(HelpViewerTest, ALongPageScrollsInsideItsTextArea) {
 TEST_F(HelpViewerTest, WithoutAnIndexF1OnlyBeeps) {
   registerHelpKey();
   auto before = headless::videoSnapshot();
-  pc().key(kF1);
+  pc().key(kKeyF1);
   pc().idle(1);
   pc().key('x');
   EXPECT_EQ(get_key(), 'x');
@@ -296,9 +296,9 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
         renameToProgramHelp();
       }
     });
-    pc().key(kF1);
+    pc().key(kKeyF1);
     recordTitle(titles);
-    if (present) pc().key(kEsc);  // else F1 only beeps and the menu waits on
+    if (present) pc().key(kKeyEsc);  // else F1 only beeps and the menu waits on
     pc().idle(1);                  // help drops type-ahead as it ends
     pc().then([&] {
       if (!present) {  // too late: the one search is over
@@ -306,9 +306,9 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
         renameToProgramHelp();
       }
     });
-    pc().key(kF1);
+    pc().key(kKeyF1);
     recordTitle(titles);
-    if (present) pc().key(kEsc);
+    if (present) pc().key(kKeyEsc);
     pc().idle(1);
     pc().key('x');
     EXPECT_EQ(testing_support::runToExit(runMoCfg), 0);
@@ -348,13 +348,13 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   auto video = headless::videoSnapshot();
 
   int16_t slotDuring = 0, savedDuring = 0, activeDuring = 0;
-  pc().key(kF1);
+  pc().key(kKeyF1);
   pc().then([&] {
     slotDuring = HotKeyTable.codes[2];
     savedDuring = SavedHelpHotKey;
     activeDuring = HelpActive;
   });
-  std::vector<uint8_t> escapeAndTypeAhead = headless::keyBytes(kEsc);
+  std::vector<uint8_t> escapeAndTypeAhead = headless::keyBytes(kKeyEsc);
   for (char c : std::string("xyz")) escapeAndTypeAhead.push_back(static_cast<uint8_t>(c));
   pc().keys(escapeAndTypeAhead);
   pc().idle(1);
@@ -362,9 +362,9 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   EXPECT_EQ(get_key(), 'q');
 
   EXPECT_EQ(slotDuring, -1);
-  EXPECT_EQ(savedDuring, kF1);
+  EXPECT_EQ(savedDuring, kKeyF1);
   EXPECT_EQ(activeDuring, 1);
-  EXPECT_EQ(HotKeyTable.codes[2], kF1);
+  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(HelpActive, 0);
   EXPECT_EQ(headless::videoSnapshot(), video);
   EXPECT_EQ(ConfigFileSlots[0], mine);
@@ -396,14 +396,14 @@ TEST_F(HelpViewerTest, HelpDoesNotOpenInsideItself) {
   HotKeyTable.handlers[3] = onHelpHotKey;
   int windows = 0;
   std::vector<uint8_t> page;
-  pc().key(kF1);
+  pc().key(kKeyF1);
   pc().then([&] { page = headless::videoSnapshot(); });
   pc().key(kAltH);
   pc().then([&] {
     windows = window_count;
     EXPECT_EQ(headless::videoSnapshot(), page);
   });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   pc().idle(1);
   pc().key('q');
   EXPECT_EQ(get_key(), 'q');

@@ -6,7 +6,6 @@
 #include "platform/dos_process.h"
 #include "platform/pc.h"
 #include "popups/launcher_fixture.h"
-#include "popups/launcher_swap.h"
 #include "ui/screen.h"
 #include "ui/video.h"
 
@@ -44,17 +43,6 @@ TEST(SplitArguments, BlanksSeparateAndTheNineteenthTakesTheRest) {
   EXPECT_EQ(split(words(1, 25).c_str()), nineteen);
   nineteen.back() = "w19";
   EXPECT_EQ(split(words(1, 19).c_str()), nineteen);
-}
-
-TEST(DeleteCharAt, RemovesOneCharacter) {
-  char text[] = "!hello";
-  deleteCharAt(text, 0);
-  EXPECT_STREQ(text, "hello");
-  deleteCharAt(text, 4);
-  EXPECT_STREQ(text, "hell");
-  deleteCharAt(text, 4);  // the terminating NUL stays
-  deleteCharAt(text, -1);
-  EXPECT_STREQ(text, "hell");
 }
 
 TEST_F(LauncherTest, ArgumentsReachTheChildAsTheyAreWithoutAShell) {
@@ -317,37 +305,12 @@ TEST_F(LauncherTest, RowsChangedByTheChildArePutBack) {
   }
 }
 
-TEST_F(LauncherTest, SwapKitPicksItsDirectoryAndRunsTheChild) {
-  struct Case {
-    const char *swapdir, *given, *temp, *tmp, *want;
-  };
-  const Case cases[] = {
-      {"/swap", "/given", "/temp", "/tmp1", "/swap"},
-      {nullptr, "/given", "/temp", "/tmp1", "/given"},
-      {nullptr, "", "/temp", "/tmp1", "/temp"},
-      {nullptr, "", nullptr, "/tmp1", "/tmp1"},
-      {nullptr, "", nullptr, nullptr, ""},
-  };
-  auto put = [](const char* name, const char* value) {
-    value ? setenv(name, value, 1) : unsetenv(name);
-  };
-  for (const Case& c : cases) {
-    put("SWAPDIR", c.swapdir);
-    put("TEMP", c.temp);
-    put("TMP", c.tmp);
-    swapkit::configure(c.given, swapkit::kAllMedia);
-    EXPECT_EQ(swapkit::swapDirectory(), c.want);
-  }
-
-  unsetenv("SWAPDIR");
+TEST_F(LauncherTest, WithSwappingOnTheChildRunsAsInPlace) {
   ColorSettings.swapOnRun = 1;
   setenv("EXIT_CODE", "4", 1);
   EXPECT_EQ(runProgram(recorder_.c_str(), "one two", ""), 4);
   EXPECT_EQ(record("args"), (std::vector<std::string>{"[one]", "[two]"}));
-  EXPECT_EQ(swapkit::swapDirectory(), work_.string());  // the current directory
-  EXPECT_EQ(swapkit::swapMedia(), 255);
   EXPECT_EQ(pc().tones.size(), 1u);
-  EXPECT_EQ(swapkit::launch("", (root_ / "missing").c_str(), nullptr, nullptr), -1);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include "colors/color_settings.h"
-#include "platform/dos_files.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_process.h"
 #include "platform/pc.h"
 #include "popups/critical_error.h"

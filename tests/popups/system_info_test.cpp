@@ -6,6 +6,7 @@
 #include "platform/dos_process.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
+#include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -66,7 +67,7 @@ class SystemInfoTest : public MachineTest {
     dos::setClock(readFixedTime);
     figures = {412344, 7954771968UL, dos::HeapState::Intact, dos::HeapState::Empty};
     dos::setHeapFigures(readFigures);
-    HotKeyTable.codes[0] = 1201;
+    HotKeyTable.codes[0] = kKeyAltM;
     HotKeyTable.handlers[0] = onSystemInfoHotKey;
   }
 
@@ -109,7 +110,7 @@ TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
     show_cursor();
     auto video = headless::videoSnapshot();
 
-    pc().key(1201);
+    pc().key(kKeyAltM);
     pc().idle(2);
     captureWhenWaiting(top);
     pc().key('x');
@@ -128,7 +129,7 @@ TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
 }
 
 TEST_F(SystemInfoTest, FiguresAreRedrawnInPlaceWhileNoKeyIsWaiting) {
-  pc().key(1201);
+  pc().key(kKeyAltM);
   pc().idle(1);
   pc().then([] {
     fixedTime.minute = 43;
@@ -147,9 +148,9 @@ TEST_F(SystemInfoTest, FiguresAreRedrawnInPlaceWhileNoKeyIsWaiting) {
 }
 
 TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
-  pc().key(1201);
+  pc().key(kKeyAltM);
   pc().idle(1);
-  pc().key(1201);  // ends the refresh; the nested call returns at once
+  pc().key(kKeyAltM);  // ends the refresh; the nested call returns at once
   std::string timeRow;
   pc().then([&] {
     EXPECT_EQ(SystemInfoActive, 1);
@@ -178,7 +179,7 @@ class PollingBackend : public headless::HeadlessBackend {
 TEST_F(SystemInfoTest, RefreshLoopWaitsBetweenPollsAndFlushStaysInstant) {
   PollingBackend backend;
   pc::reset(&backend);
-  backend.key(1201);
+  backend.key(kKeyAltM);
   backend.idle(4);
   backend.key('x');
   backend.text("yz");

@@ -2,10 +2,12 @@
 // viewer, and its messages for bad sources.
 #include "help_compiler.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -13,8 +15,6 @@ namespace {
 
 using headless::attrAt;
 using headless::rowText;
-
-constexpr int kEsc = 27, kEnter = 13, kDown = 1231;
 
 const char* kIndexSource = R"(# the index
 topic   1 index
@@ -79,7 +79,10 @@ TEST_F(HelpCompilerTest, FilesReadBackThroughTheLoader) {
   const double numbers[] = {1, 2, 7};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_STREQ(HelpIndex[i].name, names[i]);
+    // Each entry is three lines after the three of the header: name, topic, offset.
+    std::size_t at = 0;
+    for (int line = 0; line < 3 + 3 * i; ++line) at = out.index.find("\r\n", at) + 2;
+    EXPECT_EQ(out.index.compare(at, std::strlen(names[i]) + 2, std::string(names[i]) + "\r\n"), 0);
     EXPECT_EQ(HelpIndex[i].topicNumber, numbers[i]);
     auto offset = static_cast<std::size_t>(HelpIndex[i].pageOffset);
     ASSERT_LT(offset, out.pages.size());
@@ -111,7 +114,7 @@ TEST_F(HelpCompilerTest, ItemsLieOnTheirWordsInTheirOrder) {
     rows = {rowText(7, 14, 67), rowText(8, 14, 20), rowText(9, 14, 40), rowText(10, 14, 25)};
     attrs = {attrAt(7, 38), attrAt(7, 43), attrAt(7, 44), attrAt(9, 16), attrAt(9, 23), attrAt(10, 16)};
   });
-  pc().key(kEsc);
+  pc().key(kKeyEsc);
   EXPECT_EQ(showHelp("Start"), 0);
   EXPECT_EQ(rows[0], std::string(16, ' ') + "Centred Middle item" + std::string(19, ' '));
   EXPECT_EQ(rows[1], "plain  ");
@@ -125,12 +128,12 @@ TEST_F(HelpCompilerTest, ItemsLieOnTheirWordsInTheirOrder) {
   // Bottom leads to "exit" and closes help.
   for (auto [downs, title] : {std::pair{0, "Help ─ on help"}, {1, ""}, {2, "Second"}, {3, "Second"}}) {
     SCOPED_TRACE(downs);
-    for (int i = 0; i < downs; ++i) pc().key(kDown);
-    pc().key(kEnter);
+    for (int i = 0; i < downs; ++i) pc().key(kKeyDown);
+    pc().key(kKeyEnter);
     std::string seen;
     if (*title) {
       pc().then([&] { seen = captionOnScreen(); });
-      pc().key(kEsc);
+      pc().key(kKeyEsc);
     }
     EXPECT_EQ(showHelp("index"), 0);
     EXPECT_EQ(seen, title);

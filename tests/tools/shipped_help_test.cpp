@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "popups/help_test_support.h"
+#include "ui/key_codes.h"
 #include "ui/window.h"
 
 namespace {
-
-constexpr int kEsc = 27, kEnter = 13, kDown = 1231, kF1 = 1210;
 
 class ShippedHelpTest : public HelpTest {
  protected:
@@ -23,7 +22,7 @@ class ShippedHelpTest : public HelpTest {
     for (int k : keys) pc().key(k);
     std::string title;
     pc().then([&] { title = captionOnScreen(); });
-    pc().key(kEsc);
+    pc().key(kKeyEsc);
     showHelp(topic);
     return title;
   }
@@ -34,7 +33,7 @@ TEST_F(ShippedHelpTest, EachScreensTopicHasItsOwnPage) {
   EXPECT_EQ(titleAfter("mo_cfg"), "The Main Menu");
   EXPECT_EQ(titleAfter("keys"), "The Key-Binding Editor");
   EXPECT_EQ(titleAfter("set_colors"), "The Colour Screen");
-  EXPECT_EQ(titleAfter("keys", {kF1}), "Using Help");
+  EXPECT_EQ(titleAfter("keys", {kKeyF1}), "Using Help");
   EXPECT_TRUE(pc().tones.empty());
 }
 
@@ -48,8 +47,8 @@ TEST_F(ShippedHelpTest, PlusWalksEveryPageAndTheIndexLeadsToAllOthers) {
 
   std::set<std::string> reached;
   for (int i = 0; i + 1 < HelpIndexCount; ++i) {
-    std::vector<int> keys(static_cast<std::size_t>(i), kDown);
-    keys.push_back(kEnter);
+    std::vector<int> keys(static_cast<std::size_t>(i), kKeyDown);
+    keys.push_back(kKeyEnter);
     reached.insert(titleAfter("index", keys));
   }
   reached.insert("MO-CFG Help");

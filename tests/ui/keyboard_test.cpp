@@ -4,6 +4,7 @@
 
 #include "platform/pc.h"
 #include "support/fixture.h"
+#include "ui/key_codes.h"
 
 namespace {
 std::string calls;
@@ -35,10 +36,10 @@ TEST_F(KeyboardTest, ExtendedKeysAndControlKeys) {
 TEST_F(KeyboardTest, EscIsNeverAHotKey) {
   HotKeyTable.codes[0] = 27;
   HotKeyTable.handlers[0] = handlerA;
-  HotKeyTable.codes[1] = 1201;
+  HotKeyTable.codes[1] = kKeyAltM;
   HotKeyTable.handlers[1] = handlerB;
   pc().key(27);
-  pc().key(1201);
+  pc().key(kKeyAltM);
   pc().key(27);
   EXPECT_EQ(get_key(), 27);
   EXPECT_EQ(get_key(), 27);
@@ -46,11 +47,11 @@ TEST_F(KeyboardTest, EscIsNeverAHotKey) {
 }
 
 TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
-  HotKeyTable.codes[0] = 1210;
+  HotKeyTable.codes[0] = kKeyF1;
   HotKeyTable.handlers[0] = handlerA;
-  HotKeyTable.codes[1] = 1210;
+  HotKeyTable.codes[1] = kKeyF1;
   HotKeyTable.handlers[1] = handlerB;
-  pc().key(1210);
+  pc().key(kKeyF1);
   pc().key('x');
   EXPECT_EQ(get_key(), 'x');
   EXPECT_EQ(calls, "AB");
@@ -58,24 +59,24 @@ TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
 
 TEST_F(KeyboardTest, ZeroEndsTableAndMinusOneSkipsSlot) {
   HotKeyTable.codes[0] = 0;
-  HotKeyTable.codes[1] = 1201;
+  HotKeyTable.codes[1] = kKeyAltM;
   HotKeyTable.handlers[1] = handlerA;
-  pc().key(1201);
-  EXPECT_EQ(get_key(), 1201);  // slot 1 is never consulted
+  pc().key(kKeyAltM);
+  EXPECT_EQ(get_key(), kKeyAltM);  // slot 1 is never consulted
 
   HotKeyTable.codes[0] = -1;
   HotKeyTable.handlers[0] = handlerB;
-  pc().key(1201);
+  pc().key(kKeyAltM);
   pc().key('y');
   EXPECT_EQ(get_key(), 'y');
   EXPECT_EQ(calls, "A");
 }
 
 TEST_F(KeyboardTest, HotKeyInsideHandlerIsDispatchedAgain) {
-  HotKeyTable.codes[0] = 1182;
+  HotKeyTable.codes[0] = kKeyAltS;
   HotKeyTable.handlers[0] = nestedReader;
-  pc().key(1182);
-  pc().key(1182);
+  pc().key(kKeyAltS);
+  pc().key(kKeyAltS);
   pc().key('1');  // read by the inner handler
   pc().key('2');  // read by the outer handler
   pc().key('z');

@@ -353,6 +353,7 @@ bool KeyDecoder::takeReply(std::string_view seq) {
     int state = parameter(p, 1);  // 1 set, 2 reset, 3 always set, 4 always reset
     if (parameter(p, 0) == 2026 && (state == 1 || state == 2)) replies_.syncOutput = true;
     if (parameter(p, 0) == 1036 && (state == 1 || state == 3)) replies_.metaEscapeSet = true;
+    if (parameter(p, 0) == 1036 && state == 2) replies_.metaEscapeReset = true;
     return true;
   }
   return false;

@@ -49,6 +49,7 @@ struct TerminalReplies {
   bool kittyKeyboard = false;  // CSI ? flags u: the kitty keyboard protocol
   bool syncOutput = false;     // CSI ? 2026 ; 1|2 $ y: synchronized output
   bool metaEscapeSet = false;  // CSI ? 1036 ; 1|3 $ y: Meta sent as Esc already
+  bool metaEscapeReset = false;  // CSI ? 1036 ; 2 $ y: Meta as Esc off, can be set
 };
 
 class KeyDecoder {

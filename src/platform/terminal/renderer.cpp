@@ -94,6 +94,9 @@ std::string Renderer::render(const Frame& f) {
   if (tooSmall(f.rows)) return notice(f.rows);
   noticeCols_ = noticeRows_ = -1;
   std::string out;
+  // A cursor that the frame hides goes before the text, so that it is never
+  // seen over the text being drawn; one it shows goes after, where it stays.
+  if (f.cursor == CursorLook::Hidden) setCursorLook(out, f.cursor);
   size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
   if (!valid_ || lastRows_ != f.rows) {
     out += caps_.sgr0;

@@ -118,9 +118,9 @@ class TerminalBackend : public pc::Backend {
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
-    start_ = smkx + kReportOtherKeys + kMetaEscape;
+    start_ = smkx + kReportOtherKeys;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
-    stop_ = std::string(kMetaPlain) + kPlainOtherKeys + rmkx;
+    stop_ = std::string(kPlainOtherKeys) + rmkx;
     start_ += kMouseOn;
     stop_ = kMouseOff + stop_;
     if (pcPaletteWanted) {
@@ -297,15 +297,20 @@ class TerminalBackend : public pc::Backend {
     keys.insert(keys.end(), got.begin(), got.end());
   }
 
-  // Acts on the terminal's answers to the start-up queries: the kitty
-  // keyboard protocol is pushed now, and popped wherever the other modes go.
-  // Where Meta was sent as Esc before (VTE's default), it stays so.
+  // Acts on the terminal's answers to the start-up queries: Meta as Esc and
+  // the kitty keyboard protocol are turned on now, and off again wherever
+  // the other modes go. Only a terminal that said Meta as Esc is off gets it
+  // turned on (and off at the end): one that had it on keeps it, and one
+  // that has not answered yet is left as it is, so an early end never resets
+  // a mode the terminal had. Until then its 8-bit Meta is read as Alt.
   void takeReplies() {
     const TerminalReplies& r = decoder_.replies();
     bool changed = false;
-    if (r.metaEscapeSet && !metaKept_) {
-      metaKept_ = true;
-      stop_.erase(stop_.find(kMetaPlain), std::strlen(kMetaPlain));
+    if (r.metaEscapeReset && !metaEscape_) {
+      metaEscape_ = true;
+      tty::write(kMetaEscape);
+      start_ += kMetaEscape;
+      stop_ = kMetaPlain + stop_;
       changed = true;
     }
     if (r.kittyKeyboard && !kittyKeys_) {
@@ -368,7 +373,7 @@ class TerminalBackend : public pc::Backend {
   bool closed_ = false;
   bool queried_ = false;    // the start-up queries were sent
   bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
-  bool metaKept_ = false;   // Meta as Esc was on before: left on at the end
+  bool metaEscape_ = false;  // Meta as Esc turned on by the program
 };
 
 }  // namespace

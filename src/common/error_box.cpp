@@ -1,4 +1,4 @@
-#include "app/error_box.h"
+#include "common/error_box.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "common/config_file.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "platform/dos_critical.h"
+#include "platform/dos_faults.h"
 #include "platform/dos_files.h"
 
 class ConfigFileTest : public ScratchDirTest {

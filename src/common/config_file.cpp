@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "common/config_file.h"
 
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/dos_search.h"
 #include "platform/pc.h"
 #include "ui/screen.h"
 

@@ -11,9 +11,11 @@ namespace dos {
 struct File;
 }
 
-inline constexpr int kConfigFileSlots = 4;
+// Every caller uses slot 0; the help files and the key-binding file save the
+// stream it holds and put it back after their own use.
+inline constexpr int kConfigFileSlots = 1;
 
-// Open streams by slot number; every caller uses slot 0.
+// Open streams by slot number.
 extern dos::File* ConfigFileSlots[kConfigFileSlots];
 
 // 1 once a write of the current save failed; cleared when a file is opened

@@ -1,0 +1,3 @@
+#include "common/help_topic.h"
+
+const char* CurrentHelpTopic = "index";

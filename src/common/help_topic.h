@@ -1,0 +1,6 @@
+// The help topic that F1 shows.
+#pragma once
+
+// Name of the help topic that F1 shows; always one of the static topic names.
+// Start-up and the configuration screens set it, the help hot key reads it.
+extern const char* CurrentHelpTopic;

@@ -1,0 +1,48 @@
+#include "platform/dos_critical.h"
+
+#include "platform/dos_files.h"
+#include "platform/dos_process.h"
+#include "platform/pc.h"
+
+namespace dos {
+
+namespace {
+
+// DOS's own handler, in force until the program installs its own and while
+// the shell runs a child: its prompt at the cursor (dos_process.h).
+int dosDefaultHandler(int code) { return dosCriticalPrompt(code); }
+
+CriticalHandler criticalVector = dosDefaultHandler;
+
+}  // namespace
+
+CriticalHandler getCriticalVector() { return criticalVector; }
+
+void setCriticalVector(CriticalHandler handler) {
+  criticalVector = handler ? handler : dosDefaultHandler;
+}
+
+int deviceErrorCode(int err) {
+  switch (err) {
+    case EROFS: return 0;
+    case ENXIO:
+    case ENODEV: return 1;
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+    case EHOSTDOWN: return 2;
+    case EIO: return 8;
+    default: return -1;
+  }
+}
+
+bool retryAfterDeviceError(int err) {
+  int code = deviceErrorCode(err);
+  if (code < 0) return false;
+  int answer = criticalVector(code);
+  if (answer == 1) return true;
+  if (answer == 3) return false;  // fail: the call fails as an ordinary error
+  abandonSave();
+  pc::exitProgram(1);
+}
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+// The case-blind directory search of the DOS file services.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Looks in directory `dir` for a regular file named `name`, the exact name
+// first and then without regard to ASCII case. On success stores the name as
+// it is on disk in `onDisk`.
+bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
+
+// Looks in directory `dir` (not empty) for an entry of any kind named `name`,
+// the exact name first and then without regard to ASCII case; on success
+// stores the name as it is on disk in `onDisk`.
+bool findEntryNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
+
+// Looks for regular files named `names` along the directories `dirs` (""
+// the current directory): for each name, the first directory that holds it,
+// by its exact name or else without regard to ASCII case. A directory is
+// read at most once for all the names still wanted there, not at all when
+// they exist under their exact names, and a directory met again (under the
+// same or another name) is skipped. Returns for each name the index in
+// `dirs` of its directory, -1 when none holds it (or the name is empty);
+// onDisk[i] is then the name as it is on disk.
+std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
+                                 const std::vector<std::string>& names,
+                                 std::vector<std::string>& onDisk);
+
+}  // namespace dos
