@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "colors/colors_state.h"
+#include "common/common_state.h"
 #include "platform/platform_state.h"
 #include "popups/popups_state.h"
 #include "ui/ui_state.h"
@@ -9,6 +10,7 @@
 void resetProgramState() {
   pc::resetPlatformState();
   reset_ui_state();
+  resetCommonState();
   resetColorsState();
   resetPopupsState();  // after the platform: it puts DOS's own handler back too
   resetAppState();

@@ -2,12 +2,8 @@
 
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
-#include "common/config_file.h"
-#include "common/help_topic.h"
 
 void resetAppState() {
   resetKeyCatalogue();
   TaggedKey = -1;
-  resetConfigFiles();
-  CurrentHelpTopic = "index";
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/dos_process.h"
 #include "platform/dos_search.h"
 #include "platform/pc.h"
 #include "ui/screen.h"
@@ -21,8 +22,15 @@ int configWriteFailed = 0;
 int configWriteError = 0;
 
 namespace {
-// Slots whose stream was opened for writing.
-bool slotWriting[kConfigFileSlots];
+
+// What the text-file routines keep between calls, beside ConfigFileSlots,
+// configWriteFailed and configWriteError; empty at load.
+struct ConfigFileState {
+  bool writing[kConfigFileSlots] = {};  // the slot's stream was opened for writing
+  std::string found;                    // findOnSearchPath's last result, which it returns
+};
+ConfigFileState files;
+
 }  // namespace
 
 namespace {
@@ -47,8 +55,8 @@ constexpr long kLongestLine = 65536;
 dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   dos::File* f = dos::open(name, mode);
   ConfigFileSlots[slot] = f;
-  slotWriting[slot] = mode[0] == 'w';
-  if (slotWriting[slot]) {
+  files.writing[slot] = mode[0] == 'w';
+  if (files.writing[slot]) {
     // A save that cannot open its file fails like one that cannot write it.
     configWriteFailed = f ? 0 : 1;
     configWriteError = f ? 0 : errno;
@@ -61,7 +69,7 @@ dos::File* openConfigFile(const char* name, const char* mode, int slot) {
 dos::File* openConfigFileIfRegular(const char* name, int slot) {
   dos::File* f = dos::open(name, "r");
   ConfigFileSlots[slot] = f;
-  slotWriting[slot] = false;
+  files.writing[slot] = false;
   if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
   return f;
 }
@@ -100,9 +108,9 @@ int writeConfigInt(int16_t value, int slot) {
 
 int closeConfigFile(int slot) {
   dos::File* f = ConfigFileSlots[slot];
-  bool writing = slotWriting[slot];
+  bool writing = files.writing[slot];
   ConfigFileSlots[slot] = nullptr;
-  slotWriting[slot] = false;
+  files.writing[slot] = false;
   if (!f) return writing ? -1 : 0;  // a save whose file did not open
   if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {
@@ -119,8 +127,8 @@ void resetConfigFiles() {
   for (int slot = 0; slot < kConfigFileSlots; ++slot) {
     if (ConfigFileSlots[slot]) dos::close(ConfigFileSlots[slot]);
     ConfigFileSlots[slot] = nullptr;
-    slotWriting[slot] = false;
   }
+  files = ConfigFileState{};
   configWriteFailed = 0;
   configWriteError = 0;
 }
@@ -145,15 +153,7 @@ std::string absoluteDir(const std::string& dir) {
 
 std::vector<std::string> searchPathDirs() {
   std::vector<std::string> dirs{"."};
-  const char* path = std::getenv("PATH");
-  std::string list = path ? path : "";
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t colon = list.find(':', start);
-    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    start = colon == std::string::npos ? list.size() + 1 : colon + 1;
-    if (!entry.empty()) dirs.push_back(entry);
-  }
+  for (std::string& dir : dos::pathDirectories()) dirs.push_back(std::move(dir));
   return dirs;
 }
 
@@ -168,7 +168,6 @@ std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
 }
 
 const char* findOnSearchPath(const char* name) {
-  static std::string result;
   if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
   std::string given = name;
   std::string dir, base = given;
@@ -177,8 +176,8 @@ const char* findOnSearchPath(const char* name) {
     base = given.substr(slash + 1);
   }
   // A name with a directory is looked for there only.
-  result = findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
-  return result.empty() ? nullptr : result.c_str();
+  files.found = findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
+  return files.found.empty() ? nullptr : files.found.c_str();
 }
 
 std::string saveTargetPath(const char* name, const char* fallback) {

@@ -60,7 +60,7 @@ void resetConfigFiles();
 // The full path of the first file named `name` (without regard to case) in
 // the current directory, then in each PATH directory; null when there is
 // none, or when name is empty or holds wildcards. The result lives in a
-// static buffer that the next search overwrites.
+// buffer of the text-file routines' own that the next search overwrites.
 const char* findOnSearchPath(const char* name);
 
 // The path a save of `name` writes: the file findOnSearchPath finds; else

@@ -1,0 +1,9 @@
+#include "common/common_state.h"
+
+#include "common/config_file.h"
+#include "common/help_topic.h"
+
+void resetCommonState() {
+  resetConfigFiles();
+  CurrentHelpTopic = "index";
+}
