@@ -122,7 +122,7 @@ class ProgramStateTest : public LauncherTest {
   // then the colour screen (a step, a scheme, a save). The help files are
   // the ones the build made.
   Seen scriptedRun() {
-    HelpFileDirs = {MO_CFG_HELP_DIR};
+    setHelpFileDirs({MO_CFG_HELP_DIR});
     // Figures that stay put, so that two runs can be compared.
     dos::setClock([] { return dos::DateTime{2024, 5, 6, 7, 8}; });
     dos::setHeapFigures([] {

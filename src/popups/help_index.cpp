@@ -68,6 +68,11 @@ std::vector<std::string> defaultHelpFileDirs() {
   return dirs;
 }
 
+void setHelpFileDirs(std::vector<std::string> dirs) {
+  HelpFileDirs = std::move(dirs);
+  helpFileDirsSet = true;
+}
+
 std::vector<std::string> findHelpFiles(const std::vector<std::string>& names) {
   if (!helpFileDirsSet) {
     helpFileDirsSet = true;
@@ -154,5 +159,5 @@ void resetHelpIndex() {
   HelpTextPath.clear();
   HelpIndexPath.clear();
   HelpFileDirs.clear();
-  helpFileDirsSet = true;  // tests search only where they say
+  helpFileDirsSet = false;
 }

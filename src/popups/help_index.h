@@ -27,8 +27,11 @@ extern int16_t HelpIndexCount;
 
 // Directories searched for a help file after the current directory and
 // PATH: the executable's directory and the installed data directory.
-// Set to defaultHelpFileDirs() on first use; tests set it themselves.
+// Set to defaultHelpFileDirs() on first use unless setHelpFileDirs came
+// first.
 extern std::vector<std::string> HelpFileDirs;
+// Makes `dirs` the directories searched after PATH, in place of the defaults.
+void setHelpFileDirs(std::vector<std::string> dirs);
 // The executable's directory (when the system tells it) and MO_CFG_DATADIR.
 std::vector<std::string> defaultHelpFileDirs();
 
@@ -50,5 +53,5 @@ std::string helpKeywordPath();
 // when there was no line left (the end of the file came first).
 bool readHelpLine(char* dest);
 
-// Forgets the index and the paths, and leaves HelpFileDirs empty (for tests).
+// Forgets the index, the paths and the directories: as at program load.
 void resetHelpIndex();

@@ -42,6 +42,7 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     pc().tones.clear();
     writeFile("t.hlp", c.hlp);
     writeFile("t.idx", dosLines({"1", "", "1", "only", "1", c.offset}));
@@ -79,6 +80,7 @@ TEST_F(HelpDamageTest, WindowsOffTheScreenAreClampedToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     writeHelp({page("T", {"text"}, {}, 1, c.head)}, {1});
     ASSERT_EQ(loadTestHelp(), 0);
     auto before = headless::videoSnapshot();

@@ -43,6 +43,7 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.what);
     machine(25);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     writeHelp({page("Index", {"text"})}, {1}, {{"index", 1}});
     ASSERT_EQ(loadTestHelp(), 0);  // the index is read while the files are whole
     std::filesystem::remove(root() / c.file);

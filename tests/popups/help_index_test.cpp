@@ -16,6 +16,7 @@ TEST_F(HelpIndexTest, LoadsEveryEntryAndFoldsTextOnlyForCaseFlagZero) {
   for (const char* flag : {"0", "1"}) {
     SCOPED_TRACE(flag);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     writeFile("t.hlp", "");
     writeFile("t.idx", dosLines({"2", "anything", flag, "first", "1", "0", "second name long", "7", "1234"}));
     char fold[] = "Keys";
@@ -64,7 +65,7 @@ TEST_F(HelpIndexTest, FilesAreFoundAlongPathThenInTheFallbackDirectories) {
   writeFile("data/T.HLP", "x");
   writeFile("data/T.IDX", index);
   writeFile("data/T.KWD", "");
-  HelpFileDirs = {(root() / "nowhere").string(), (root() / "data").string()};
+  setHelpFileDirs({(root() / "nowhere").string(), (root() / "data").string()});
   ASSERT_EQ(loadTestHelp(), 0);
   EXPECT_EQ(HelpTextPath, (root() / "data/T.HLP").string());
   EXPECT_EQ(helpKeywordPath(), (root() / "data/T.KWD").string());
@@ -114,6 +115,7 @@ TEST_F(HelpIndexTest, DamagedIndexesLoadWhatTheyHoldOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     pc().tones.clear();
     writeFile("t.hlp", "");
     writeFile("t.idx", c.index);

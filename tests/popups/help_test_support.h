@@ -21,6 +21,7 @@ class HelpTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     oldCwd_ = std::filesystem::current_path();
     if (const char* p = getenv("PATH")) oldPath_ = p;
     std::string pattern = (std::filesystem::temp_directory_path() / "mo-cfg-help.XXXXXX").string();
@@ -31,6 +32,7 @@ class HelpTest : public MachineTest {
   }
   void TearDown() override {
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     std::filesystem::current_path(oldCwd_);
     if (oldPath_)
       setenv("PATH", oldPath_->c_str(), 1);

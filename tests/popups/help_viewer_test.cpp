@@ -201,6 +201,7 @@ TEST_F(HelpViewerTest, OnTallScreensTheWindowMovesDownByThePopUpOffset) {
     machine(rows);
     init_video();
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     writeThreePages();
     int frameRow = 0;
     pc().then([&, screenRows = rows] {
@@ -263,6 +264,7 @@ TEST_F(HelpViewerTest, AMissingKeywordOrPageFileAtF1EndsTheProgram) {
   for (const char* gone : {"t.kwd", "t.hlp"}) {
     SCOPED_TRACE(gone);
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     writeThreePages();
     std::filesystem::remove(root() / gone);
     std::string upper = (root() / gone).string();
@@ -286,6 +288,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
   for (bool present : {true, false}) {
     SCOPED_TRACE(present ? "files after start-up" : "no files at the first F1");
     resetHelpState();
+    setHelpFileDirs({});  // only where the test puts the files
     machine(25);
     std::vector<std::string> titles;
     bool searchedAtMenu = true;

@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 
+#include "popups/help_index.h"
 #include "program_state.h"
 #include "ui/screen.h"
 
@@ -9,6 +10,7 @@ headless::HeadlessBackend& freshProgram(int rows, bool mono) {
   headless::HeadlessBackend& backend = headless::freshMachine(rows, mono);
   resetProgramState();
   screen.screen_lines = 25;
+  setHelpFileDirs({});  // help is looked for only where a test puts it
   return backend;
 }
 

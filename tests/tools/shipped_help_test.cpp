@@ -13,7 +13,7 @@ class ShippedHelpTest : public HelpTest {
  protected:
   void SetUp() override {
     HelpTest::SetUp();
-    HelpFileDirs = {MO_CFG_HELP_DIR};
+    setHelpFileDirs({MO_CFG_HELP_DIR});
     loadProgramHelp();
     ASSERT_NE(HelpIndex, nullptr) << "no help files in " << MO_CFG_HELP_DIR;
   }
