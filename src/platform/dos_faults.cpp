@@ -6,16 +6,28 @@
 namespace dos {
 
 namespace {
-std::map<Op, std::pair<int, int>> faults;  // op -> (errno, count)
+
+struct Fault {
+  int err;    // the errno the failing operations give
+  int count;  // how many fail
+  int after;  // how many succeed first
+};
+std::map<Op, Fault> faults;  // none at load
+
 }  // namespace
 
-void injectFault(Op op, int err, int count) { faults[op] = {err, count}; }
+void injectFault(Op op, int err, int count, int after) { faults[op] = {err, count, after}; }
 
 int takeFault(Op op) {
   auto it = faults.find(op);
-  if (it == faults.end() || it->second.second <= 0) return 0;
-  int err = it->second.first;
-  if (--it->second.second == 0) faults.erase(it);
+  if (it == faults.end() || it->second.count <= 0) return 0;
+  Fault& f = it->second;
+  if (f.after > 0) {
+    --f.after;
+    return 0;
+  }
+  int err = f.err;
+  if (--f.count == 0) faults.erase(it);
   return err;
 }
 

@@ -1,4 +1,5 @@
-// Fault injection for tests: DOS file operations that fail on request.
+// Fault injection for tests: DOS file operations and far-heap allocations
+// that fail on request.
 #pragma once
 
 namespace dos {
@@ -6,8 +7,9 @@ namespace dos {
 
 enum class Op { Open, Read, Write, Close, Search, Directory, Memory };
 
-// The next `count` operations of kind `op` fail with errno `err`.
-void injectFault(Op op, int err, int count = 1);
+// After `after` operations of kind `op` that succeed, the next `count` fail
+// with errno `err`.
+void injectFault(Op op, int err, int count = 1, int after = 0);
 // Consumes one injected fault of kind `op`: its errno, or 0 when none.
 int takeFault(Op op);
 void clearFaults();

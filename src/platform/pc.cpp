@@ -69,7 +69,6 @@ void reset(Backend* backend) {
   m.keys.clear();
   m.events.clear();
   m.sound_hz = 0;
-  m.far_heap_full = false;
   m.status_idle = false;
 }
 
@@ -169,10 +168,6 @@ void consoleClearScreen() {
   biosScrollUp(0, m.text_attr, 0, 0, m.rows - 1, kColumns - 1);
   biosSetCursor(0, 0);
 }
-
-void* farMalloc(std::size_t bytes) { return theMachine.far_heap_full ? nullptr : std::malloc(bytes); }
-
-void farFree(void* block) { std::free(block); }
 
 // ---------------------------------------------------------------------------
 // Keyboard

@@ -7,7 +7,6 @@
 // called only when the program is about to wait.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -43,7 +42,6 @@ struct Machine {
   std::deque<uint8_t> keys;      // keyboard buffer of DOS key bytes
   std::deque<InputEvent> events; // mouse reports and unknown key sequences
   int sound_hz = 0;              // speaker frequency while a tone sounds, else 0
-  bool far_heap_full = false;    // the far heap has no room: every allocation fails
   bool status_idle = false;      // the last input-status call said "no", and no
                                  //   key was read and no work done since
   Backend* backend = nullptr;    // monitor, keyboard and speaker
@@ -96,11 +94,6 @@ void consoleTextMode80x25();
 void consoleTextMode4350();
 void consoleSetTextAttr(uint8_t attr);
 void consoleClearScreen();
-
-// Runtime library: the far heap. A block of `bytes`, or null when the heap
-// has no room for it; farFree gives a block back (null is ignored).
-void* farMalloc(std::size_t bytes);
-void farFree(void* block);
 
 // ---------------------------------------------------------------------------
 // Keyboard (DOS INT 21h AH=07h and AH=0Bh)

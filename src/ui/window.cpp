@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/far_heap.h"
 #include "platform/pc.h"
 #include "ui/screen.h"
 
@@ -55,7 +56,7 @@ TextState kept_text_state(const WindowRecord& w) {
 }  // namespace
 
 void reset_window_stack() {
-  for (int i = 0; i < window_count; ++i) pc::farFree(window_stack[i].saved_buffer);
+  for (int i = 0; i < window_count; ++i) delete[] window_stack[i].saved_buffer;
   window_count = 0;
 }
 
@@ -87,7 +88,7 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   }
   if (window_count == kMaxWindows) window_failure("ERROR: Too many windows open.");
   std::size_t size = static_cast<std::size_t>((right - left + 3) * (bottom - top + 2) * 2);
-  auto* buffer = static_cast<uint8_t*>(pc::farMalloc(size));
+  auto* buffer = dos::farAlloc<uint8_t>(size);
   if (!buffer) window_failure("FARMALLOC Error Opening Window");
 
   WindowRecord& w = window_stack[window_count];
@@ -167,6 +168,6 @@ void close_window() {
   restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
   set_cursor(w.hw_row, w.hw_col);
   set_text_state(kept_text_state(w));
-  pc::farFree(w.saved_buffer);
+  delete[] w.saved_buffer;
   w.saved_buffer = nullptr;
 }

@@ -49,7 +49,8 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     writeFile("t.kwd", "");
     ASSERT_EQ(loadTestHelp(), 0);
     dos::clearFaults();
-    if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
+    // The page's window gets its buffer; the items do not.
+    if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000, 1);
     ConfigFileSlots[0] = mine;
     auto before = headless::videoSnapshot();
     EXPECT_EQ(showHelp(""), 0);

@@ -1,8 +1,10 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
+#include "platform/dos_faults.h"
 #include "platform/pc.h"
 #include "support/fixture.h"
 #include "ui/screen.h"
@@ -120,7 +122,7 @@ TEST_F(WindowTest, TwentyFifthWindowIsFatal) {
 }
 
 TEST_F(WindowTest, AllocationFailureIsFatal) {
-  pc::machine().far_heap_full = true;
+  dos::injectFault(dos::Op::Memory, ENOMEM);
   EXPECT_EQ(runToExit([] { open_window(1, 1, 20, 5, 7, 0, 1, 0); }), 1);
   EXPECT_EQ(rowText(1, 1, 30), "FARMALLOC Error Opening Window");
 }
