@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "e2e/fixture.h"
@@ -20,8 +19,9 @@ namespace {
 // The state letter of process `pid` in /proc (R, S, T, Z, ...); 0 when it
 // is gone.
 char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // readFile, not a stream iterator: a read of a process that has just ended
+  // fails (ESRCH), which the iterator would throw.
+  std::string text = e2e::readFile("/proc/" + std::to_string(pid) + "/stat");
   std::size_t paren = text.rfind(')');
   return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
 }
