@@ -68,7 +68,7 @@ TEST_F(ColorScreen, FourSchemesThenSave) {
                                              "14", "1",  "11",  "3", "0",  "6",  "0",  "7",
                                              "2",  "14", "0",   "15", "15", "6",  "14", "1",
                                              "11", "14", "5",   "7", "15", "4",  "0",  "0"}))
-      << t.dump();
+      << t.dump() << "\nin the directory:\n" << listing();
 }
 
 }  // namespace

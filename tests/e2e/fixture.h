@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,19 @@ class E2eTest : public ::testing::Test {
       return false;
     });
     return found;
+  }
+
+  // The test directory's entries with their sizes, one a line, for failure
+  // messages about saved files.
+  std::string listing() const {
+    std::string out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path(), ec)) {
+      std::error_code sizeEc;
+      auto size = e.is_regular_file(sizeEc) ? e.file_size(sizeEc) : 0;
+      out += "  " + e.path().filename().string() + " " + std::to_string(size) + "\n";
+    }
+    return out.empty() ? "  (empty)\n" : out;
   }
 
   e2e::Terminal& term() { return *term_; }

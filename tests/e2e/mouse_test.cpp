@@ -45,7 +45,7 @@ TEST_F(Mouse, ClickInTheGridMovesTheCursorAndTheModesGoOffAtExit) {
   ASSERT_TRUE(t.waitForText(25, statusFor("SHIFT-F2"))) << t.dump();
   t.click(5, 1);   // F2, twice quickly: tagged, as SPACE does
   t.click(5, 1);
-  ASSERT_TRUE(t.waitUntil([&] { return t.cell(5, 3).blink; })) << t.dump();
+  ASSERT_TRUE(t.waitFor([&] { return t.cell(5, 3).blink; })) << t.dump();
   ASSERT_TRUE(leaveWith("Esc"));
   EXPECT_EQ(t.mouseMode(), 0) << "mouse reporting left on";
 }
@@ -91,15 +91,16 @@ TEST_F(Mouse, ClickOnAHelpItemFollowsItAndOnThePreviewSelectsItsItem) {
   t.click(row, col + 2);
   ASSERT_GT(waitForTextAnywhere("The Mouse, F3 and the Command Line"), 0) << t.dump();
   t.press("Esc");
+  // Help drops the keys typed while it closes, before it puts the screen
+  // back: once the grid is back and settled, ESC is read by the editor.
   ASSERT_TRUE(screenBackTo(grid));
-  t.settle(50, 1000);  // help drops the keys typed while it closes
   ASSERT_TRUE(leaveWith("Esc"));
 
   ASSERT_TRUE(startAtMenu());
   term().press("2");
   ASSERT_TRUE(term().waitForText(25, "Help - Background")) << term().dump();
   term().click(18, 55);  // the prompt field: "Pop-up Window Box - Background"
-  ASSERT_TRUE(term().waitUntil([&] { return term().cell(22, 1).bg == 1 && term().cell(3, 1).bg == 0; }))
+  ASSERT_TRUE(term().waitFor([&] { return term().cell(22, 1).bg == 1 && term().cell(3, 1).bg == 0; }))
       << term().dump();
   ASSERT_TRUE(leaveWith("Esc"));
 }

@@ -62,14 +62,14 @@ class Saves : public E2eTest {
     t.press("1");
     if (!t.waitForText(25, statusFor("F1"))) return ::testing::AssertionFailure() << "no grid:\n" << t.dump();
     t.press("Space");
-    if (!t.waitUntil([&] { return t.cell(4, 3).blink; }))
+    if (!t.waitFor([&] { return t.cell(4, 3).blink; }))
       return ::testing::AssertionFailure() << "F1 not tagged:\n" << t.dump();
     for (const char* key : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "CTRL-F1"}) {
       t.press("Down");
       if (!t.waitForText(25, statusFor(key))) return ::testing::AssertionFailure() << key << "\n" << t.dump();
     }
     t.press("Enter");
-    if (!t.waitUntil([&] { return t.rowText(25).find("Not in use") == std::string::npos; }))
+    if (!t.waitFor([&] { return t.rowText(25).find("Not in use") == std::string::npos; }))
       return ::testing::AssertionFailure() << "not moved:\n" << t.dump();
     return ::testing::AssertionSuccess();
   }
@@ -78,7 +78,7 @@ class Saves : public E2eTest {
   ::testing::AssertionResult savesWithBeep() {
     int bells = term().bells();
     term().press("F2");
-    if (!term().waitUntil([&] { return term().bells() > bells; }))
+    if (!term().waitFor([&] { return term().bells() > bells; }))
       return ::testing::AssertionFailure() << "no beep:\n" << term().dump();
     return ::testing::AssertionSuccess();
   }
@@ -91,7 +91,7 @@ class Saves : public E2eTest {
     e2e::Snapshot before = t.snapshot();
     int bells = t.bells();
     t.press("F2");
-    if (!t.waitUntil([&] { return t.rowText(11).find(" ERROR: Cannot save ") != std::string::npos; }))
+    if (!t.waitFor([&] { return t.rowText(11).find(" ERROR: Cannot save ") != std::string::npos; }))
       return ::testing::AssertionFailure() << "no box:\n" << t.dump();
     if (t.rowText(11).find(reason) == std::string::npos)
       return ::testing::AssertionFailure() << "box without \"" << reason << "\":\n" << t.dump();
@@ -227,7 +227,7 @@ TEST_F(Saves, TheColourScreenSavesInAReadOnlyDirectoryAndSaysWhyWhenItCannot) {
   term().press("2");
   ASSERT_TRUE(term().waitForText(25, "Help - Background")) << term().dump();
   term().press("Right");  // status bar foreground 0 -> 1
-  ASSERT_TRUE(term().waitUntil([&] { return term().cell(3, 44).fg == 1; })) << term().dump();
+  ASSERT_TRUE(term().waitFor([&] { return term().cell(3, 44).fg == 1; })) << term().dump();
   ASSERT_TRUE(savesWithBeep());
   ASSERT_TRUE(leaveWith("Esc"));
   std::vector<std::string> lines = e2e::dosLines(e2e::readFile(d + "/MO.CFG"));
@@ -242,7 +242,7 @@ TEST_F(Saves, TheColourScreenSavesInAReadOnlyDirectoryAndSaysWhyWhenItCannot) {
   term().press("2");
   ASSERT_TRUE(term().waitForText(25, "Help - Background")) << term().dump();
   term().press("Right");
-  ASSERT_TRUE(term().waitUntil([&] { return term().cell(3, 44).fg == 1; })) << term().dump();
+  ASSERT_TRUE(term().waitFor([&] { return term().cell(3, 44).fg == 1; })) << term().dump();
   ASSERT_TRUE(saveFailsThenLeaves("mo.cfg: Not a regular file"));
   EXPECT_TRUE(fs::is_fifo(f + "/mo.cfg"));
 }
@@ -274,14 +274,11 @@ TEST_F(Saves, HugeOrEndlessFilesDoNotHangTheProgram) {
     ASSERT_TRUE(startIn(h, false));
     int bells = term().bells();
     term().press("F1");
-    ASSERT_TRUE(term().waitUntil([&] { return term().bells() > bells; })) << term().dump();
-    // Help drops the keys typed while it worked: press 1 until it is taken.
-    bool answered = false;
-    for (int tries = 0; tries < 20 && !answered; ++tries) {
-      term().press("1");
-      answered = term().waitForText(25, statusFor("F1"), 1, 500);
-    }
-    ASSERT_TRUE(answered) << term().dump();
+    // The beep, and settled: help has dropped the keys typed while it
+    // worked and the menu waits for the next.
+    ASSERT_TRUE(term().waitFor([&] { return term().bells() > bells; })) << term().dump();
+    term().press("1");
+    ASSERT_TRUE(term().waitForText(25, statusFor("F1"))) << term().dump();
     ASSERT_TRUE(leaveWith("Esc"));
   }
 }

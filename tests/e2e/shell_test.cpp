@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "e2e/fixture.h"
@@ -20,8 +19,9 @@ namespace {
 // The state letter of process `pid` in /proc (R, S, T, Z, ...); 0 when it
 // is gone.
 char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // readFile, not a stream iterator: a read of a process that has just ended
+  // fails (ESRCH), which the iterator would throw.
+  std::string text = e2e::readFile("/proc/" + std::to_string(pid) + "/stat");
   std::size_t paren = text.rfind(')');
   return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
 }
@@ -47,10 +47,10 @@ class Shell : public E2eTest {
   }
 
   // Reads the numbers a shell wrote into `name` in the test's directory,
-  // once it has written them.
+  // once it has written them and waits at its prompt again.
   std::vector<pid_t> waitForNumbers(const std::string& name, std::size_t count) {
     std::vector<pid_t> numbers;
-    term().waitUntil([&] {
+    term().waitFor([&] {
       std::istringstream in(e2e::readFile(dir().file(name)));
       numbers.clear();
       for (pid_t n; in >> n;) numbers.push_back(n);
@@ -107,7 +107,7 @@ class Shell : public E2eTest {
   // Waits until the terminal's modes are `want` again.
   ::testing::AssertionResult modesBecome(const termios& want) {
     std::string d;
-    if (term().waitUntil([&] { return (d = e2e::modesDiffer(want, term().modesNow())).empty(); }))
+    if (term().waitFor([&] { return (d = e2e::modesDiffer(want, term().modesNow())).empty(); }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "modes differ: " << d;
   }
@@ -128,7 +128,7 @@ TEST_F(Shell, TheTerminalComesBackHoweverTheShellEnds) {
     t.type(end);
     ASSERT_TRUE(screenBackTo(menu));
     EXPECT_TRUE(modesBecome(raw));
-    EXPECT_TRUE(t.waitUntil([&] { return !groupAlive(child); })) << "the shell lives on";
+    EXPECT_TRUE(t.waitFor([&] { return !groupAlive(child); })) << "the shell lives on";
     ASSERT_TRUE(leaveWith("Esc"));
   }
 }
@@ -145,8 +145,8 @@ TEST_F(Shell, KeysTypedWithAltSAreDropped) {
   ASSERT_TRUE(t.waitForText(5, "typed")) << t.dump();
   EXPECT_EQ(t.rowTrimmed(4), "$ echo typed");
   t.type("exit\r");
+  // Settled at the menu: an x kept back would have been read by now.
   ASSERT_TRUE(screenBackTo(menu));
-  t.settle(100, 1000);
   EXPECT_FALSE(t.exited()) << t.dump();
   ASSERT_TRUE(leaveWith("Esc"));
 }
@@ -186,13 +186,13 @@ TEST_F(Shell, StopAndContinueTakeTheShellAlong) {
 
   kill(program, SIGTSTP);
   EXPECT_GT(waitForTextAnywhere("Stopped"), 0) << t.dump();
-  EXPECT_TRUE(t.waitUntil([&] { return processState(child) == 'T'; })) << "the shell runs on";
+  EXPECT_TRUE(t.waitFor([&] { return processState(child) == 'T'; })) << "the shell runs on";
   EXPECT_EQ(processState(program), 'T');
 
   t.type("fg\r");
-  EXPECT_TRUE(t.waitUntil([&] { return processState(child) != 'T'; })) << t.dump();
+  EXPECT_TRUE(t.waitFor([&] { return processState(child) != 'T'; })) << t.dump();
   t.type("echo back\r");
-  EXPECT_TRUE(t.waitUntil([&] {
+  EXPECT_TRUE(t.waitFor([&] {
     for (int row = 1; row <= t.rows(); ++row)
       if (t.rowTrimmed(row) == "back") return true;
     return false;
@@ -200,7 +200,7 @@ TEST_F(Shell, StopAndContinueTakeTheShellAlong) {
   t.type("exit\r");
   ASSERT_TRUE(t.waitForText(9, "Select (1) or (2).")) << t.dump();
   t.press("Esc");
-  EXPECT_TRUE(t.waitUntil([&] { return processState(program) == 0; })) << t.dump();
+  EXPECT_TRUE(t.waitFor([&] { return processState(program) == 0; })) << t.dump();
   EXPECT_GT(waitForTextAnywhere("outer$ "), 0) << t.dump();
   t.type("exit\r");
   EXPECT_TRUE(t.waitExit()) << t.dump();
@@ -223,10 +223,12 @@ TEST_F(Shell, AStopThatCannotHappenChangesNothing) {
     termios raw = t.modesNow();
     std::uint64_t before = t.bytesWritten();
     kill(t.pid(), SIGTSTP);
+    // Without job control the program puts the terminal back, is not
+    // stopped and takes it again: settled once it waits for keys again.
+    // An ignored SIGTSTP does nothing at all.
     if (!ignored) {
-      EXPECT_TRUE(t.waitUntil([&] { return t.bytesWritten() > before; }));
+      EXPECT_TRUE(t.waitFor([&] { return t.bytesWritten() > before; })) << t.dump();
     }
-    t.settle(100, 2000);
     EXPECT_EQ(e2e::modesDiffer(raw, t.modesNow()), "");
     EXPECT_TRUE(screenBackTo(menu));
 
@@ -318,7 +320,8 @@ TEST_F(Shell, TooSmallNoticeCanBeLeft) {
     ASSERT_TRUE(t.waitForText(2, "Make it larger, or press ESC to quit.")) << t.dump();
     EXPECT_EQ(t.rowTrimmed(1), "mo-cfg needs a terminal of at least 80x25; this one is 80x24.");
     for (const char* key : {"x", "Enter", "F1", "Alt-s", "1"}) t.press(key);
-    t.settle(100, 2000);
+    // Settled: every key read, the notice still there.
+    EXPECT_TRUE(t.waitFor([&] { return t.rowTrimmed(2).find("Make it larger") == 0; })) << t.dump();
     EXPECT_FALSE(t.exited()) << "a dropped key ended it";
     t.sendRaw(quit);
     ASSERT_TRUE(t.waitExit()) << t.dump();

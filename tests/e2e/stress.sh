@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# tests/e2e/stress.sh [N]: runs the whole built test suite N times (default
-# 20) pinned to two cores, beside a CPU hog on each of them, and prints how
-# many runs failed and which tests. Build first (./run.sh test).
+# tests/e2e/stress.sh [N [CTEST-OPTION...]]: runs the whole built test suite
+# N times (default 20) pinned to two cores, beside a CPU hog on each of them,
+# and prints how many runs failed and which tests. Build first (./run.sh
+# test). Options after N go to ctest: `-LE emulators` leaves out the
+# emulator tier, `-R ColorScreen` runs only the tests it names.
 #
 # MO_CFG_BUILD_DIR: the build directory (default: build/ of this checkout).
 # MO_CFG_STRESS_CORES: the cores to pin to (default 0,1).
@@ -14,7 +16,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
 cores=${MO_CFG_STRESS_CORES:-0,1}
 runs=${1:-20}
-case $runs in '' | *[!0-9]*) echo "usage: $0 [N]" >&2; exit 2 ;; esac
+case $runs in '' | *[!0-9]*) echo "usage: $0 [N [CTEST-OPTION...]]" >&2; exit 2 ;; esac
+shift $(($# > 0 ? 1 : 0))
+ctestOptions=("$@")
 [ -f "$build/CTestTestfile.cmake" ] || { echo "$0: no test suite in $build (run ./run.sh test first)" >&2; exit 2; }
 
 IFS=, read -r -a coreList <<<"$cores"
@@ -36,7 +40,7 @@ declare -A failures=()
 start=$(date +%s)
 for ((run = 1; run <= runs; run++)); do
   log=$logs/run-$run.log
-  if (cd "$build" && taskset -c "$cores" ctest --output-on-failure -j"${#coreList[@]}") >"$log" 2>&1; then
+  if (cd "$build" && taskset -c "$cores" ctest --output-on-failure -j"${#coreList[@]}" ${ctestOptions[@]+"${ctestOptions[@]}"}) >"$log" 2>&1; then
     rm -f "$log"
     printf '.'
   else
@@ -49,7 +53,7 @@ for ((run = 1; run <= runs; run++)); do
   fi
 done
 echo
-echo "$failedRuns of $runs runs failed ($(($(date +%s) - start)) s, cores $cores, $hogCount hogs)"
+echo "$failedRuns of $runs runs failed ($(($(date +%s) - start)) s, cores $cores, $hogCount hogs${ctestOptions[*]+, ctest ${ctestOptions[*]}})"
 for name in "${!failures[@]}"; do
   echo "  $name: ${failures[$name]}"
 done | sort
