@@ -1,6 +1,5 @@
 #include "platform/dos_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
@@ -14,14 +13,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
-#include <vector>
 
 #include "platform/dos_critical.h"
 #include "platform/dos_faults.h"
+#include "platform/dos_search.h"
 #include "platform/dos_process.h"
 #include "platform/pc.h"
 
@@ -101,23 +98,21 @@ std::string tempPrefix(const std::string& dir, const std::string& base) {
 // they were killed: those of a process that no longer runs, or of this one
 // (a save of this process is never under way here).
 void removeStaleTemps(const std::string& dir, const std::string& base) {
-  std::string prefix = "." + base + ".mo-cfg.";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* p = name + prefix.size();
-    if (*p < '1' || *p > '9') continue;
+  std::string prefix = tempPrefix(dir, base);
+  std::string start = prefix.substr(prefix.rfind('/') + 1);  // ".NAME.mo-cfg."
+  forEachDirectoryEntry(dir.c_str(), [&](const char* name, unsigned char) {
+    if (std::strncmp(name, start.c_str(), start.size()) != 0) return true;
+    const char* p = name + start.size();
+    if (*p < '1' || *p > '9') return true;
     char* after = nullptr;
     long pid = std::strtol(p, &after, 10);
-    if (*after != '.' || std::strlen(after + 1) != 6) continue;
-    if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
-    std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    if (*after != '.' || std::strlen(after + 1) != 6) return true;
+    if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) return true;
+    std::string full = prefix.substr(0, prefix.size() - start.size()) + name;
     struct stat st;
     if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
-  }
-  closedir(d);
+    return true;
+  });
 }
 
 // Writes all of `text` at `offset`; false with errno set.

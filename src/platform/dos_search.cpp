@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "platform/dos_critical.h"
@@ -17,13 +15,8 @@
 
 namespace dos {
 
-namespace {
-
-// Calls `each` with the name and type (DT_...) of each entry of directory
-// `dir` until it returns false. False, errno set, when the directory cannot
-// be opened.
-template <typename Each>
-bool forEachEntry(const char* dir, Each each) {
+bool forEachDirectoryEntry(const char* dir,
+                           const std::function<bool(const char* name, unsigned char type)>& each) {
 #ifdef __linux__
   // With a small buffer of its own: the C library's directory stream takes
   // 32 KiB of heap, which stays resident after the search.
@@ -50,8 +43,6 @@ bool forEachEntry(const char* dir, Each each) {
 #endif
   return true;
 }
-
-}  // namespace
 
 bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
   std::vector<std::string> found;
@@ -99,7 +90,7 @@ std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
       }
       if (rest.empty()) return true;
       // Then one pass over the directory for every name still wanted.
-      return forEachEntry(dir.c_str(), [&](const char* entry, unsigned char type) {
+      return forEachDirectoryEntry(dir.c_str(), [&](const char* entry, unsigned char type) {
         for (auto n = rest.begin(); n != rest.end(); ++n) {
           if (strcasecmp(entry, names[*n].c_str()) != 0) continue;
           bool regular = type == DT_REG;
@@ -132,7 +123,7 @@ bool findEntryNoCase(const std::string& dir, const std::string& name, std::strin
     return true;
   }
   bool found = false;
-  forEachEntry(dir.c_str(), [&](const char* entry, unsigned char) {
+  forEachDirectoryEntry(dir.c_str(), [&](const char* entry, unsigned char) {
     if (strcasecmp(entry, name.c_str()) != 0) return true;
     onDisk = entry;
     found = true;

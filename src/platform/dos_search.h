@@ -1,6 +1,7 @@
 // The case-blind directory search of the DOS file services.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@ namespace dos {
 // first and then without regard to ASCII case. On success stores the name as
 // it is on disk in `onDisk`.
 bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
+
+// Calls `each` with the name and type (DT_...) of each entry of directory
+// `dir` until it returns false. False, errno set, when the directory cannot
+// be opened.
+bool forEachDirectoryEntry(const char* dir,
+                           const std::function<bool(const char* name, unsigned char type)>& each);
 
 // Looks in directory `dir` (not empty) for an entry of any kind named `name`,
 // the exact name first and then without regard to ASCII case; on success
