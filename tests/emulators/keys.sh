@@ -29,7 +29,7 @@ skip() {
   echo "SKIPPED: $* is not installed"
   exit 77
 }
-for tool in Xvfb xdotool script; do command -v "$tool" >/dev/null || skip "$tool"; done
+for tool in Xvfb xdotool script import convert; do command -v "$tool" >/dev/null || skip "$tool"; done
 
 # The emulator's command before the command to run in it, 80x25 at the top
 # left of the display.
@@ -41,13 +41,19 @@ case $emulator in
   xfce4-terminal) run=(xfce4-terminal --disable-server --geometry 80x25+0+0 -x) ;;
   kitty) run=(kitty --config NONE -o remember_window_size=no -o initial_window_width=80c
               -o initial_window_height=25c) ;;
+  alacritty) run=(alacritty --config-file /dev/null -o window.dimensions.columns=80
+                  -o window.dimensions.lines=25 -e) ;;
+  zutty) run=(env COLORTERM=truecolor zutty -geometry 80x25 -e) ;;
   # tmux at its defaults (no configuration file), in xterm, a row taller
   # for tmux's status line.
   tmux) run=(xterm -geometry 80x26+0+0 -e tmux -L "mo-cfg-keys-$$" -f /dev/null new-session) ;;
+  # GNU screen as installed (the system's screenrc), in xterm, without the
+  # start-up message that waits for a key.
+  screen) run=(xterm -geometry 80x25+0+0 -e screen -S "mo-cfg-keys-$$" -c "$here/screenrc") ;;
   *) echo "unknown emulator $emulator" >&2; exit 2 ;;
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
-[ "$emulator" != tmux ] || command -v tmux >/dev/null || skip tmux
+case $emulator in tmux | screen) command -v "$emulator" >/dev/null || skip "$emulator" ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-$emulator.XXXXXX")
 pids=()
@@ -55,6 +61,7 @@ n=0
 cleanup() {
   [ -s "$work/pid.$n" ] && kill "$(cat "$work/pid.$n")" 2>/dev/null
   [ "$emulator" != tmux ] || tmux -L "mo-cfg-keys-$$" kill-server 2>/dev/null
+  [ "$emulator" != screen ] || screen -S "mo-cfg-keys-$$" -X quit >/dev/null 2>&1
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   wait 2>/dev/null
   if [ "${MO_CFG_KEEP:-}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
@@ -105,6 +112,7 @@ display_ready() { [ -s "$work/display" ]; }
 wait_for 20000 display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 unset WAYLAND_DISPLAY
+unset COLORTERM  # each emulator says for itself whether it shows 24-bit colour
 export LIBGL_ALWAYS_SOFTWARE=1  # kitty: Mesa's software OpenGL
 # A UTF-8 locale, as a desktop has, unless the caller chose one.
 [ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
@@ -120,7 +128,14 @@ if ! wait_for 30000 ready; then
   cat "$work/emulator.log"
   exit 1
 fi
-xdotool mousemove 5 5  # no window manager: the keyboard goes where the pointer is
+# No window manager: the keyboard goes where the pointer is. alacritty takes
+# modifiers typed through XTEST only in a focused window: its window is given
+# the focus, as a window manager would.
+xdotool mousemove 5 5
+if [ "$emulator" = alacritty ]; then
+  eval "$(xdotool getmouselocation --shell)"
+  xdotool windowfocus "$WINDOW"
+fi
 echo "$emulator, TERM=$(cat "$work/term")"
 
 # --- One run ---------------------------------------------------------------
@@ -129,10 +144,10 @@ failed=0
 broken=0  # mo-cfg could not be reached any more: the rest is not tried
 
 # Starts run n of mo-cfg with the key code for MO.KEY ("default": no MO.KEY)
-# and waits for its main menu.
+# and options for mo-cfg, and waits for its main menu.
 begin() {
   n=$((n + 1))
-  echo "$n $1" >"$work/next.tmp"
+  echo "$n $1 ${2:-}" >"$work/next.tmp"
   mv "$work/next.tmp" "$work/next"
   wait_for 20000 has $n "Select" && return 0
   echo "run $n: no main menu"
@@ -161,6 +176,64 @@ finish() {
     failed=$((failed + 1))
   fi
 }
+
+# --- The PC's colours -----------------------------------------------------
+
+# With --pc-palette the key grid's used and free keys must differ as the PC's
+# grey and white do (170 against 255), whatever the emulator's theme. The
+# key editor is shown twice, F2 in use, then free; a screenshot of each is
+# read: the title and status rows, the PC's blue (#0000AA) exactly, give
+# where the 80x25 cells are; the brightest pixel of F2's name is its colour,
+# the same glyphs in both, so that the font's smoothing cancels out.
+
+# The bounding box (WxH+X+Y) of the pixels in colour $2 of screenshot $1.
+box_of() {
+  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" \
+    -bordercolor black -border 1 -format '%@' info: 2>/dev/null
+}
+# The brightest pixel of box $2 of screenshot $1 as "r g b".
+brightest() {
+  convert "$1" -alpha off -crop "$2" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk '{ s = $1 + $2 + $3; if (s >= m) { m = s; p = $0 } } END { print p }'
+}
+# Screenshot $1 shows the key editor whole: the blue rows span 80x25 cells
+# and F2's name (row 5, columns 3 and 4) has been drawn. Sets `f2`, its box.
+editor_shown() {
+  import -window root "$1" 2>/dev/null || return 1
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$(box_of "$1" '#0000AA')"
+  [ "${w:-0}" -ge 320 ] && [ $((w % 80)) -eq 0 ] && [ $((h % 25)) -eq 0 ] || return 1
+  local cw=$((w / 80)) ch=$((h / 25))
+  f2="$((2 * cw))x$ch+$((x - 1 + 2 * cw))+$((y - 1 + 4 * ch))"
+  [ "$(brightest "$1" "$f2")" != "0 0 0" ]
+}
+# F2's colour ("r g b", empty when not shown) in a run with "Display system
+# info." on key code $1.
+colour_of_f2() {
+  local shot="$work/shot.$((n + 1)).miff"
+  rgb=""
+  begin "$1" --pc-palette || return
+  type_until 1 editor_or_ended $n
+  wait_for 10000 editor_shown "$shot" && rgb=$(brightest "$shot" "$f2")
+  finish "the colours" TERM
+}
+colour_of_f2 1211  # F2 in use
+used=$rgb
+colour_of_f2 1212  # F2 free
+free=$rgb
+echo "measured: with --pc-palette a used key's name ${used:-?}, a free one's ${free:-?} (rgb)"
+if [ -z "$used" ] || [ -z "$free" ]; then
+  echo "FAIL the colours: the key editor in the PC's blue did not show"
+  failed=$((failed + 1))
+elif ! awk -v u="$used" -v f="$free" 'BEGIN {
+    split(u, a, " "); split(f, b, " ")
+    # Grey and white, grey about 2/3 of white (in a theme often 0.9).
+    exit !(a[1] == a[2] && a[2] == a[3] && b[1] == b[2] && b[2] == b[3] && b[1] >= 160 &&
+           a[1] / b[1] > 0.6 && a[1] / b[1] < 0.73) }'; then
+  echo "FAIL the colours: used and free keys do not differ as the PC's grey and white"
+  failed=$((failed + 1))
+fi
 
 # --- The keys --------------------------------------------------------------
 
