@@ -6,6 +6,7 @@
 #include "app/listings.h"
 #include "app/start.h"
 #include "platform/pc/pc.h"
+#include "platform/print/print.h"
 #include "platform/terminal/terminal.h"
 
 #ifndef MO_CFG_VERSION
@@ -32,8 +33,14 @@ int main(int argc, char** argv) {
           "  --version      the program's version\n");
       return 0;
     }
-    if (std::strcmp(argv[i], "--list-keys") == 0) return listKeyBindings(stdout);
-    if (std::strcmp(argv[i], "--list-colors") == 0) return listColorSettings(stdout);
+    if (std::strcmp(argv[i], "--list-keys") == 0) {
+      print::attach();
+      return listKeyBindings(stdout);
+    }
+    if (std::strcmp(argv[i], "--list-colors") == 0) {
+      print::attach();
+      return listColorSettings(stdout);
+    }
     if (std::strcmp(argv[i], "--pc-palette") == 0) pcPalette = true;
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("mo-cfg %s\n", MO_CFG_VERSION);
