@@ -1,4 +1,4 @@
-#include "platform/print/print.h"
+#include "platform/printout/printout.h"
 
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/pc/backend.h"
 #include "platform/pc/pc.h"
 
-namespace print {
+namespace printout {
 
 namespace {
 
@@ -42,4 +42,4 @@ void attach() {
   pc::reset(&backend);
 }
 
-}  // namespace print
+}  // namespace printout

@@ -5,9 +5,9 @@
 // ("cannot open file: ...") goes to standard error instead.
 #pragma once
 
-namespace print {
+namespace printout {
 
 // Resets the emulated PC onto the print-only backend.
 void attach();
 
-}  // namespace print
+}  // namespace printout
