@@ -103,8 +103,14 @@ Snapshot snapshot() {
   return s;
 }
 
-// Taken while the program loads, before any test runs.
-const Snapshot kAtLoad = snapshot();
+// Taken when the test program starts, before any test runs (and after every
+// global of the program is constructed).
+Snapshot kAtLoad;
+class TakeLoadSnapshot : public testing::Environment {
+  void SetUp() override { kAtLoad = snapshot(); }
+};
+[[maybe_unused]] testing::Environment* const kTakeLoadSnapshot =
+    testing::AddGlobalTestEnvironment(new TakeLoadSnapshot);
 
 class ProgramStateTest : public LauncherTest {
  protected:
