@@ -229,7 +229,7 @@ class TerminalBackend : public pc::Backend {
   // up to date.
   void draw() {
     const pc::Machine& m = pc::machine();
-    Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
+    Frame f{m.video.data(), m.rows, m.cursorRow, m.cursorCol, cursorLook(m.cursorStart, m.cursorEnd)};
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
