@@ -5,7 +5,7 @@
 
 #include "app/listings.h"
 #include "app/start.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/terminal/terminal.h"
 
 #ifndef MO_CFG_VERSION

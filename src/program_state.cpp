@@ -3,7 +3,7 @@
 #include "app/app_state.h"
 #include "colors/colors_state.h"
 #include "common/common_state.h"
-#include "platform/platform_state.h"
+#include "platform/dos/dos_state.h"
 #include "popups/popups_state.h"
 #include "ui/ui_state.h"
 

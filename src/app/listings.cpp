@@ -6,8 +6,8 @@
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
 #include "colors/settings_file.h"
-#include "platform/backend.h"
-#include "platform/pc.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/input_events.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 KeyCode get_key_or_event(pc::InputEvent& event, bool hotKeys) {
   for (;;) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/utf8.h"
+#include "platform/pc/utf8.h"
 
 #ifndef MO_CFG_DEFAULT_BIN
 #define MO_CFG_DEFAULT_BIN "mo-cfg"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 

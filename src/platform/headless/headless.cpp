@@ -1,7 +1,7 @@
 #include "platform/headless/headless.h"
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
 
 namespace headless {
 

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_report.h"
 #include "platform/terminal/palette.h"

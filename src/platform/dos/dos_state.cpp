@@ -1,8 +1,8 @@
-#include "platform/platform_state.h"
+#include "platform/dos/dos_state.h"
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_process.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/process.h"
 
 namespace pc {
 

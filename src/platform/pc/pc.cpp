@@ -1,10 +1,10 @@
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace pc {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_process.h"
+#include "platform/dos/process.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/pc.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 
 namespace {
