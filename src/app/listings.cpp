@@ -1,5 +1,6 @@
 #include "app/listings.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/key_bindings.h"
@@ -71,9 +72,10 @@ int listKeyBindings(std::FILE* out) {
     KeyCode code = FunctionKeyCodes[f];
     if (code == 0) listed = false;
     int row = listed ? keyRowOfCode(code) : -1;
-    std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A");
+    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A") < 0)
+      return errno;
   }
-  return std::fflush(out) == 0 ? 0 : 1;
+  return 0;
 }
 
 int listColorSettings(std::FILE* out) {
@@ -83,6 +85,7 @@ int listColorSettings(std::FILE* out) {
   ColorSettings.helpBg = 4;
   loadColorSettings();
   for (int line = 1; line <= 32; ++line)
-    std::fprintf(out, "%d\t%s\t%d\n", line, SettingsLineNames[line - 1], settingsLineValue(line));
-  return std::fflush(out) == 0 ? 0 : 1;
+    if (std::fprintf(out, "%d\t%s\t%d\n", line, SettingsLineNames[line - 1], settingsLineValue(line)) < 0)
+      return errno;
+  return 0;
 }
