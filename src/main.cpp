@@ -12,6 +12,7 @@
 #include "app/listings.h"
 #include "app/start.h"
 #include "platform/pc/pc.h"
+#include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
 
 #ifndef MO_CFG_VERSION
@@ -200,8 +201,10 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Version:
       return finishOutput(print(std::string("mo-cfg ") + MO_CFG_VERSION + "\n"));
     case CommandLine::Mode::ListKeys:
+      printout::attach();
       return finishOutput(listKeyBindings(stdout));
     case CommandLine::Mode::ListColors:
+      printout::attach();
       return finishOutput(listColorSettings(stdout));
     case CommandLine::Mode::Screens:
       break;

@@ -8,10 +8,10 @@
 #include "ui/ui_state.h"
 
 void resetProgramState() {
-  pc::resetPlatformState();
+  dos::resetDosState();
   reset_ui_state();
   resetCommonState();
   resetColorsState();
-  resetPopupsState();  // after the platform: it puts DOS's own handler back too
+  resetPopupsState();  // after DOS: it puts DOS's own handler back too
   resetAppState();
 }

@@ -7,47 +7,8 @@
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
 #include "colors/settings_file.h"
-#include "platform/pc/backend.h"
-#include "platform/pc/pc.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// A PC without a terminal
-// ---------------------------------------------------------------------------
-
-// The files are read on the emulated PC as always, but nothing is shown and
-// there is no keyboard. A fatal message the program writes on the screen
-// ("cannot open file: ...") goes to standard error instead.
-class PrintOutBackend : public pc::Backend {
- public:
-  void present() override {}
-  bool waitInput(int timeout_ms) override {
-    if (timeout_ms < 0) pc::exitProgram(1);  // no key will ever come
-    return false;
-  }
-  void tone(int, int) override {}
-  void sleep(int) override {}
-  int fontRows() override { return 25; }
-  bool monochrome() override { return true; }
-  void beginChild() override {}
-  void endChild() override {}
-  void shutdown(int status) override {
-    if (status == 0) return;
-    const pc::Machine& m = pc::machine();
-    for (int row = 1; row <= m.rows; ++row) {
-      std::string text;
-      for (int col = 1; col <= pc::kColumns; ++col) text += static_cast<char>(m.video[pc::cellOffset(row, col)]);
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty()) std::fprintf(stderr, "mo-cfg: %s\n", text.c_str());
-    }
-  }
-};
-
-void startWithoutTerminal() {
-  static PrintOutBackend backend;
-  pc::reset(&backend);
-}
 
 // The 32 lines of MO.CFG, named after the fields they hold.
 constexpr const char* SettingsLineNames[] = {
@@ -65,7 +26,6 @@ static_assert(std::size(SettingsLineNames) == 32);
 }  // namespace
 
 int listKeyBindings(std::FILE* out) {
-  startWithoutTerminal();
   loadKeyBindings();
   bool listed = true;  // still within the list, before its first 0
   for (int f = 0; f < kBindableFunctions; ++f) {
@@ -79,7 +39,6 @@ int listKeyBindings(std::FILE* out) {
 }
 
 int listColorSettings(std::FILE* out) {
-  startWithoutTerminal();
   // The values in force at start-up, as the colour screen begins with them.
   ColorSettings.helpFg = 15;
   ColorSettings.helpBg = 4;

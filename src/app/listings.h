@@ -1,6 +1,7 @@
 // The bindings and the colours on the command line: mo-cfg --list-keys and
 // --list-colors print what the program would read, without a terminal, one
-// tab-separated line per entry.
+// tab-separated line per entry. The machine runs on the print-only backend
+// (platform/printout) meanwhile; main.cpp attaches it.
 #pragma once
 
 #include <cstdio>

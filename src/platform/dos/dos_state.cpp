@@ -4,12 +4,12 @@
 #include "platform/dos/faults.h"
 #include "platform/dos/process.h"
 
-namespace pc {
+namespace dos {
 
-void resetPlatformState() {
-  dos::setCriticalVector(nullptr);  // DOS's own handler
-  dos::clearFaults();
-  dos::resetProcessState();
+void resetDosState() {
+  setCriticalVector(nullptr);  // DOS's own handler
+  clearFaults();
+  resetProcessState();
 }
 
-}  // namespace pc
+}  // namespace dos

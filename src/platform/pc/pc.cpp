@@ -207,6 +207,14 @@ void waitKeyOrEvent() {
   noteActivity();
 }
 
+bool keyBuffered() { return !theMachine.keys.empty(); }
+
+void queueKeys(std::span<const uint8_t> bytes) {
+  theMachine.keys.insert(theMachine.keys.end(), bytes.begin(), bytes.end());
+}
+
+const InputEvent* peekEvent() { return theMachine.events.empty() ? nullptr : &theMachine.events.front(); }
+
 bool takeEvent(InputEvent& event) {
   Machine& m = theMachine;
   if (m.events.empty()) return false;

@@ -282,8 +282,7 @@ class TerminalBackend : public pc::Backend {
       return false;
     }
     if (keys.empty() && events.empty()) return false;
-    auto& buffer = pc::machine().keys;
-    buffer.insert(buffer.end(), keys.begin(), keys.end());
+    pc::queueKeys(keys);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     for (pc::InputEvent& e : events) {
       clicks_.count(e, ms);
