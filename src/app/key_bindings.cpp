@@ -5,8 +5,8 @@
 #include "common/config_file.h"
 #include "common/error_box.h"
 #include "app/key_catalogue.h"
-#include "platform/dos_files.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/pc/pc.h"
 #include "ui/keyboard.h"
 
 // MO.KEY holds one record of two lines per function, from function 0: the

@@ -4,7 +4,7 @@
 
 #include "common/config_file.h"
 #include "common/error_box.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/dos_search.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "platform/dos/search.h"
+#include "platform/pc/pc.h"
 #include "ui/screen.h"
 
 dos::File* ConfigFileSlots[kConfigFileSlots];

@@ -8,7 +8,7 @@
 #include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 

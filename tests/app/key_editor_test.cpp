@@ -9,7 +9,7 @@
 #include "app/key_catalogue.h"
 #include "app/key_editor_view.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"

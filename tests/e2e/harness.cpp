@@ -21,7 +21,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/utf8.h"
+#include "platform/pc/utf8.h"
 
 #ifndef MO_CFG_DEFAULT_BIN
 #define MO_CFG_DEFAULT_BIN "mo-cfg"
@@ -213,8 +213,15 @@ PlainResult runPlain(const Options& options, int timeout_ms) {
     resetSignals();
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    dup2(out[1], 1);
     dup2(err[1], 2);
+    if (options.plainStdout.empty()) {
+      dup2(out[1], 1);
+    } else if (options.plainStdout == "-") {
+      close(1);
+    } else {
+      int file = open(options.plainStdout.c_str(), O_WRONLY);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);

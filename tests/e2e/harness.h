@@ -58,6 +58,9 @@ struct Options {
   // that a stop signal stops it (in a group without such a parent, an
   // orphaned one, the kernel ignores SIGTSTP).
   bool jobControl = false;
+  // runPlain only: standard output goes to this file instead of the pipe
+  // (for example /dev/full); "-" starts the program with it closed.
+  std::string plainStdout;
 };
 
 // One cell of the emulated terminal.

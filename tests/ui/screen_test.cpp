@@ -1,7 +1,7 @@
 #include "ui/screen.h"
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 
 using headless::attrAt;

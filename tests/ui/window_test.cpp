@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <iterator>
 
-#include "platform/dos_faults.h"
-#include "platform/pc.h"
+#include "platform/dos/faults.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/screen.h"
 

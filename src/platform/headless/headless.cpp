@@ -1,7 +1,7 @@
 #include "platform/headless/headless.h"
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
 
 namespace headless {
 
@@ -74,8 +74,7 @@ bool HeadlessBackend::waitInput(int timeout_ms) {
       if (--step.idle == 0) script_.pop_front();
       return false;
     }
-    auto& keys = pc::machine().keys;
-    keys.insert(keys.end(), step.bytes.begin(), step.bytes.end());
+    pc::queueKeys(step.bytes);
     for (const pc::InputEvent& e : step.events) pc::queueEvent(e);
     script_.pop_front();
     return true;

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_report.h"
 #include "platform/terminal/palette.h"
@@ -278,8 +278,7 @@ class TerminalBackend : public pc::Backend {
       return false;
     }
     if (keys.empty() && events.empty()) return false;
-    auto& buffer = pc::machine().keys;
-    buffer.insert(buffer.end(), keys.begin(), keys.end());
+    pc::queueKeys(keys);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     for (pc::InputEvent& e : events) {
       clicks_.count(e, ms);

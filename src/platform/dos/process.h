@@ -3,7 +3,7 @@
 // system clock, and the run-time library's heap figures.
 //
 // Directory and file operations that fail with a device-class errno go
-// through the critical-error vector of dos_files.h, as DOS does.
+// through the critical-error vector of files.h, as DOS does.
 #pragma once
 
 #include <functional>

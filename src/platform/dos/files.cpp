@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -16,11 +16,11 @@
 #include <memory>
 #include <random>
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_search.h"
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/search.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 
 namespace dos {
 

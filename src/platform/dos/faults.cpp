@@ -1,4 +1,4 @@
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 
 #include <map>
 #include <utility>

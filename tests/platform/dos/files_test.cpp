@@ -1,6 +1,6 @@
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 
 namespace fs = std::filesystem;
 

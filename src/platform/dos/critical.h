@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 
 namespace dos {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/utf8.h"
+#include "platform/pc/utf8.h"
 
 namespace cp437 {
 

@@ -1,4 +1,4 @@
-#include "platform/child_run.h"
+#include "platform/dos/child_run.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
 
 namespace {
 

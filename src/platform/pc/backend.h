@@ -18,8 +18,9 @@ class Backend {
   virtual void present() = 0;
 
   // Wait up to timeout_ms (negative: without limit) for input and append the
-  // DOS key bytes it decodes to machine().keys, and the mouse reports and
-  // unknown key sequences to the event queue (pc::queueEvent). Returns true
+  // DOS key bytes it decodes to the keyboard buffer (pc::queueKeys), and the
+  // mouse reports and unknown key sequences to the event queue
+  // (pc::queueEvent). Returns true
   // when anything was appended.
   virtual bool waitInput(int timeout_ms) = 0;
 

@@ -9,8 +9,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 
 namespace pc {
 
@@ -107,8 +108,14 @@ bool dosInputStatus();
 // Waits until a key byte or an input event is there (presents the screen
 // first). Returns at once when one already is.
 void waitKeyOrEvent();
+// Whether a key byte is in the keyboard buffer (no wait, nothing presented).
+bool keyBuffered();
+// Appends DOS key bytes from the backend to the keyboard buffer.
+void queueKeys(std::span<const uint8_t> bytes);
 // Takes the oldest input event; false when there is none.
 bool takeEvent(InputEvent& event);
+// The oldest input event, left in the queue; nullptr when there is none.
+const InputEvent* peekEvent();
 // Queues an event from the backend; the oldest are dropped beyond a few
 // dozen, so that events no screen reads cannot pile up.
 void queueEvent(InputEvent event);

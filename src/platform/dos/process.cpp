@@ -1,4 +1,4 @@
-#include "platform/dos_process.h"
+#include "platform/dos/process.h"
 
 #include <malloc.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/backend.h"
-#include "platform/child_run.h"
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/pc.h"
+#include "platform/pc/backend.h"
+#include "platform/dos/child_run.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/pc/pc.h"
 
 extern char** environ;
 

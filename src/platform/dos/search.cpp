@@ -1,4 +1,4 @@
-#include "platform/dos_search.h"
+#include "platform/dos/search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
 
 namespace dos {
 

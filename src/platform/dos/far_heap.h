@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_process.h"
+#include "platform/dos/process.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,10 +11,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/pc.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 
 namespace {
@@ -111,13 +112,13 @@ TEST_F(DosProcessTest, ChildEndsBecomeDosReturnCodes) {
 // starts are dropped.
 TEST_F(DosProcessTest, ChildHasItsOwnGroupAndNoTypeAhead) {
   std::string out = (dir_ / "pgid").string();
-  pc::machine().keys = {'x', 0, 31};
+  pc::queueKeys(std::vector<uint8_t>{'x', 0, 31});
   EXPECT_EQ(run(script("group", "ps -o pgid= -p $$ | tr -d ' ' > " + out)), 0);
   pid_t pgid = 0;
   std::ifstream(out) >> pgid;
   EXPECT_GT(pgid, 0);
   EXPECT_NE(pgid, getpgrp());
-  EXPECT_TRUE(pc::machine().keys.empty());
+  EXPECT_FALSE(pc::keyBuffered());
 }
 
 TEST_F(DosProcessTest, InterruptFromTheTerminalIsTheChildsAlone) {

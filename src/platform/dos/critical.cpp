@@ -1,15 +1,15 @@
-#include "platform/dos_critical.h"
+#include "platform/dos/critical.h"
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 
 namespace dos {
 
 namespace {
 
 // DOS's own handler, in force until the program installs its own and while
-// the shell runs a child: its prompt at the cursor (dos_process.h).
+// the shell runs a child: its prompt at the cursor (dos/process.h).
 int dosDefaultHandler(int code) { return dosCriticalPrompt(code); }
 
 CriticalHandler criticalVector = dosDefaultHandler;

@@ -1,6 +1,6 @@
 // DOS file services on POSIX: text-mode streams and the saves their close
-// makes. The case-blind directory search: dos_search.h; the critical-error
-// vector: dos_critical.h; fault injection for tests: dos_faults.h.
+// makes. The case-blind directory search: search.h; the critical-error
+// vector: critical.h; fault injection for tests: faults.h.
 //
 // Only regular files are read or written: a FIFO, a device, a socket or a
 // directory is refused before it is opened, and files are opened without

@@ -1,10 +1,10 @@
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace pc {
 
@@ -206,6 +206,14 @@ void waitKeyOrEvent() {
   while (m.keys.empty() && m.events.empty()) m.backend->waitInput(-1);
   noteActivity();
 }
+
+bool keyBuffered() { return !theMachine.keys.empty(); }
+
+void queueKeys(std::span<const uint8_t> bytes) {
+  theMachine.keys.insert(theMachine.keys.end(), bytes.begin(), bytes.end());
+}
+
+const InputEvent* peekEvent() { return theMachine.events.empty() ? nullptr : &theMachine.events.front(); }
 
 bool takeEvent(InputEvent& event) {
   Machine& m = theMachine;

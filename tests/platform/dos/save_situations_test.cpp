@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 #include "support/scratch_dir.h"
 
 namespace {
