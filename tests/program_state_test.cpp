@@ -169,7 +169,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
   EXPECT_TRUE(shown("07:08")) << "system information";
   EXPECT_FALSE(record("cwd").empty()) << "the shell";
   ASSERT_FALSE(snapshot() == kAtLoad) << "the run changed nothing";
-  EXPECT_TRUE(std::filesystem::exists("mo.key"));
+  EXPECT_TRUE(std::filesystem::exists("MO.KEY"));
   EXPECT_TRUE(std::filesystem::exists("MO.CFG"));
 
   resetProgramState();
@@ -202,7 +202,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
 
   // State no snapshot sees (file-scope flags, caches) shows in behaviour:
   // the same run on a fresh machine, with the files removed, looks the same.
-  std::filesystem::remove("mo.key");
+  std::filesystem::remove("MO.KEY");
   std::filesystem::remove("MO.CFG");
   machine(25);
   EXPECT_TRUE(scriptedRun() == first);
