@@ -1,47 +1,217 @@
 // mo-cfg: sets up the key bindings and screen colours of the MOREL editor.
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/listings.h"
 #include "app/start.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
+#include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
 
 #ifndef MO_CFG_VERSION
 #define MO_CFG_VERSION "1.10"
 #endif
 
-int main(int argc, char** argv) {
-  bool pcPalette = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "Usage: mo-cfg [--pc-palette]\n"
-          "       mo-cfg --list-keys | --list-colors\n"
-          "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
-          "Choose 1 or 2 at the menu; F1 shows help on every screen.\n"
-          "Files are looked for in the current directory, then along PATH.\n"
-          "\n"
-          "  --list-keys    print each editor function's number, description and key\n"
-          "                 (from MO.KEY, else the built-in bindings), tab-separated\n"
-          "  --list-colors  print the 32 settings of MO.CFG (else the start-up values):\n"
-          "                 line, name and value, tab-separated\n"
-          "  --pc-palette   set the terminal's 16 colours to the PC's while running\n"
-          "  --help         this text\n"
-          "  --version      the program's version\n");
-      return 0;
+namespace {
+
+// ---------------------------------------------------------------------------
+// The command line
+// ---------------------------------------------------------------------------
+
+// What the command line asks for. Its start value is a run of the screens
+// with nothing changed.
+struct CommandLine {
+  enum class Mode { Screens, Help, Version, ListKeys, ListColors };
+  Mode mode = Mode::Screens;  // the first of --help, --version, --list-* given
+  bool pcPalette = false;     // --pc-palette
+  bool mouse = true;          // off with --no-mouse
+};
+
+// Sets the mode unless an earlier option chose one.
+void chooseMode(CommandLine& c, CommandLine::Mode mode) {
+  if (c.mode == CommandLine::Mode::Screens) c.mode = mode;
+}
+
+// One option. `arguments` names the words that follow it ("" for none, "NAME
+// VALUE" for two); `apply` gets them in args[0], args[1], ... The help text
+// lists the options in this order, `help` beside the name ('\n' between its
+// lines).
+struct OptionEntry {
+  const char* name;
+  const char* arguments;
+  const char* help;
+  void (*apply)(CommandLine& c, char** args);
+};
+
+constexpr OptionEntry Options[] = {
+    {"list-keys", "",
+     "print each editor function's number, description and key\n"
+     "(from MO.KEY, else the built-in bindings), tab-separated",
+     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListKeys); }},
+    {"list-colors", "",
+     "print the 32 settings of MO.CFG (else the start-up values):\n"
+     "line, name and value, tab-separated",
+     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListColors); }},
+    {"pc-palette", "", "set the terminal's 16 colours to the PC's while running",
+     [](CommandLine& c, char**) { c.pcPalette = true; }},
+    {"no-mouse", "", "leave the mouse to the terminal (no clicks in the program)",
+     [](CommandLine& c, char**) { c.mouse = false; }},
+    {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
+    {"version", "", "the program's version",
+     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
+};
+
+// How many words an option's `arguments` names.
+int argumentCount(const OptionEntry& o) {
+  if (!*o.arguments) return 0;
+  int words = 1;
+  for (const char* p = o.arguments; *p; ++p) words += *p == ' ';
+  return words;
+}
+
+// The line "--name ARGS" the help text and the messages show.
+std::string optionUsage(const OptionEntry& o) {
+  std::string usage = std::string("--") + o.name;
+  if (*o.arguments) usage += std::string(" ") + o.arguments;
+  return usage;
+}
+
+// A usage error on standard error; the exit status for it.
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "mo-cfg: %s\nTry 'mo-cfg --help'.\n", message.c_str());
+  return 2;
+}
+
+// Fills `c` from the command line. 0, or the exit status of a usage error
+// (its message written): an unknown option, an option without its arguments,
+// or a word that is no option. Nothing else is touched before this is done.
+int parseCommandLine(int argc, char** argv, CommandLine& c) {
+  constexpr int kFirst = 256;  // getopt's value of Options[0]; no short options
+  std::vector<option> table;
+  for (const OptionEntry& o : Options)
+    table.push_back({o.name, argumentCount(o) > 0 ? required_argument : no_argument, nullptr,
+                     kFirst + static_cast<int>(table.size())});
+  table.push_back({nullptr, 0, nullptr, 0});
+  opterr = 0;  // the messages are ours, named after the program and not its path
+  optind = 1;
+  for (;;) {
+    const char* word = optind < argc ? argv[optind] : "";
+    // '+': parsing stops at the first word that is no option (reported
+    // below); ':': a missing argument is told apart from an unknown option.
+    int got = getopt_long(argc, argv, "+:", table.data(), nullptr);
+    if (got == -1) break;
+    if (got == ':') return usageError(std::string("option '") + word + "' requires an argument");
+    if (got == '?') {
+      if (optopt >= kFirst)
+        return usageError(std::string("option '--") + Options[optopt - kFirst].name + "' doesn't allow an argument");
+      std::string shown = optopt > 0 ? std::string("-") + static_cast<char>(optopt) : std::string(word);
+      return usageError("unrecognized option '" + shown.substr(0, shown.find('=')) + "'");
     }
-    if (std::strcmp(argv[i], "--list-keys") == 0) return listKeyBindings(stdout);
-    if (std::strcmp(argv[i], "--list-colors") == 0) return listColorSettings(stdout);
-    if (std::strcmp(argv[i], "--pc-palette") == 0) pcPalette = true;
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("mo-cfg %s\n", MO_CFG_VERSION);
-      return 0;
+    const OptionEntry& o = Options[got - kFirst];
+    std::vector<char*> args;
+    if (optarg) args.push_back(optarg);
+    while (static_cast<int>(args.size()) < argumentCount(o)) {
+      if (optind >= argc) return usageError("option '" + optionUsage(o) + "' requires " +
+                                            std::to_string(argumentCount(o)) + " arguments");
+      args.push_back(argv[optind++]);
+    }
+    o.apply(c, args.data());
+  }
+  if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Output on standard output
+// ---------------------------------------------------------------------------
+
+// Standard descriptors that are closed get /dev/null, read-only: a file the
+// program opens never takes their place, and a write to a closed standard
+// output still fails (EBADF) as it would have.
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int null = open("/dev/null", O_RDONLY);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+    }
+}
+
+// Ends the output of a mode that prints: `err` is the errno of a write that
+// failed (0: none); the flush and the close of standard output are checked
+// too. The exit status: 0, or 1 with "mo-cfg: write error: ..." on standard
+// error.
+int finishOutput(int err) {
+  if (std::fflush(stdout) != 0 && err == 0) err = errno;
+  if (std::ferror(stdout) && err == 0) err = EIO;
+  if (std::fclose(stdout) != 0 && err == 0) err = errno;
+  if (err == 0) return 0;
+  std::fprintf(stderr, "mo-cfg: write error: %s\n", std::strerror(err));
+  return 1;
+}
+
+// The --help text: usage, then the options as the table lists them.
+std::string helpText() {
+  std::string text =
+      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
+      "       mo-cfg --list-keys | --list-colors\n"
+      "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
+      "Choose 1 or 2 at the menu; F1 shows help on every screen.\n"
+      "Files are looked for in the current directory, then along PATH.\n"
+      "\n";
+  std::size_t width = 0;
+  for (const OptionEntry& o : Options) width = std::max(width, optionUsage(o).size());
+  for (const OptionEntry& o : Options) {
+    std::string usage = optionUsage(o);
+    std::string indent = "  " + usage + std::string(width + 2 - usage.size(), ' ');
+    for (const char* line = o.help; *line;) {
+      const char* end = std::strchr(line, '\n');
+      if (!end) end = line + std::strlen(line);
+      text += indent + std::string(line, end) + "\n";
+      indent = std::string(width + 4, ' ');
+      line = *end ? end + 1 : end;
     }
   }
+  return text;
+}
+
+// Writes `text` on standard output. 0 or the errno of the failed write.
+int print(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : errno;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  holdStandardDescriptors();
+  CommandLine c;
+  if (int status = parseCommandLine(argc, argv, c)) return status;
+  switch (c.mode) {
+    case CommandLine::Mode::Help:
+      return finishOutput(print(helpText()));
+    case CommandLine::Mode::Version:
+      return finishOutput(print(std::string("mo-cfg ") + MO_CFG_VERSION + "\n"));
+    case CommandLine::Mode::ListKeys:
+      printout::attach();
+      return finishOutput(listKeyBindings(stdout));
+    case CommandLine::Mode::ListColors:
+      printout::attach();
+      return finishOutput(listColorSettings(stdout));
+    case CommandLine::Mode::Screens:
+      break;
+  }
   std::string error;
-  terminal::usePcPalette(pcPalette);
+  terminal::usePcPalette(c.pcPalette);
+  terminal::useMouse(c.mouse);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());

@@ -1,5 +1,5 @@
 // The whole program's state, reset in one call: each subsystem's own reset,
-// from the platform up. The machine record itself (pc.h) is reset apart,
+// from DOS up. The machine record itself (platform/pc/pc.h) is reset apart,
 // with pc::reset, which attaches the backend.
 #pragma once
 

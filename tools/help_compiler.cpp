@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
 
 namespace helpc {
 

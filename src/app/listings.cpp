@@ -1,52 +1,14 @@
 #include "app/listings.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
 #include "colors/settings_file.h"
-#include "platform/backend.h"
-#include "platform/pc.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// A PC without a terminal
-// ---------------------------------------------------------------------------
-
-// The files are read on the emulated PC as always, but nothing is shown and
-// there is no keyboard. A fatal message the program writes on the screen
-// ("cannot open file: ...") goes to standard error instead.
-class PrintOutBackend : public pc::Backend {
- public:
-  void present() override {}
-  bool waitInput(int timeout_ms) override {
-    if (timeout_ms < 0) pc::exitProgram(1);  // no key will ever come
-    return false;
-  }
-  void tone(int, int) override {}
-  void sleep(int) override {}
-  int fontRows() override { return 25; }
-  bool monochrome() override { return true; }
-  void beginChild() override {}
-  void endChild() override {}
-  void shutdown(int status) override {
-    if (status == 0) return;
-    const pc::Machine& m = pc::machine();
-    for (int row = 1; row <= m.rows; ++row) {
-      std::string text;
-      for (int col = 1; col <= pc::kColumns; ++col) text += static_cast<char>(m.video[pc::cellOffset(row, col)]);
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty()) std::fprintf(stderr, "mo-cfg: %s\n", text.c_str());
-    }
-  }
-};
-
-void startWithoutTerminal() {
-  static PrintOutBackend backend;
-  pc::reset(&backend);
-}
 
 // The 32 lines of MO.CFG, named after the fields they hold.
 constexpr const char* SettingsLineNames[] = {
@@ -64,25 +26,25 @@ static_assert(std::size(SettingsLineNames) == 32);
 }  // namespace
 
 int listKeyBindings(std::FILE* out) {
-  startWithoutTerminal();
   loadKeyBindings();
   bool listed = true;  // still within the list, before its first 0
   for (int f = 0; f < kBindableFunctions; ++f) {
     KeyCode code = FunctionKeyCodes[f];
     if (code == 0) listed = false;
     int row = listed ? keyRowOfCode(code) : -1;
-    std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A");
+    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A") < 0)
+      return errno;
   }
-  return std::fflush(out) == 0 ? 0 : 1;
+  return 0;
 }
 
 int listColorSettings(std::FILE* out) {
-  startWithoutTerminal();
   // The values in force at start-up, as the colour screen begins with them.
   ColorSettings.helpFg = 15;
   ColorSettings.helpBg = 4;
   loadColorSettings();
   for (int line = 1; line <= 32; ++line)
-    std::fprintf(out, "%d\t%s\t%d\n", line, SettingsLineNames[line - 1], settingsLineValue(line));
-  return std::fflush(out) == 0 ? 0 : 1;
+    if (std::fprintf(out, "%d\t%s\t%d\n", line, SettingsLineNames[line - 1], settingsLineValue(line)) < 0)
+      return errno;
+  return 0;
 }

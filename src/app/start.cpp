@@ -5,7 +5,7 @@
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
 #include "common/help_topic.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
 #include "popups/shell.h"

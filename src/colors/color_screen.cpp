@@ -6,7 +6,7 @@
 
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "ui/input_events.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/dos_process.h"
-#include "platform/dos_search.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "platform/dos/search.h"
+#include "platform/pc/pc.h"
 #include "ui/screen.h"
 
 dos::File* ConfigFileSlots[kConfigFileSlots];
@@ -180,11 +180,11 @@ const char* findOnSearchPath(const char* name) {
   return files.found.empty() ? nullptr : files.found.c_str();
 }
 
-std::string saveTargetPath(const char* name, const char* fallback) {
+std::string saveTargetPath(const char* name) {
   if (const char* found = findOnSearchPath(name)) return found;
   std::string onDisk;
   if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
-  return fallback;
+  return name;
 }
 
 int16_t parseConfigNumber(const char* text) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"

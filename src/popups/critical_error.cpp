@@ -1,6 +1,6 @@
 #include "popups/critical_error.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/window.h"

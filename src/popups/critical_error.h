@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_critical.h"
+#include "platform/dos/critical.h"
 
 // The critical-error vector as it was when installCriticalErrorHandler last
 // ran (null: DOS's own handler).

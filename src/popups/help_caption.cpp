@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 

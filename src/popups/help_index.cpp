@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "common/config_file.h"
-#include "platform/dos_files.h"
-#include "platform/far_heap.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/dos/far_heap.h"
+#include "platform/pc/pc.h"
 
 std::string HelpTextPath;
 std::string HelpIndexPath;

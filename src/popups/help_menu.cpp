@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/far_heap.h"
+#include "platform/dos/far_heap.h"
 #include "popups/help_index.h"
 #include "ui/input_events.h"
 #include "ui/key_codes.h"

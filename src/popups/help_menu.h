@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 
 struct HelpItem {
   int16_t row;     // 1-based row in the page's text area

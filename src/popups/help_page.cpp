@@ -6,7 +6,7 @@
 
 #include "common/config_file.h"
 #include "colors/color_settings.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 #include "popups/help_caption.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/config_file.h"
-#include "platform/dos_files.h"
-#include "platform/pc.h"
+#include "platform/dos/files.h"
+#include "platform/pc/pc.h"
 #include "popups/help_index.h"
 #include "popups/help_page.h"
 #include "ui/screen.h"

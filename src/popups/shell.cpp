@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_process.h"
+#include "platform/dos/process.h"
 #include "popups/critical_error.h"
 #include "popups/launcher.h"
 #include "ui/screen.h"

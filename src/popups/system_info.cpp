@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dos_process.h"
+#include "platform/dos/process.h"
 #include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"

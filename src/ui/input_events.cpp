@@ -1,11 +1,11 @@
 #include "ui/input_events.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 KeyCode get_key_or_event(pc::InputEvent& event, bool hotKeys) {
   for (;;) {
     pc::waitKeyOrEvent();
-    if (!pc::machine().keys.empty()) {
+    if (pc::keyBuffered()) {
       KeyCode key = read_key_code();
       if (hotKeys && run_hot_keys(key)) continue;
       return key;
@@ -23,7 +23,10 @@ KeyCode get_key_or_click() {
 }
 
 bool click_waiting() {
-  auto& events = pc::machine().events;
-  while (!events.empty() && events.front().kind != pc::InputEvent::Kind::Press) events.pop_front();
-  return !events.empty();
+  pc::InputEvent dropped;
+  for (const pc::InputEvent* e = pc::peekEvent(); e; e = pc::peekEvent()) {
+    if (e->kind == pc::InputEvent::Kind::Press) return true;
+    pc::takeEvent(dropped);
+  }
+  return false;
 }

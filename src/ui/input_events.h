@@ -2,10 +2,10 @@
 // input here instead of through get_key alone.
 //
 // Mouse events come from the terminal beside the keys (see
-// platform/input_event.h); a screen that reads keys only never sees them.
+// platform/pc/input_event.h); a screen that reads keys only never sees them.
 #pragma once
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 #include "ui/keyboard.h"
 
 // Waits for a key or an input event. A key found in the HotKeyTable runs its

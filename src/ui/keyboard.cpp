@@ -1,6 +1,6 @@
 #include "ui/keyboard.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "ui/key_codes.h"
 
 HotKeyTableRecord HotKeyTable{};

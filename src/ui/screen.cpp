@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "ui/video.h"
 
 ScreenState screen;

@@ -1,6 +1,6 @@
 #include "ui/video.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "ui/screen.h"
 
 int16_t max_lines = 0;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/far_heap.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/dos/far_heap.h"
+#include "platform/pc/pc.h"
 #include "ui/screen.h"
 
 WindowRecord window_stack[kMaxWindows];

@@ -18,7 +18,7 @@
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
 #include "colors/settings_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/files.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
+#include "platform/printout/printout.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-// What a listing printed, one string a line.
+// What a listing printed on the print-only backend, one string a line.
 std::vector<std::string> listed(int (*list)(std::FILE*), int* status = nullptr) {
+  printout::attach();
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
@@ -83,6 +85,7 @@ TEST_F(ListingsTest, AFileThatCannotBeReadEndsWithItsNameOnStandardError) {
   writeFile("MO.KEY", dosLines({"1211", "F2"}));
   EXPECT_EXIT(
       {
+        printout::attach();
         dos::injectFault(dos::Op::Open, EACCES);
         listKeyBindings(stdout);
       },

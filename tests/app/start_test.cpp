@@ -2,7 +2,7 @@
 
 #include "colors/color_settings.h"
 #include "common/help_topic.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"

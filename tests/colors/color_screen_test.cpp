@@ -9,7 +9,7 @@
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "support/scratch_dir.h"
-#include "platform/dos_faults.h"
+#include "platform/dos/faults.h"
 #include "ui/key_codes.h"
 #include "ui/screen.h"
 

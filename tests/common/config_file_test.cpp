@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
 
 class ConfigFileTest : public ScratchDirTest {
  protected:

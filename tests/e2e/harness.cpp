@@ -22,7 +22,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/utf8.h"
+#include "platform/pc/utf8.h"
 
 #ifndef MO_CFG_DEFAULT_BIN
 #define MO_CFG_DEFAULT_BIN "mo-cfg"
@@ -214,8 +214,15 @@ PlainResult runPlain(const Options& options, int timeout_ms) {
     resetSignals();
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    dup2(out[1], 1);
     dup2(err[1], 2);
+    if (options.plainStdout.empty()) {
+      dup2(out[1], 1);
+    } else if (options.plainStdout == "-") {
+      close(1);
+    } else {
+      int file = open(options.plainStdout.c_str(), O_WRONLY);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     execve(exec.program.c_str(), exec.argv.data(), exec.envp.data());
     _exit(127);
@@ -266,7 +273,10 @@ struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE)
       static_cast<Terminal*>(user)->cursorVisible_ = value->boolean;
-    if (prop == VTERM_PROP_MOUSE) static_cast<Terminal*>(user)->mouseMode_ = value->number;
+    if (prop == VTERM_PROP_MOUSE) {
+      static_cast<Terminal*>(user)->mouseMode_ = value->number;
+      if (value->number != 0) static_cast<Terminal*>(user)->mouseEverOn_ = true;
+    }
     return 1;
   }
   static int bell(void* user) {

@@ -58,6 +58,9 @@ struct Options {
   // that a stop signal stops it (in a group without such a parent, an
   // orphaned one, the kernel ignores SIGTSTP).
   bool jobControl = false;
+  // runPlain only: standard output goes to this file instead of the pipe
+  // (for example /dev/full); "-" starts the program with it closed.
+  std::string plainStdout;
 };
 
 // One cell of the emulated terminal.
@@ -168,6 +171,8 @@ class Terminal {
   // The mouse reporting mode the program set: 0 none, 1 clicks, 2 drags,
   // 3 all motion.
   int mouseMode() const { return mouseMode_; }
+  // Whether the program ever set a mouse reporting mode.
+  bool mouseEverOn() const { return mouseEverOn_; }
 
   // --- Output: reads what the program wrote, feeding the emulator.
   // Reads whatever arrives within timeout_ms (0: only what is there now).
@@ -274,6 +279,7 @@ class Terminal {
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
+  bool mouseEverOn_ = false;
   int bells_ = 0;
   int modifyOtherKeys_ = 0;
   int paletteSets_ = 0;

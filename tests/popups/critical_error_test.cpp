@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
-#include "platform/pc.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"

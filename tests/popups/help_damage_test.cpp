@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/config_file.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
 #include "ui/key_codes.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/config_file.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_files.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/files.h"
 #include "popups/help_test_support.h"
 
 namespace {

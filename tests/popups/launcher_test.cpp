@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "colors/color_settings.h"
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 #include "popups/launcher_fixture.h"
 #include "ui/screen.h"
 #include "ui/video.h"

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include "colors/color_settings.h"
-#include "platform/dos_critical.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/critical.h"
+#include "platform/dos/faults.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 #include "popups/critical_error.h"
 #include "popups/launcher_fixture.h"
 #include "ui/screen.h"

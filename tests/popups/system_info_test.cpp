@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_process.h"
-#include "platform/pc.h"
+#include "platform/dos/process.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
@@ -192,7 +192,7 @@ TEST_F(SystemInfoTest, RefreshLoopWaitsBetweenPollsAndFlushStaysInstant) {
   backend.timeouts.clear();
   flush_keys();  // after a key read: 'z' dropped, then "none" at once
   EXPECT_EQ(backend.timeouts, (std::vector<int>{0, 0}));
-  EXPECT_TRUE(pc::machine().keys.empty());
+  EXPECT_FALSE(pc::keyBuffered());
   headless::freshMachine();
 }
 

@@ -1,8 +1,9 @@
 #include "ui/keyboard.h"
 
 #include <string>
+#include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
 
@@ -86,8 +87,8 @@ TEST_F(KeyboardTest, HotKeyInsideHandlerIsDispatchedAgain) {
 
 TEST_F(KeyboardTest, FlushKeysDropsTypeAheadAndReturnsWhenEmpty) {
   flush_keys();  // nothing waiting: returns at once
-  pc::machine().keys = {0, 59, 'a', 'b'};
+  pc::queueKeys(std::vector<uint8_t>{0, 59, 'a', 'b'});
   flush_keys();
-  EXPECT_TRUE(pc::machine().keys.empty());
+  EXPECT_FALSE(pc::keyBuffered());
   EXPECT_EQ(key_waiting(), 0);
 }

@@ -1,7 +1,7 @@
 #include "platform/headless/headless.h"
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
 
 namespace headless {
 
@@ -74,8 +74,7 @@ bool HeadlessBackend::waitInput(int timeout_ms) {
       if (--step.idle == 0) script_.pop_front();
       return false;
     }
-    auto& keys = pc::machine().keys;
-    keys.insert(keys.end(), step.bytes.begin(), step.bytes.end());
+    pc::queueKeys(step.bytes);
     for (const pc::InputEvent& e : step.events) pc::queueEvent(e);
     script_.pop_front();
     return true;
@@ -118,7 +117,7 @@ uint8_t charAt(int row, int col) { return pc::machine().video[pc::cellOffset(row
 
 std::vector<uint8_t> videoSnapshot() {
   const auto& m = pc::machine();
-  return std::vector<uint8_t>(m.video, m.video + pc::kColumns * m.rows * 2);
+  return std::vector<uint8_t>(m.video.begin(), m.video.begin() + pc::kColumns * m.rows * 2);
 }
 
 }  // namespace headless

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/input_event.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/input_event.h"
 
 namespace headless {
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/terminal/mouse_report.h"
-#include "platform/utf8.h"
+#include "platform/pc/utf8.h"
 
 namespace terminal {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 #include "platform/terminal/pc_keys.h"
 
 namespace terminal {

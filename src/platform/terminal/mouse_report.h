@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/input_event.h"
+#include "platform/pc/input_event.h"
 
 namespace terminal {
 

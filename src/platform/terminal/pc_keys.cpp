@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace terminal {
 

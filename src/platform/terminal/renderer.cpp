@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/terminfo.h"
 

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_report.h"
 #include "platform/terminal/palette.h"
@@ -70,6 +70,8 @@ using Clock = std::chrono::steady_clock;
 
 // Whether open() draws with the PC's colours (usePcPalette).
 bool pcPaletteWanted = false;
+// Whether open() asks for mouse reports (useMouse).
+bool mouseWanted = true;
 
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
@@ -135,8 +137,10 @@ class TerminalBackend : public pc::Backend {
     start_ = smkx + kReportOtherKeys;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kPlainOtherKeys) + rmkx;
-    start_ += kMouseOn;
-    stop_ = kMouseOff + stop_;
+    if (mouseWanted) {
+      start_ += kMouseOn;
+      stop_ = kMouseOff + stop_;
+    }
     start_ += palette.set;
     stop_ = palette.reset + stop_;
     bell_ = terminfo::sequence("bel");
@@ -239,7 +243,7 @@ class TerminalBackend : public pc::Backend {
   // up to date.
   void draw() {
     const pc::Machine& m = pc::machine();
-    Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
+    Frame f{m.video.data(), m.rows, m.cursorRow, m.cursorCol, cursorLook(m.cursorStart, m.cursorEnd)};
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
@@ -288,8 +292,7 @@ class TerminalBackend : public pc::Backend {
       return false;
     }
     if (keys.empty() && events.empty()) return false;
-    auto& buffer = pc::machine().keys;
-    buffer.insert(buffer.end(), keys.begin(), keys.end());
+    pc::queueKeys(keys);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     for (pc::InputEvent& e : events) {
       clicks_.count(e, ms);
@@ -389,6 +392,8 @@ class TerminalBackend : public pc::Backend {
 }  // namespace
 
 void usePcPalette(bool on) { pcPaletteWanted = on; }
+
+void useMouse(bool on) { mouseWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace terminal {
 
@@ -18,5 +18,10 @@ pc::Backend* open(std::string& error);
 // Tc), else by setting the terminal's 16 colours to the PC's while the
 // program runs (OSC 4), put back at every way out. Call it before open().
 void usePcPalette(bool on);
+
+// Whether open() asks the terminal for mouse reports (on unless told): off,
+// the mouse modes are never set and the terminal keeps its own use of the
+// mouse. Call it before open().
+void useMouse(bool on);
 
 }  // namespace terminal

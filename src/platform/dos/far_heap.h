@@ -1,0 +1,19 @@
+// The runtime library's far heap: arrays that the program may fail to get.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "platform/dos/faults.h"
+
+namespace dos {
+
+// A new array of `count` value-initialised T, or null when memory runs out
+// (or an Op::Memory fault is injected). Released with delete[].
+template <typename T>
+T* farAlloc(std::size_t count) {
+  if (takeFault(Op::Memory) != 0) return nullptr;
+  return new (std::nothrow) T[count]();
+}
+
+}  // namespace dos

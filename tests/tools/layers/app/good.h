@@ -1,0 +1,3 @@
+// Includes below its own layer: allowed.
+#include "colors/color_settings.h"
+#include "platform/pc/pc.h"
