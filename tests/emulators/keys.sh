@@ -32,7 +32,8 @@ skip() {
 for tool in Xvfb xdotool script import convert; do command -v "$tool" >/dev/null || skip "$tool"; done
 
 # The emulator's command before the command to run in it, 80x25 at the top
-# left of the display.
+# left of the display, and options for every run of mo-cfg in it.
+options=""
 case $emulator in
   xterm) run=(xterm -geometry 80x25+0+0 -e) ;;
   rxvt-unicode) run=(urxvt -geometry 80x25+0+0 -e) ;;
@@ -48,8 +49,11 @@ case $emulator in
   # for tmux's status line.
   tmux) run=(xterm -geometry 80x26+0+0 -e tmux -L "mo-cfg-keys-$$" -f /dev/null new-session) ;;
   # GNU screen as installed (the system's screenrc), in xterm, without the
-  # start-up message that waits for a key.
-  screen) run=(xterm -geometry 80x25+0+0 -e screen -S "mo-cfg-keys-$$" -c "$here/screenrc") ;;
+  # start-up message that waits for a key. While a program has the mouse,
+  # screen holds a lone Esc back until the next key comes: mo-cfg runs with
+  # --no-mouse in it, as its help says.
+  screen) run=(xterm -geometry 80x25+0+0 -e screen -S "mo-cfg-keys-$$" -c "$here/screenrc")
+          options=--no-mouse ;;
   *) echo "unknown emulator $emulator" >&2; exit 2 ;;
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
@@ -147,7 +151,7 @@ broken=0  # mo-cfg could not be reached any more: the rest is not tried
 # and options for mo-cfg, and waits for its main menu.
 begin() {
   n=$((n + 1))
-  echo "$n $1 ${2:-}" >"$work/next.tmp"
+  echo "$n $1 ${2:-} $options" >"$work/next.tmp"
   mv "$work/next.tmp" "$work/next"
   wait_for 20000 has $n "Select" && return 0
   echo "run $n: no main menu"
