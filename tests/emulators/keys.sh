@@ -11,15 +11,18 @@
 # system-information window shows in the recorded output (Esc, never a hot
 # key, when it leaves the key-binding editor and mo-cfg ends). Keys that
 # missing.tsv lists for this emulator (kept by the emulator, or sent as
-# another key's bytes) are not typed. Then the ways of ending: the normal
+# another key's bytes) are not typed. Before the keys, the colours: with
+# --pc-palette a used and a free key must show as the PC's grey and white,
+# read off screenshots (ImageMagick). Then the ways of ending: the normal
 # exit, SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after
 # each the terminal's modes must be as before the run.
 #
 # MO_CFG_KEYS: a regular expression; only the keys it matches are typed.
 # MO_CFG_KEEP=1: the work directory (records, modes) is kept and named.
 #
-# Exit status 0 when every key arrived and every mode was put back, 1
-# otherwise, 77 (skipped) when the emulator or a tool is not installed.
+# Exit status 0 when every key arrived, the colours showed and every mode
+# was put back, 1 otherwise, 77 (skipped) when the emulator or a tool is not
+# installed.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=$1
@@ -44,7 +47,14 @@ case $emulator in
               -o initial_window_height=25c) ;;
   alacritty) run=(alacritty --config-file /dev/null -o window.dimensions.columns=80
                   -o window.dimensions.lines=25 -e) ;;
+  # zutty shows 24-bit colour without saying so.
   zutty) run=(env COLORTERM=truecolor zutty -geometry 80x25 -e) ;;
+  # Terminals that pull in a desktop: run on request (desktop.sh), not in CI.
+  konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25 -e) ;;
+  gnome-terminal) run=(dbus-run-session -- gnome-terminal --wait --geometry=80x25+0+0 --) ;;
+  # qterminal takes its window's size from its settings: one of at least
+  # 80x25 cells.
+  qterminal) run=(dbus-run-session -- qterminal -e) ;;
   # tmux at its defaults (no configuration file), in xterm, a row taller
   # for tmux's status line.
   tmux) run=(xterm -geometry 80x26+0+0 -e tmux -L "mo-cfg-keys-$$" -f /dev/null new-session) ;;
@@ -57,6 +67,9 @@ case $emulator in
   *) echo "unknown emulator $emulator" >&2; exit 2 ;;
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
+case $emulator in
+  gnome-terminal | qterminal) command -v "$emulator" >/dev/null || skip "$emulator" ;;
+esac
 case $emulator in tmux | screen) command -v "$emulator" >/dev/null || skip "$emulator" ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-$emulator.XXXXXX")
@@ -121,10 +134,18 @@ export LIBGL_ALWAYS_SOFTWARE=1  # kitty: Mesa's software OpenGL
 # A UTF-8 locale, as a desktop has, unless the caller chose one.
 [ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
 
+# The emulators' settings start empty: what they write stays here.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/qterminal.org"
+printf '[MainWindow]\npos=@Point(0 0)\nsize=@Size(1000 740)\n' \
+  >"$XDG_CONFIG_HOME/qterminal.org/qterminal.ini"
+
 cp "$here/inside.sh" "$work/inside.sh"
 printf '#!/bin/sh\nexec "%s/inside.sh" --ask "%s/modes.child"\n' "$work" "$work" >"$work/child.sh"
-chmod +x "$work/inside.sh" "$work/child.sh"
-"${run[@]}" "$work/inside.sh" "$work" "$bin" >"$work/emulator.log" 2>&1 &
+# One word for the emulator to run (qterminal -e takes one).
+printf '#!/bin/sh\nexec "%s/inside.sh" "%s" "%s"\n' "$work" "$work" "$bin" >"$work/start.sh"
+chmod +x "$work/inside.sh" "$work/child.sh" "$work/start.sh"
+"${run[@]}" "$work/start.sh" >"$work/emulator.log" 2>&1 &
 pids+=($!)
 ready() { [ -e "$work/state" ]; }
 if ! wait_for 30000 ready; then
