@@ -2,8 +2,10 @@
 
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
+#include "app/start.h"
 
 void resetAppState() {
   resetKeyCatalogue();
   TaggedKey = -1;
+  StartNotice.clear();
 }

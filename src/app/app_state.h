@@ -1,7 +1,8 @@
 // The configuration program core's state, all of it, and its reset:
 // - `KeyTable` and `FunctionKeyCodes` (key_catalogue.h): the keys and the
 //   current binding of each editor function;
-// - `TaggedKey` (key_editor.h): the key the editor has tagged.
+// - `TaggedKey` (key_editor.h): the key the editor has tagged;
+// - `StartNotice` (start.h): what the menu tells of once.
 #pragma once
 
 // Puts all of it back to its values at program load.

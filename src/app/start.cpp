@@ -20,6 +20,8 @@ void showBanner() {
   write_text("\n\n MO-CFG, v1.10\n\n\n");
 }
 
+std::string StartNotice;
+
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
@@ -36,6 +38,12 @@ void runMoCfg() {
   showBanner();
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
+  if (!StartNotice.empty()) {
+    int row = hw_cursor_row(), col = hw_cursor_col() + 1;
+    set_cursor(get_screen_lines(), 1);
+    print_text("%.79s", StartNotice.c_str());
+    set_cursor(row, col);
+  }
   KeyCode key = get_key();
   if (key == '1') {
     CurrentHelpTopic = "keys";

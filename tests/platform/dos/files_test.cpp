@@ -97,20 +97,31 @@ TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  const std::string stale = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".aB3xYz";
-  const std::string ours = ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000";
-  const std::vector<std::string> kept = {
+  const std::string pattern = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".";
+  const std::string stale = pattern + "aB3xYz";
+  std::vector<std::string> kept = {
       ".MO.KEY.mo-cfg.1.live00",  // a save under way in another process
+      ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000",  // this one still runs
       ".MO.KEY.backup",           // the user's own files
-      ".MO.KEY.mo-cfg." + std::to_string(gone) + ".toolong",
+      pattern + "toolong",
       ".MO.CFG.mo-cfg." + std::to_string(gone) + ".aB3xYz",  // another file's
+      pattern + "linked",  // a second name of a file elsewhere
+      pattern + "adir00",
   };
-  for (const auto& name : kept) writeFile(name, "x");
+  for (std::size_t i = 0; i < 5; ++i) writeFile(kept[i], "x");
+  writeFile(dir("elsewhere") / "precious", "keep me");
+  fs::create_hard_link(root() / "elsewhere" / "precious", pattern + "linked");
+  fs::create_directory(pattern + "adir00");
+  if (geteuid() == 0) {  // another user's file
+    kept.push_back(pattern + "others");
+    writeFile(kept.back(), "theirs");
+    ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
+  }
   writeFile(stale, "half");
-  writeFile(ours, "half");
   EXPECT_EQ(save("MO.KEY", "new\n"), 0);
   std::vector<std::string> expected = kept;
   expected.push_back("MO.KEY");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names("."), expected);
+  EXPECT_EQ(readFile(root() / "elsewhere" / "precious"), "keep me");
 }
