@@ -32,6 +32,7 @@ struct CommandLine {
   enum class Mode { Screens, Help, Version, ListKeys, ListColors };
   Mode mode = Mode::Screens;  // the first of --help, --version, --list-* given
   bool pcPalette = false;     // --pc-palette
+  bool mouse = true;          // off with --no-mouse
 };
 
 // Sets the mode unless an earlier option chose one.
@@ -61,6 +62,8 @@ constexpr OptionEntry Options[] = {
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListColors); }},
     {"pc-palette", "", "set the terminal's 16 colours to the PC's while running",
      [](CommandLine& c, char**) { c.pcPalette = true; }},
+    {"no-mouse", "", "leave the mouse to the terminal (no clicks in the program)",
+     [](CommandLine& c, char**) { c.mouse = false; }},
     {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
     {"version", "", "the program's version",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
@@ -160,7 +163,7 @@ int finishOutput(int err) {
 // The --help text: usage, then the options as the table lists them.
 std::string helpText() {
   std::string text =
-      "Usage: mo-cfg [--pc-palette]\n"
+      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
       "       mo-cfg --list-keys | --list-colors\n"
       "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
       "Choose 1 or 2 at the menu; F1 shows help on every screen.\n"
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   terminal::usePcPalette(c.pcPalette);
+  terminal::useMouse(c.mouse);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());

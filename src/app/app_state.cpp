@@ -2,10 +2,12 @@
 
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
+#include "app/key_moves.h"
 #include "app/start.h"
 
 void resetAppState() {
   resetKeyCatalogue();
   TaggedKey = -1;
+  keyEditor = {};
   StartNotice.clear();
 }

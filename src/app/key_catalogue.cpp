@@ -306,6 +306,14 @@ void setDefaultKeyBindings() {
   FunctionKeyCodes[kBindableFunctions] = 0;
 }
 
+KeyCode defaultKeyCode(int f) { return kDefaultKeyCodes[f]; }
+
+int defaultFunctionOfCode(KeyCode code) {
+  for (int i = 0; i < kBindableFunctions; ++i)
+    if (kDefaultKeyCodes[i] == code) return i;
+  return -1;
+}
+
 int keyRowOfCode(KeyCode code) {
   for (int row = 0; row < kKeyTableRows; ++row)
     if (KeyTable[row].code == code) return row;

@@ -51,6 +51,11 @@ extern KeyCode FunctionKeyCodes[kEditorFunctions];
 // changes.
 void setDefaultKeyBindings();
 
+// The default key of bindable function f (0..71).
+KeyCode defaultKeyCode(int f);
+// The bindable function whose default key is `code`, or -1.
+int defaultFunctionOfCode(KeyCode code);
+
 // The first KeyTable row whose code is `code`, or -1 when no row has it.
 int keyRowOfCode(KeyCode code);
 

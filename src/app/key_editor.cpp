@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "common/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
+#include "app/key_moves.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
 #include "ui/input_events.h"
@@ -89,20 +91,6 @@ int gridCellAt(int row, int col) {
 // Rows: binding, tagging, moving
 // ---------------------------------------------------------------------------
 
-// Gives each row whose code a function uses that function, and every other
-// row the description of a key not available.
-void setUpRows() {
-  for (KeyBinding& row : KeyTable) {
-    row.description = kNotAvailable;
-    if (row.code <= 0) continue;
-    int j = functionOfCode(row.code);
-    if (j < 0) continue;
-    row.free = 0;
-    row.description = EditorFunctionNames[j];
-    row.function = static_cast<int16_t>(j);
-  }
-}
-
 // What a row that is not free shows: its function, or that it is not usable.
 const char* describe(const KeyBinding& row) {
   return row.description ? row.description : kNotAvailable;
@@ -132,15 +120,8 @@ void moveTaggedOnto(int k) {
     showErrorBox(kMoveRefused);
     return;
   }
-  KeyBinding& from = KeyTable[TaggedKey];
-  int16_t f = from.function;
-  FunctionKeyCodes[f] = to.code;
-  to.function = f;
-  to.description = from.description;
-  to.free = 0;
-  from.function = -1;
-  from.description = nullptr;
-  from.free = 1;
+  rememberBindings();
+  moveFunction(TaggedKey, k);
   TaggedKey = -1;
 }
 
@@ -160,12 +141,24 @@ void drawEditorFrame() {
   set_colors(15, 0, screen.border);
 }
 
-// Writes `text` on the status row in the colours it has.
+// Writes `text` on the status row in the colours it has, over the whole
+// screen's width whatever window is open.
 void showStatus(const std::string& text) {
+  TextState state = current_text_state();
+  use_whole_screen();
   screen.cursor_row = kStatusRow;
   screen.cursor_col = 1;
   print_text("%s", text.substr(0, 79).c_str());
   clear_to_eol();
+  set_text_state(state);
+}
+
+// The status row's own text: the name and function of row k.
+std::string statusText(int k) {
+  const KeyBinding& row = KeyTable[k];
+  char text[120];
+  std::snprintf(text, sizeof text, " %11s │ %s"_cp, row.name, row.free ? "*Not in use*" : describe(row));
+  return text;
 }
 
 // A sequence shown byte by byte: Esc as ESC, other control bytes as ^X,
@@ -211,6 +204,93 @@ int findKey(int cursor, std::string& note) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// Keys of the grid and the list beyond tagging and moving: find by name,
+// back to the default, undo and redo
+// ---------------------------------------------------------------------------
+
+constexpr KeyCode kKeyBackspace = 8;
+
+// Draws the grid, or the list, with row k selected (scrolled into view).
+using ShowRow = std::function<void(int k)>;
+
+// The find prompt: each keystroke selects the first row whose function's
+// name holds the text; ENTER or "/" the next one, wrapping. ESC or a click
+// leaves it with the selection where it is. Any other key leaves it too and
+// is returned, for the caller to handle; otherwise 0.
+KeyCode findByName(int& selected, const ShowRow& show) {
+  std::string& text = keyEditor.findText;
+  text.clear();
+  bool missed = false;  // the last search found nothing
+  for (;;) {
+    show(selected);
+    showStatus(" Find: " + text + (missed ? "  (no match)" : ""));
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
+    if (key == 0) {
+      if (event.kind == pc::InputEvent::Kind::Press) return 0;
+      continue;
+    }
+    int from;
+    if (key == kKeyEsc) return 0;
+    if (key == kKeyEnter || key == '/') {
+      from = selected + 1;
+    } else if (key == kKeyBackspace) {
+      if (!text.empty()) text.pop_back();
+      from = 0;
+    } else if (key >= 32 && key < 127) {
+      text += static_cast<char>(key);
+      from = 0;
+    } else {
+      return key;
+    }
+    int found = findFunctionRow(text, from % kKeyTableRows);
+    if (found >= 0) selected = found;
+    else if (!missed) pc::beep();
+    missed = found < 0;
+  }
+}
+
+// "D": asks, and on Y puts every function back on its default key.
+std::string askAllDefaults() {
+  showStatus(" Put every key back to its default? (Y/N)");
+  pc::InputEvent event;
+  KeyCode key = 0;
+  while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
+  flush_keys();
+  if (key != 'y' && key != 'Y') return "";
+  TaggedKey = -1;
+  return putAllDefaults() ? "" : " Every key is on its default already";
+}
+
+// Handles the keys shared by the grid and the list on the selected row;
+// false for any other key. `note` gets what the status row is to say until
+// the next key; `pending` a key that left the find prompt, to be handled next.
+bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, const ShowRow& show) {
+  switch (key) {
+    case '/':
+      pending = findByName(selected, show);
+      return true;
+    case 'd': {
+      std::string why = putBackDefault(selected);
+      if (why.empty()) TaggedKey = -1;
+      else note = " " + why;
+      return true;
+    }
+    case 'D': note = askAllDefaults(); return true;
+    case 'u':
+      if (undoChange()) TaggedKey = -1;
+      else note = " Nothing to undo: the bindings are as loaded";
+      return true;
+    case 'U':
+      if (redoChange()) TaggedKey = -1;
+      else note = " Nothing to redo";
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void drawKeyGrid(int cursor) {
@@ -226,21 +306,14 @@ void drawKeyGrid(int cursor) {
     write_text("\n");
   }
   // The status row keeps the colours painted on it at the start.
-  const KeyBinding& row = KeyTable[cursor];
-  screen.cursor_row = kStatusRow;
-  screen.cursor_col = 1;
-  if (row.free)
-    print_text(" %11s │ *Not in use*"_cp, row.name);
-  else
-    print_text(" %11s │ %s"_cp, row.name, describe(row));
-  clear_to_eol();
+  showStatus(statusText(cursor));
 }
 
 int runKeyList(int cursor) {
   open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
   int top = cursor;  // first row shown
   int line = 0;      // highlighted line
-  for (;;) {
+  auto draw = [&] {
     top = std::clamp(top, 0, kListLastTop);
     for (int i = 0; i < kListLines; ++i) {
       const int k = top + i;
@@ -253,8 +326,23 @@ int runKeyList(int cursor) {
       print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
       clear_to_eol();
     }
+  };
+  // Row k highlighted, the list scrolled only as far as needed to show it.
+  auto showRow = [&](int k) {
+    if (k < top || k >= top + kListLines) top = std::min(k, kListLastTop);
+    line = k - top;
+    draw();
+  };
+  std::string note;     // said on the status row until the next key
+  KeyCode pending = 0;  // a key that left the find prompt
+  for (;;) {
+    draw();
+    showStatus(note.empty() ? statusText(cursor) : note);
+    note.clear();
     pc::InputEvent event;
-    KeyCode key = get_key_or_event(event);
+    KeyCode key = pending;
+    pending = 0;
+    if (key == 0) key = get_key_or_event(event);
     if (key == 0) {
       int i = event.row - kListInsideTop;
       if (isLeftPress(event) && i >= 0 && i < kListLines && event.col >= kListInsideLeft &&
@@ -264,6 +352,11 @@ int runKeyList(int cursor) {
         top += kListLines;
       else if (event.kind == pc::InputEvent::Kind::WheelUp)
         top -= kListLines;
+      continue;
+    }
+    int selected = top + line;
+    if (editKey(key, selected, note, pending, showRow)) {
+      if (selected != top + line) showRow(selected);
       continue;
     }
     switch (key) {
@@ -291,14 +384,21 @@ void runKeyBindingEditor() {
   setUpRows();
   drawEditorFrame();
   int cursor = 0;
-  std::string note;  // said on the status row until the next key
+  std::string note;     // said on the status row until the next key
+  KeyCode pending = 0;  // a key that left the find prompt
+  const ShowRow showCell = [](int k) { drawKeyGrid(k); };
   for (;;) {
     drawKeyGrid(cursor);
     if (!note.empty()) showStatus(note);
     note.clear();
     pc::InputEvent event;
-    KeyCode key = get_key_or_event(event);
-    flush_keys();
+    KeyCode key = pending;
+    pending = 0;
+    if (key == 0) {
+      key = get_key_or_event(event);
+      // Type-ahead is dropped, but for the text that follows "/".
+      if (key != '/') flush_keys();
+    }
     if (key == 0) {
       // A click moves the cursor to its cell; a double click also tags.
       int k = isLeftPress(event) ? gridCellAt(event.row, event.col) : -1;
@@ -308,6 +408,7 @@ void runKeyBindingEditor() {
       }
       continue;
     }
+    if (editKey(key, cursor, note, pending, showCell)) continue;
     switch (key) {
       case kKeyF3: cursor = findKey(cursor, note); break;
       case kKeyEsc: return;  // nothing saved, nothing asked

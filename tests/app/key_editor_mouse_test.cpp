@@ -6,36 +6,16 @@
 
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
+#include "app/key_editor_view.h"
 #include "support/scratch_dir.h"
 #include "ui/keyboard.h"
 
 using headless::attrAt;
 using headless::rowText;
 using testing_support::runToExit;
+using namespace key_editor_view;
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// The grid cursor as the screen shows it: the one cell on blue; -1 if not one.
-int shownCursor() {
-  int found = -1;
-  for (int k = 0; k < kKeyTableRows; ++k) {
-    if ((attrAt(4 + k % 20, 1 + 13 * (k / 20)) >> 4 & 7) != 1) continue;
-    if (found >= 0) return -1;
-    found = k;
-  }
-  return found;
-}
-
-int shownListLine() {
-  for (int i = 0; i < 19; ++i)
-    if ((attrAt(5 + i, 17) >> 4 & 7) == 1) return i;
-  return -1;
-}
 
 bool blinks(int k) { return attrAt(4 + k % 20, 1 + 13 * (k / 20)) & 0x80; }
 

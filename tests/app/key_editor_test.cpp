@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/key_catalogue.h"
+#include "app/key_editor_view.h"
 #include "support/scratch_dir.h"
 #include "platform/dos/faults.h"
 #include "ui/key_codes.h"
@@ -16,45 +17,15 @@
 using headless::attrAt;
 using headless::rowText;
 using testing_support::runToExit;
+using namespace key_editor_view;
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // Rows from..to of the screen, trailing blanks dropped.
 std::vector<std::string> rows(int from, int to, int col1 = 1, int col2 = 80) {
   std::vector<std::string> out;
   for (int r = from; r <= to; ++r) out.push_back(rtrim(rowText(r, col1, col2)));
   return out;
-}
-
-// The grid cell of KeyTable row k: screen row and first column.
-int cellRow(int k) { return 4 + k % 20; }
-int cellCol(int k) { return 1 + 13 * (k / 20); }
-
-// The grid cursor as the screen shows it: the one cell on blue; -1 if not one.
-int shownCursor() {
-  int found = -1;
-  for (int k = 0; k < kKeyTableRows; ++k) {
-    if ((attrAt(cellRow(k), cellCol(k)) >> 4 & 7) != 1) continue;
-    if (found >= 0) return -1;
-    found = k;
-  }
-  return found;
-}
-
-// Name in list line i (0..18) and whether that line is highlighted.
-std::string listName(int i) {
-  std::string s = rowText(5 + i, 18, 28);
-  return s.substr(s.find_first_not_of(' '));
-}
-int shownListLine() {
-  for (int i = 0; i < 19; ++i)
-    if ((attrAt(5 + i, 17) >> 4 & 7) == 1) return i;
-  return -1;
 }
 
 const std::vector<std::string> kDefaultGrid = {
@@ -284,7 +255,7 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   EXPECT_EQ(KeyTable[1].function, -1);
   EXPECT_EQ(KeyTable[1].description, nullptr);
 
-  std::string text = readFile("mo.key");
+  std::string text = readFile("MO.KEY");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 144);
   EXPECT_NE(text.find("\r\n1171\r\nALT-T\r\n1245\r\nCTRL-F1\r\n1256\r\nALT-F2\r\n"), std::string::npos);
   ASSERT_EQ(pc().tones.size(), 1u);
@@ -535,12 +506,12 @@ TEST_F(KeyEditorTest, RefusedMoveInTheList) {
 TEST_F(KeyEditorTest, F2SavesAndStaysEscLeavesWithoutSaving) {
   press(kKeyF2);
   bool saved = false;
-  check([&] { saved = fs::exists("mo.key") && pc().tones.size() == 1; });
+  check([&] { saved = fs::exists("MO.KEY") && pc().tones.size() == 1; });
   press({kKeyDown, kKeySpace, kKeyPgDn, kKeyPgDn, kKeyEnter});  // F2 onto CTRL-F2 (row 11)
   run();
   EXPECT_TRUE(saved);
   EXPECT_EQ(FunctionKeyCodes[36], 1246);
-  EXPECT_EQ(readFile("mo.key").find("1246"), std::string::npos);  // not saved
+  EXPECT_EQ(readFile("MO.KEY").find("1246"), std::string::npos);  // not saved
   EXPECT_EQ(pc().tones.size(), 1u);
 }
 

@@ -72,7 +72,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
   o.args = {"--help"};
   e2e::PlainResult r = e2e::runPlain(o);
   ASSERT_EQ(r.status, 0);
-  for (const char* option : {"--list-keys", "--list-colors", "--pc-palette", "--help", "--version"})
+  for (const char* option : {"--list-keys", "--list-colors", "--pc-palette", "--no-mouse", "--help", "--version"})
     EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
   // A prefix of a single option is that option.
   o.args = {"--vers"};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/journal.h"
 #include "platform/dos/search.h"
@@ -42,10 +43,8 @@ struct File {
 
 namespace {
 
-// The named temporary file of the save in progress, if it has one: an abort
-// at the critical-error box removes it, so the program ends leaving the old
-// file as it was and nothing beside it.
-std::string pendingTemp;
+// The named temporary file of the save in progress (dos_state.h).
+std::string& pendingTemp = dosState.pendingTemp;
 
 mode_t currentUmask() {
   mode_t m = umask(0);
@@ -303,14 +302,8 @@ int saveByRename(const std::string& target, const std::string& text, const struc
   return 0;
 }
 
-// An in-place save under way: what puts the old file back should it stop
-// half way (a failed call, an abort at the critical-error box).
-struct InPlaceSave {
-  int fd = -1;          // the file, open to read and write; -1: none under way
-  std::string oldText;  // its whole content before the save
-  Journal journal;      // the same on the disk, if it could be written
-};
-InPlaceSave inPlace;
+// The in-place save in progress (dos_state.h).
+InPlaceSave& inPlace = dosState.inPlace;
 
 // Writes the old text back whole, with its old length, and flushes it; the
 // journal goes once that is done (else it stays for the next start).

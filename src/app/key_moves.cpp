@@ -1,0 +1,174 @@
+#include "app/key_moves.h"
+
+#include <cctype>
+#include <cstdio>
+
+KeyEditorState keyEditor;
+
+namespace {
+
+constexpr const char* kNotAvailable = "Key not available for use";
+
+bool isPlaceholder(const KeyBinding& row) { return row.name[0] == '.'; }
+
+// Index of the list's end marker: the functions from it on have no key.
+int listEnd() {
+  int end = 0;
+  while (end < kEditorFunctions && FunctionKeyCodes[end] != 0) ++end;
+  return end;
+}
+
+// The row that shows function f, or -1.
+int rowOfFunction(int f) {
+  for (int k = 0; k < kKeyTableRows; ++k)
+    if (KeyTable[k].function == f) return k;
+  return -1;
+}
+
+// The same keys for the same functions (descriptions aside, which a free
+// row may or may not keep).
+bool sameBindings(const BindingState& a, const BindingState& b) {
+  for (int i = 0; i < kEditorFunctions; ++i)
+    if (a.codes[i] != b.codes[i]) return false;
+  for (int k = 0; k < kKeyTableRows; ++k)
+    if (a.rows[k].free != b.rows[k].free || a.rows[k].function != b.rows[k].function) return false;
+  return true;
+}
+
+std::string format(const char* pattern, const char* a, const char* b = "") {
+  char text[120];
+  std::snprintf(text, sizeof text, pattern, a, b);
+  return text;
+}
+
+bool containsCaseBlind(const char* text, const std::string& part) {
+  std::string lower;
+  for (const char* p = text; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  std::string wanted;
+  for (char c : part) wanted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(wanted) != std::string::npos;
+}
+
+}  // namespace
+
+void setUpRows() {
+  for (KeyBinding& row : KeyTable) {
+    row.description = kNotAvailable;
+    if (row.code <= 0) continue;
+    int j = functionOfCode(row.code);
+    if (j < 0) continue;
+    row.free = 0;
+    row.description = EditorFunctionNames[j];
+    row.function = static_cast<int16_t>(j);
+  }
+}
+
+BindingState currentBindings() {
+  BindingState state;
+  for (int i = 0; i < kEditorFunctions; ++i) state.codes[i] = FunctionKeyCodes[i];
+  for (int k = 0; k < kKeyTableRows; ++k)
+    state.rows[k] = {KeyTable[k].free, KeyTable[k].description, KeyTable[k].function};
+  return state;
+}
+
+void restoreBindings(const BindingState& state) {
+  for (int i = 0; i < kEditorFunctions; ++i) FunctionKeyCodes[i] = state.codes[i];
+  for (int k = 0; k < kKeyTableRows; ++k) {
+    KeyTable[k].free = state.rows[k].free;
+    KeyTable[k].description = state.rows[k].description;
+    KeyTable[k].function = state.rows[k].function;
+  }
+}
+
+void rememberBindings() {
+  keyEditor.undo.push_back(currentBindings());
+  keyEditor.redo.clear();
+}
+
+bool undoChange() {
+  if (keyEditor.undo.empty()) return false;
+  keyEditor.redo.push_back(currentBindings());
+  restoreBindings(keyEditor.undo.back());
+  keyEditor.undo.pop_back();
+  return true;
+}
+
+bool redoChange() {
+  if (keyEditor.redo.empty()) return false;
+  keyEditor.undo.push_back(currentBindings());
+  restoreBindings(keyEditor.redo.back());
+  keyEditor.redo.pop_back();
+  return true;
+}
+
+void moveFunction(int from, int to) {
+  KeyBinding& src = KeyTable[from];
+  KeyBinding& dst = KeyTable[to];
+  int16_t f = src.function;
+  FunctionKeyCodes[f] = dst.code;
+  dst.function = f;
+  dst.description = src.description;
+  dst.free = 0;
+  src.function = -1;
+  src.description = nullptr;
+  src.free = 1;
+}
+
+std::string putBackDefault(int k) {
+  KeyBinding& row = KeyTable[k];
+  if (isPlaceholder(row)) return kNotAvailable;
+  if (!row.free) {
+    const int f = row.function;
+    const char* name = EditorFunctionNames[f];
+    const int home = keyRowOfCode(defaultKeyCode(f));
+    if (home == k) return format("%s is on its default key, %s", name, row.name);
+    if (!KeyTable[home].free) return format("%s's default key, %s, is in use", name, KeyTable[home].name);
+    rememberBindings();
+    moveFunction(k, home);
+    return "";
+  }
+  const int g = defaultFunctionOfCode(row.code);
+  if (g < 0) return format("%s is no function's default key", row.name);
+  // A short MO.KEY ends the list before g: g has no place to keep a key.
+  if (g >= listEnd()) return format("%s, the default of %s, is past the end of the bindings read", EditorFunctionNames[g], row.name);
+  const int from = rowOfFunction(g);
+  if (from >= 0 && isPlaceholder(KeyTable[from]))
+    return format("%s is on %s, which is not available for use", EditorFunctionNames[g], KeyTable[from].name);
+  rememberBindings();
+  if (from >= 0) {
+    moveFunction(from, k);
+  } else {
+    // g's key has no row (or another function shows on it): g takes row k.
+    FunctionKeyCodes[g] = row.code;
+    row.function = static_cast<int16_t>(g);
+    row.description = EditorFunctionNames[g];
+    row.free = 0;
+  }
+  return "";
+}
+
+bool putAllDefaults() {
+  BindingState before = currentBindings();
+  setDefaultKeyBindings();
+  for (KeyBinding& row : KeyTable) {
+    row.free = isPlaceholder(row) ? 0 : 1;
+    row.function = -1;
+  }
+  setUpRows();
+  if (sameBindings(before, currentBindings())) {
+    restoreBindings(before);
+    return false;
+  }
+  keyEditor.undo.push_back(before);
+  keyEditor.redo.clear();
+  return true;
+}
+
+int findFunctionRow(const std::string& text, int from) {
+  for (int i = 0; i < kKeyTableRows; ++i) {
+    const int k = (from + i) % kKeyTableRows;
+    const KeyBinding& row = KeyTable[k];
+    if (row.function >= 0 && row.description && containsCaseBlind(row.description, text)) return k;
+  }
+  return -1;
+}

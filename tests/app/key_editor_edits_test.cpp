@@ -1,0 +1,267 @@
+// The key editor's keys beyond tagging and moving: "/" finds a function by
+// name, "d" and "D" put keys back to their defaults, "u" and "U" undo and
+// redo. Each case is a script of keys and what the screen and the bindings
+// show once the program waits for the next key.
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/key_catalogue.h"
+#include "app/key_editor.h"
+#include "app/key_editor_view.h"
+#include "support/scratch_dir.h"
+#include "ui/key_codes.h"
+
+using headless::attrAt;
+using headless::rowText;
+using testing_support::runToExit;
+using namespace key_editor_view;
+
+namespace {
+
+// Keys as codes and typed text; kClick is a mouse press on the title row.
+constexpr int kClick = -1;
+using Step = std::variant<int, const char*>;
+std::vector<int> script(std::initializer_list<Step> steps) {
+  std::vector<int> out;
+  for (const Step& s : steps) {
+    if (const int* code = std::get_if<int>(&s)) out.push_back(*code);
+    else for (const char* p = std::get<const char*>(s); *p; ++p) out.push_back(*p);
+  }
+  return out;
+}
+
+// The row of the key `name` (".." the last placeholder).
+int row(const char* name) {
+  for (int k = kKeyTableRows - 1; k >= 0; --k)
+    if (std::string(KeyTable[k].name) == name) return k;
+  return -1;
+}
+
+// Function f is on key `name` as the file would save it and as the grid
+// shows it.
+std::string bindingOf(int f) {
+  for (int i = 0; i <= f; ++i)
+    if (FunctionKeyCodes[i] == 0) return "N/A";  // past the end of the list
+  int k = keyRowOfCode(FunctionKeyCodes[f]);
+  if (k < 0) return "N/A";
+  if (KeyTable[k].function != f) return std::string(KeyTable[k].name) + " (row shows another)";
+  return KeyTable[k].name;
+}
+
+constexpr int kSaveCurrentFile = 36;  // F2 by default
+constexpr int kLoadFile = 42;         // F3
+constexpr int kDeleteWord = 0;        // CTRL-T
+
+// F2's function onto CTRL-F1, and F3's onto CTRL-F2; the cursor ends on
+// CTRL-F2.
+const std::vector<int> kMoveF2 = {kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter};
+const std::vector<int> kMoveF3 = {kKeyHome, kKeyDown, kKeyDown, kKeySpace,
+                                  kKeyHome, kKeyPgDn, kKeyPgDn, kKeyDown, kKeyEnter};
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Case {
+  const char* what;
+  std::vector<int> keys;
+  const char* cursor;   // the key under the grid cursor
+  std::string status;   // row 25, trailing blanks dropped
+  std::vector<std::pair<int, const char*>> bindings = {};  // function, key
+  int tagged = -1;
+  size_t tones = 0;
+  void (*bindings_before)() = nullptr;  // instead of the defaults
+};
+
+}  // namespace
+
+class KeyEditorEditsTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    setDefaultKeyBindings();
+  }
+  void press(int code) {
+    if (code == kClick) pc().click(1, 10);
+    else pc().key(code);
+    pc().idle(1);
+  }
+  // Runs each case on a fresh machine and compares what it shows.
+  void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      machine(25);
+      setDefaultKeyBindings();
+      if (c.bindings_before) c.bindings_before();
+      for (int k : c.keys) press(k);
+      int cursor = -2;
+      std::string status;
+      std::vector<std::string> bindings;
+      int tagged = -2;
+      size_t tones = 0;
+      pc().then([&] {
+        cursor = shownCursor();
+        status = rtrim(rowText(25));
+        for (const auto& [f, key] : c.bindings) bindings.push_back(bindingOf(f));
+        tagged = TaggedKey;
+        tones = pc().tones.size();
+      });
+      press(kKeyEsc);
+      press(kKeyEsc);  // the first one may only close a prompt
+      EXPECT_EQ(runToExit(runKeyBindingEditor), -1) << c.what;
+      EXPECT_EQ(cursor, row(c.cursor)) << c.what;
+      EXPECT_EQ(status, c.status) << c.what;
+      std::vector<std::string> expected;
+      for (const auto& b : c.bindings) expected.push_back(b.second);
+      EXPECT_EQ(bindings, expected) << c.what;
+      EXPECT_EQ(tagged, c.tagged) << c.what;
+      EXPECT_EQ(tones, c.tones) << c.what;
+    }
+  }
+};
+
+TEST_F(KeyEditorEditsTest, FindByName) {
+  runCases({
+      {"the first key whose function holds the text", script({'/', "del"}), "ALT-Y", " Find: del"},
+      {"case-blind", script({'/', "DEL"}), "ALT-Y", " Find: DEL"},
+      {"ENTER goes to the next", script({'/', "del", kKeyEnter}), "CTRL-T", " Find: del"},
+      {"and / too", script({'/', "del", '/', '/'}), "CTRL-U", " Find: del"},
+      {"past the last it wraps", script({'/', "del", '/', '/', '/', '/'}), "ALT-Y", " Find: del"},
+      {"each keystroke starts from the first key", script({'/', "delete l"}), "CTRL-Y", " Find: delete l"},
+      {"BS takes a character off", script({'/', "delete l", 8, 8}), "ALT-Y", " Find: delete"},
+      {"no match says so and beeps once", script({'/', "xyz"}), "F6", " Find: xyz  (no match)", {}, -1, 1},
+      {"BS back to a match", script({'/', "xyz", 8, 8}), "F6", " Find: x", {}, -1, 1},
+      {"no match keeps the cursor", script({'/', "sav", '/', "q"}), "ALT-F2", " Find: savq  (no match)", {}, -1, 1},
+      {"ESC leaves the prompt, the cursor stays", script({'/', "del", kKeyEsc}), "ALT-Y", "       ALT-Y │ Delete block"},
+      {"ESC does not leave the editor", script({'/', "del", kKeyEsc, kKeyDown}), "ALT-Z", "       ALT-Z │ *Not in use*"},
+      {"a click leaves the prompt", script({'/', "del", kClick}), "ALT-Y", "       ALT-Y │ Delete block"},
+      {"another key leaves it and does its work", script({'/', "del", kKeyDown}), "ALT-Z", "       ALT-Z │ *Not in use*"},
+      {"a new prompt starts empty", script({'/', "del", kKeyEsc, '/'}), "ALT-Y", " Find:"},
+  });
+}
+
+TEST_F(KeyEditorEditsTest, BackToTheDefault) {
+  // Delete word off CTRL-T onto CTRL-V, then Undelete a line from CTRL-U onto
+  // CTRL-T: Delete word's default key is taken.
+  const std::vector<int> ctrlTTaken = {kKeyLeft, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeyUp, kKeySpace,
+                                       kKeyDown, kKeyDown, kKeyEnter, kKeyUp, kKeySpace, kKeyUp,
+                                       kKeyEnter, kKeyDown, kKeyDown};
+  runCases({
+      {"a moved function goes back to its free default key", kMoveF2 + script({'d'}), "CTRL-F1",
+       "     CTRL-F1 │ *Not in use*", {{kSaveCurrentFile, "F2"}}},
+      {"a free key takes its default function back", kMoveF2 + script({kKeyHome, kKeyDown, 'd'}), "F2",
+       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}},
+      {"the move clears the tag", kMoveF2 + script({kKeyHome, kKeySpace, kKeyDown, 'd'}), "F2",
+       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}},
+      {"a function on its default key", script({'d'}), "F1", " Online Help is on its default key, F1",
+       {{69, "F1"}}},
+      {"the default key is in use", ctrlTTaken + script({'d'}), "CTRL-V",
+       " Delete word's default key, CTRL-T, is in use", {{kDeleteWord, "CTRL-V"}, {32, "CTRL-T"}}},
+      {"a free key that is no default", script({kKeyPgDn, kKeyPgDn, 'd'}), "CTRL-F1",
+       " CTRL-F1 is no function's default key"},
+      {"a placeholder", script({kKeyUp, 'd'}), "..", " Key not available for use"},
+      {"a function whose key has no cell takes its default key back", script({kKeyDown, 'd'}), "F2",
+       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}, -1, 0,
+       [] { FunctionKeyCodes[kSaveCurrentFile] = 1400; }},
+      {"a function past the end of a short file", script({kKeyDown, kKeyDown, 'd'}), "F3",
+       " Load file, the default of F3, is past the end of the bindings read", {{kLoadFile, "N/A"}}, -1, 0,
+       [] { FunctionKeyCodes[40] = 0; }},
+      {"the message goes with the next key", script({'d', kKeyDown}), "F2", "          F2 │ Save current file"},
+      {"D asks first", kMoveF2 + script({'D'}), "CTRL-F1", " Put every key back to its default? (Y/N)",
+       {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"D and Y put every key back", kMoveF2 + kMoveF3 + script({'D', 'y'}), "CTRL-F2",
+       "     CTRL-F2 │ *Not in use*", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"D and N leave them", kMoveF2 + script({'D', 'n'}), "CTRL-F1", "     CTRL-F1 │ Save current file",
+       {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"D and ESC leave them and the editor stays", kMoveF2 + script({'D', kKeyEsc, kKeyDown}), "CTRL-F2",
+       "     CTRL-F2 │ *Not in use*", {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"D when all are on their defaults", script({'D', 'Y'}), "F1", " Every key is on its default already"},
+  });
+}
+
+TEST_F(KeyEditorEditsTest, UndoAndRedo) {
+  runCases({
+      {"nothing to undo at load", script({'u'}), "F1", " Nothing to undo: the bindings are as loaded"},
+      {"u undoes a move", kMoveF2 + script({'u'}), "CTRL-F1", "     CTRL-F1 │ *Not in use*",
+       {{kSaveCurrentFile, "F2"}}},
+      {"U redoes it", kMoveF2 + script({'u', 'U'}), "CTRL-F1", "     CTRL-F1 │ Save current file",
+       {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"nothing to redo", kMoveF2 + script({'U'}), "CTRL-F1", " Nothing to redo",
+       {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"undo walks back to the file as loaded", kMoveF2 + kMoveF3 + script({'u', 'u', 'u'}), "CTRL-F2",
+       " Nothing to undo: the bindings are as loaded", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"across D", kMoveF2 + kMoveF3 + script({'D', 'y', 'u'}), "CTRL-F2", "     CTRL-F2 │ Load file",
+       {{kSaveCurrentFile, "CTRL-F1"}, {kLoadFile, "CTRL-F2"}}},
+      {"across d", kMoveF2 + script({'d', 'u', 'u', 'U', 'U'}), "CTRL-F1", "     CTRL-F1 │ *Not in use*",
+       {{kSaveCurrentFile, "F2"}}},
+      {"redo up to the last change", kMoveF2 + kMoveF3 + script({'u', 'u', 'U', 'U', 'U'}), "CTRL-F2",
+       " Nothing to redo", {{kSaveCurrentFile, "CTRL-F1"}, {kLoadFile, "CTRL-F2"}}},
+      {"a new change forgets what was undone", kMoveF2 + script({'u'}) + kMoveF3 + script({'U'}), "CTRL-F2",
+       " Nothing to redo", {{kSaveCurrentFile, "F2"}, {kLoadFile, "CTRL-F2"}}},
+      {"undo clears the tag", kMoveF2 + script({kKeyHome, kKeySpace, 'u'}), "F1", "          F1 │ Online Help",
+       {{kSaveCurrentFile, "F2"}}},
+      {"a refused move is no change", script({kKeyEnter, 'x', 'u'}), "F1",
+       " Nothing to undo: the bindings are as loaded", {}, -1, 1},
+  });
+}
+
+TEST_F(KeyEditorEditsTest, ASaveKeepsTheHistory) {
+  for (int k : kMoveF2) press(k);
+  press(kKeyF2);
+  press('u');
+  std::string afterUndo;
+  pc().then([&] { afterUndo = readFile("MO.KEY"); });
+  press(kKeyF2);
+  press('U');
+  press(kKeyAltX);
+  EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
+  EXPECT_NE(afterUndo.find("\r\n1245\r\nCTRL-F1\r\n"), std::string::npos);  // the first save
+  EXPECT_EQ(readFile("MO.KEY").find("\r\n1211\r\nF2\r\n"), std::string::npos);
+  EXPECT_NE(readFile("MO.KEY").find("\r\n1245\r\nCTRL-F1\r\n"), std::string::npos);  // redone, saved
+  EXPECT_EQ(pc().tones.size(), 3u);
+}
+
+TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
+  const struct {
+    const char* what;
+    std::vector<int> keys;  // after TAB
+    const char* first;      // the key on the list's first line
+    int line;               // the highlighted line
+    std::string status;
+  } cases[] = {
+      {"the list scrolls to the match", script({'/', "del"}), "ALT-Y", 0, " Find: del"},
+      {"a match in view only moves the highlight", script({'/', "del", '/', '/'}), "CTRL-T", 1, " Find: del"},
+      {"the last page does not scroll past the end", script({'/', "reformat q"}), "CTRL-Z", 4,
+       " Find: reformat q"},
+      {"ESC closes the prompt, not the list", script({'/', "del", kKeyEsc}), "ALT-Y", 0,
+       "          F1 │ Online Help"},
+      {"d in the list says why on the status row", script({'d'}), "F1", 0, " Online Help is on its default key, F1"},
+      {"and the next key puts the status back", script({'d', kKeyDown}), "F1", 1, "          F1 │ Online Help"},
+      {"d and u on the highlighted line", script({kKeyDown, kKeySpace, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+                                                  kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter, 'd', 'u'}),
+       "F1", 10, "          F1 │ Online Help"},
+  };
+  for (const auto& c : cases) {
+    machine(25);
+    setDefaultKeyBindings();
+    press(kKeyTab);
+    for (int k : c.keys) press(k);
+    std::string first, status;
+    int line = -2;
+    pc().then([&] {
+      first = listName(0);
+      line = shownListLine();
+      status = rtrim(rowText(25));
+    });
+    for (int i = 0; i < 3; ++i) press(kKeyEsc);
+    EXPECT_EQ(runToExit(runKeyBindingEditor), -1) << c.what;
+    EXPECT_EQ(first, c.first) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
+  }
+  // After the last case: Save current file went to CTRL-F1 in the list, d
+  // brought it back, u undid that.
+  EXPECT_EQ(FunctionKeyCodes[kSaveCurrentFile], 1245);
+}

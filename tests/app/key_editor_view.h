@@ -1,0 +1,45 @@
+// What the key editor's screen shows, read back from video memory by the
+// key editor's tests.
+#pragma once
+
+#include <string>
+
+#include "app/key_catalogue.h"
+#include "platform/headless/headless.h"
+
+namespace key_editor_view {
+
+inline std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The grid cell of KeyTable row k: screen row and first column.
+inline int cellRow(int k) { return 4 + k % 20; }
+inline int cellCol(int k) { return 1 + 13 * (k / 20); }
+
+// The grid cursor as the screen shows it: the one cell on blue; -1 if not one.
+inline int shownCursor() {
+  int found = -1;
+  for (int k = 0; k < kKeyTableRows; ++k) {
+    if ((headless::attrAt(cellRow(k), cellCol(k)) >> 4 & 7) != 1) continue;
+    if (found >= 0) return -1;
+    found = k;
+  }
+  return found;
+}
+
+// The highlighted line of the list window (0..18), or -1.
+inline int shownListLine() {
+  for (int i = 0; i < 19; ++i)
+    if ((headless::attrAt(5 + i, 17) >> 4 & 7) == 1) return i;
+  return -1;
+}
+
+// The key name on list line i (0..18).
+inline std::string listName(int i) {
+  std::string s = headless::rowText(5 + i, 18, 28);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+}  // namespace key_editor_view

@@ -1,0 +1,3 @@
+// The entry point: the one source that attaches a backend.
+#include "app/start.h"
+#include "platform/terminal/terminal.h"

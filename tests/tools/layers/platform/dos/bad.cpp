@@ -1,0 +1,4 @@
+// The DOS services reaching for a backend; the machine below is allowed.
+#include "platform/dos/files.h"
+#include "platform/pc/pc.h"
+#include "platform/terminal/terminal.h"

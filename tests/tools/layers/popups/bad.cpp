@@ -1,0 +1,2 @@
+// A subsystem on the test backend.
+#include "platform/headless/headless.h"
