@@ -39,10 +39,11 @@ void runMoCfg() {
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
   if (!StartNotice.empty()) {
-    int row = hw_cursor_row(), col = hw_cursor_col() + 1;
-    set_cursor(get_screen_lines(), 1);
+    TextState state = current_text_state();
+    screen.cursor_row = 25;
+    screen.cursor_col = 1;
     print_text("%.79s", StartNotice.c_str());
-    set_cursor(row, col);
+    set_text_state(state);
   }
   KeyCode key = get_key();
   if (key == '1') {

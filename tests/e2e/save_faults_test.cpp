@@ -300,12 +300,13 @@ TEST_P(SaveFaults, AKilledSaveNeverLeavesATornFile) {
   std::string old = oldText(GetParam().which, true);
   std::map<std::string, int> calls;
   std::string fresh = reference(old, calls);
-  // The save's length, slowed: the kills fall within it and a little after.
-  int callsInSave = 0;
+  // The kills fall before the save, within it (each of its calls slowed) and
+  // a little after.
+  long callsInSave = 0;
   for (const auto& [function, count] : calls) callsInSave += count;
-  const int windowMicros = callsInSave * int(kSlowMicros) * 5 / 4;
+  const long windowMicros = 3000 + callsInSave * kSlowMicros * 3 / 2;
   std::mt19937 random(GetParam().where == Where::Rename ? 1 : 2);
-  int oldSeen = 0, newSeen = 0;
+  int oldSeen = 0, newSeen = 0, restored = 0;
   for (int i = 0; i < kTries; ++i) {
     SCOPED_TRACE("try " + std::to_string(i));
     plant(old);
@@ -320,11 +321,65 @@ TEST_P(SaveFaults, AKilledSaveNeverLeavesATornFile) {
     next.args.push_back("--list-keys");
     e2e::PlainResult r = e2e::runPlain(next);
     EXPECT_EQ(r.status, 0) << r.err;
+    restored += r.err.find("mo-cfg: restored ") != std::string::npos;
     std::string now = e2e::readFile(target());
     ASSERT_TRUE(now == old || now == fresh) << "torn file:\n" << now;
     (now == old ? oldSeen : newSeen)++;
   }
-  std::printf("%d kills left the old text, %d the new\n", oldSeen, newSeen);
+  std::printf("%d kills left the old text (%d of them put back at the next start), %d the new\n", oldSeen,
+              restored, newSeen);
+}
+
+// Killed at each call of a save in turn, then started again, once showing
+// the screens and once listing: a torn file gets its old text back and the
+// user is told once, on the menu's bottom row or on standard error.
+TEST_P(SaveFaults, AKillAtEachCallIsSettledAtTheNextStart) {
+  std::string old = oldText(GetParam().which, true);
+  std::map<std::string, int> calls;
+  std::string fresh = reference(old, calls);
+  int torn = 0, listed = 0;
+  for (const auto& [function, count] : calls)
+    for (int n = 1; n <= count; ++n) {
+      std::string what = function + ":" + std::to_string(n);
+      SCOPED_TRACE("killed at " + what);
+      plant(old);
+      e2e::Options o = runOptions("");
+      o.env.push_back("FAIL_CALLS_KILL=" + what);
+      ASSERT_TRUE(startAndEdit(o));
+      writeBytes(armed(), "");
+      term().press(keys() ? "F2" : "Alt-x");
+      ASSERT_TRUE(term().waitExit());
+      unlink(armed().c_str());
+      std::string left = e2e::readFile(target());
+      bool wasTorn = left != old && left != fresh;
+      torn += wasTorn;
+      const std::string told = "restored " + fs::canonical(target()).string() + " as it was before an interrupted save";
+      if (listed++ % 2 == 0) {
+        e2e::Options next = runOptions("");
+        next.args.push_back(keys() ? "--list-keys" : "--list-colors");
+        e2e::PlainResult r = e2e::runPlain(next);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, wasTorn ? "mo-cfg: " + told + "\n" : "");
+      } else {
+        ASSERT_TRUE(startAtMenu(runOptions("")));
+        EXPECT_EQ(term().rowTrimmed(25), wasTorn ? told.substr(0, 79) : "") << term().dump();
+        ASSERT_TRUE(leaveWith("Esc"));
+        ASSERT_TRUE(startAtMenu(runOptions("")));
+        EXPECT_EQ(term().rowTrimmed(25), "") << "told twice";
+        ASSERT_TRUE(leaveWith("Esc"));
+      }
+      std::string now = e2e::readFile(target());
+      EXPECT_TRUE(now == old || now == fresh) << "torn file:\n" << now;
+      if (wasTorn) {
+        EXPECT_EQ(now, old);
+      }
+      // A kill in a save by rename leaves its temporary file for the next
+      // save to remove; the journal of one in place is gone already.
+      if (GetParam().where != Where::Rename) checkAround();
+    }
+  if (GetParam().where != Where::Rename) {
+    EXPECT_GT(torn, 0) << "no kill tore the file";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, SaveFaults,

@@ -10,6 +10,8 @@
  *                           write pwrite fsync fdatasync ftruncate fallocate
  *                           posix_fallocate rename linkat fsetxattr openat
  *                           (openat stands for every open)
+ *   FAIL_CALLS_KILL=NAME:N  the process kills itself (SIGKILL) at the Nth
+ *                           counted call of NAME, before making it
  *   FAIL_CALLS_ARMED=PATH   calls count only while PATH exists
  *   FAIL_CALLS_LOG=PATH     each counted call adds a line "NAME" to PATH, the
  *                           one that fails "NAME failed", so that a test
@@ -21,6 +23,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,6 +41,9 @@ static const char* armedPath;
 static const char* logPath;
 static long slowMicros;
 static long calls;
+static char killName[32];
+static long killAt;
+static long killCalls;
 
 static const struct {
   const char* name;
@@ -54,6 +60,8 @@ __attribute__((constructor)) static void readSettings(void) {
   logPath = getenv("FAIL_CALLS_LOG");
   const char* slow = getenv("FAIL_CALLS_SLOW_US");
   if (slow) slowMicros = atol(slow);
+  const char* killing = getenv("FAIL_CALLS_KILL");
+  if (killing && sscanf(killing, "%31[^:]:%ld", killName, &killAt) != 2) killAt = 0;
   const char* fail = getenv("FAIL_CALLS_FAIL");
   char err[32];
   if (fail && sscanf(fail, "%31[^:]:%ld:%31s", failName, &failAt, err) == 3) {
@@ -100,6 +108,7 @@ static int shouldFail(const char* name, int counted) {
     struct timespec t = {slowMicros / 1000000, (slowMicros % 1000000) * 1000};
     nanosleep(&t, NULL);
   }
+  if (strcmp(name, killName) == 0 && ++killCalls == killAt) kill(getpid(), SIGKILL);
   int fails = strcmp(name, failName) == 0 && ++calls == failAt;
   if (logPath) {
     int saved = errno;

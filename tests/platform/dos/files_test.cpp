@@ -125,3 +125,58 @@ TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
   EXPECT_EQ(names("."), expected);
   EXPECT_EQ(readFile(root() / "elsewhere" / "precious"), "keep me");
 }
+
+namespace {
+
+// What a shell command prints.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A save by rename gives the new file the old one's extended attributes and
+// ACL, so that nobody gets more (or less) access than before; an ACL the
+// directory would hand the new file is not taken.
+TEST_F(DosFilesTest, ASaveByRenameKeepsAttributesAndAccessAsTheyWere) {
+  setenv("PATH", "/usr/bin:/bin", 1);  // the tools; the save looks nothing up
+  if (std::system("command -v setfacl >/dev/null && command -v setfattr >/dev/null") != 0)
+    GTEST_SKIP() << "needs setfacl and setfattr (Debian: acl, attr)";
+  struct Case {
+    const char* what;
+    const char* setUp;  // run in the working directory, MO.KEY there
+  };
+  const Case cases[] = {
+      {"an ACL that gives a user more than the group",
+       "chmod 640 MO.KEY && setfacl -m u:65534:rw- MO.KEY"},
+      {"an ACL whose mask holds back a named user", "chmod 640 MO.KEY && setfacl -m u:65534:rwx,m::r-- MO.KEY"},
+      {"a user attribute", "chmod 600 MO.KEY && setfattr -n user.origin -v here MO.KEY"},
+      {"a directory whose default ACL would open the new file",
+       "chmod 600 MO.KEY && setfacl -d -m u:65534:rwx . && setfacl -b MO.KEY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system("setfacl -b -k . 2>/dev/null; true"), 0);
+    fs::remove("MO.KEY");
+    writeFile("MO.KEY", "old\r\n");
+    if (std::system(c.setUp) != 0) GTEST_SKIP() << "this file system takes no ACL or attribute";
+    std::string acl = commandOutput("getfacl -cp MO.KEY 2>&1");
+    std::string attributes = commandOutput("getfattr -d MO.KEY 2>&1");
+    struct stat before, after;
+    ASSERT_EQ(stat("MO.KEY", &before), 0);
+    EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+    ASSERT_EQ(stat("MO.KEY", &after), 0);
+    EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
+    EXPECT_NE(after.st_ino, before.st_ino) << "not saved by rename";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(commandOutput("getfacl -cp MO.KEY 2>&1"), acl);
+    EXPECT_EQ(commandOutput("getfattr -d MO.KEY 2>&1"), attributes);
+  }
+  std::system("setfacl -b -k . 2>/dev/null");
+}
