@@ -89,7 +89,7 @@ std::string helpKeywordPath() {
   path.replace(path.size() - 3, 3, "kwd");
   // The index may have been found under another case of its name; look for
   // the keyword file the same way in its directory.
-  if (const char* found = findOnSearchPath(path.c_str())) return found;
+  if (std::string found = findOnSearchPath(path.c_str()); !found.empty()) return found;
   return path;
 }
 

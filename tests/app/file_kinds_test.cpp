@@ -108,7 +108,7 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       // Nothing to read: the open is refused without waiting, the search
       // finds nothing and the defaults stay.
       EXPECT_EQ(dos::open(name, "r"), nullptr);
-      EXPECT_EQ(findOnSearchPath(name), nullptr);
+      EXPECT_EQ(findOnSearchPath(name), "");
       resetKeyCatalogue();
       resetColorSettings();
       if (isKey) {
