@@ -56,8 +56,6 @@ int16_t lineValue(const SettingsLine& line) {
 
 }  // namespace
 
-std::string ColorSettingsPath;
-
 void loadColorSettings() {
   ColorSettingsPath = findOnSearchPath("mo.cfg");
   if (ColorSettingsPath.empty()) return;
