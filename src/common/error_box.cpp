@@ -8,7 +8,13 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
+MessageSink messageSink = nullptr;
+
 KeyCode showErrorBox(const char* message) {
+  if (messageSink) {
+    messageSink(message);
+    return 27;
+  }
   ScreenContext ctx;
   screen_context(0, &ctx);
   hide_cursor();
