@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ./run.sh        build mo-cfg and start it in the current directory
-# ./run.sh test   build everything and run all tests
+# ./run.sh        build mo-cfg and its help files, and start it in the current
+#                 directory
+# ./run.sh test   build everything (tests, benchmark) and run all tests
 # ./run.sh bench  build everything in build-bench (C++ runtime linked in) and
 #                 run the benchmark (mo-cfg beside dialog)
 set -euo pipefail
@@ -37,7 +38,13 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 # (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
 read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-} $bench_args"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
-cmake --build "$build" -j"$jobs" >&2
+# The program alone (its help files come with it) unless tests or the
+# benchmark are to run.
+case "${1:-}" in
+  test | bench) target=() ;;
+  *) target=(--target mo-cfg) ;;
+esac
+cmake --build "$build" -j"$jobs" "${target[@]}" >&2
 
 if [ "${1:-}" = test ]; then
   cd "$build" && ctest --output-on-failure -j"$jobs"

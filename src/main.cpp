@@ -33,6 +33,7 @@ struct CommandLine {
   bool pcPalette = false;     // --pc-palette
   std::vector<NamedChange> binds;   // --bind, in order
   std::vector<NamedChange> colors;  // --set-color, in order
+  bool mouse = true;          // off with --no-mouse
 };
 
 // Sets the mode unless an earlier option chose one.
@@ -71,6 +72,8 @@ constexpr OptionEntry Options[] = {
      [](CommandLine& c, char** args) { c.colors.push_back({args[0], args[1]}); }},
     {"pc-palette", "", "set the terminal's 16 colours to the PC's while\nrunning",
      [](CommandLine& c, char**) { c.pcPalette = true; }},
+    {"no-mouse", "", "leave the mouse to the terminal (no clicks in\nthe program)",
+     [](CommandLine& c, char**) { c.mouse = false; }},
     {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
     {"version", "", "the program's version",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
@@ -173,7 +176,7 @@ int finishOutput(int err) {
 // The --help text: usage, then the options as the table lists them.
 std::string helpText() {
   std::string text =
-      "Usage: mo-cfg [--pc-palette]\n"
+      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
       "       mo-cfg --list-keys | --list-colors\n"
       "       mo-cfg [--bind FUNCTION KEY]... [--set-color NAME VALUE]...\n"
       "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   terminal::usePcPalette(c.pcPalette);
+  terminal::useMouse(c.mouse);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());

@@ -103,8 +103,14 @@ Snapshot snapshot() {
   return s;
 }
 
-// Taken while the program loads, before any test runs.
-const Snapshot kAtLoad = snapshot();
+// Taken when the test program starts, before any test runs (and after every
+// global of the program is constructed).
+Snapshot kAtLoad;
+class TakeLoadSnapshot : public testing::Environment {
+  void SetUp() override { kAtLoad = snapshot(); }
+};
+[[maybe_unused]] testing::Environment* const kTakeLoadSnapshot =
+    testing::AddGlobalTestEnvironment(new TakeLoadSnapshot);
 
 class ProgramStateTest : public LauncherTest {
  protected:
@@ -163,7 +169,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
   EXPECT_TRUE(shown("07:08")) << "system information";
   EXPECT_FALSE(record("cwd").empty()) << "the shell";
   ASSERT_FALSE(snapshot() == kAtLoad) << "the run changed nothing";
-  EXPECT_TRUE(std::filesystem::exists("mo.key"));
+  EXPECT_TRUE(std::filesystem::exists("MO.KEY"));
   EXPECT_TRUE(std::filesystem::exists("MO.CFG"));
 
   resetProgramState();
@@ -196,7 +202,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
 
   // State no snapshot sees (file-scope flags, caches) shows in behaviour:
   // the same run on a fresh machine, with the files removed, looks the same.
-  std::filesystem::remove("mo.key");
+  std::filesystem::remove("MO.KEY");
   std::filesystem::remove("MO.CFG");
   machine(25);
   EXPECT_TRUE(scriptedRun() == first);

@@ -58,7 +58,7 @@ int saveKeyBindings() {
   dos::File* saved = ConfigFileSlots[0];
   // The same search as the reader's, so that the file saved is the one read:
   // where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
-  std::string path = saveTargetPath("MO.KEY", "mo.key");
+  std::string path = saveTargetPath("MO.KEY");
   openConfigFile(path.c_str(), "w", 0);
   for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) {
     writeConfigInt(FunctionKeyCodes[i], 0);

@@ -77,7 +77,7 @@ void loadColorSettings() {
 int saveColorSettings() {
   if (ColorSettingsPath.empty()) {
     // Names match without regard to case, so this search finds "mo.cfg" too.
-    ColorSettingsPath = saveTargetPath("MO.CFG", "MO.CFG");
+    ColorSettingsPath = saveTargetPath("MO.CFG");
   }
   openConfigFile(ColorSettingsPath.c_str(), "w", kFileSlot);
   for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line), kFileSlot);

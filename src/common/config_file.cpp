@@ -180,11 +180,11 @@ const char* findOnSearchPath(const char* name) {
   return files.found.empty() ? nullptr : files.found.c_str();
 }
 
-std::string saveTargetPath(const char* name, const char* fallback) {
+std::string saveTargetPath(const char* name) {
   if (const char* found = findOnSearchPath(name)) return found;
   std::string onDisk;
   if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
-  return fallback;
+  return name;
 }
 
 int16_t parseConfigNumber(const char* text) {

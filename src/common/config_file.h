@@ -66,8 +66,10 @@ const char* findOnSearchPath(const char* name);
 // The path a save of `name` writes: the file findOnSearchPath finds; else
 // whatever the current directory holds under that name in any case, so that
 // a save refuses a FIFO or a device there, or creates a dangling link's
-// target, rather than put a second file beside it; else `fallback`.
-std::string saveTargetPath(const char* name, const char* fallback);
+// target, rather than put a second file beside it; else `name` itself, so
+// that a new file is named as given (MO.KEY, MO.CFG: in capitals, as DOS
+// stored every name) and an existing one keeps the name it has.
+std::string saveTargetPath(const char* name);
 
 // The directories findOnSearchPath looks in, in order: "." (the current
 // directory), then each PATH entry.

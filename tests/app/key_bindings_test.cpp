@@ -54,8 +54,8 @@ TEST_F(KeyBindingsTest, NoFileGivesDefaultsAndTheFirstSaveCreatesMoKey) {
   EXPECT_EQ(HotKeyTable.codes[2], 1210);
 
   EXPECT_EQ(saveKeyBindings(), 0);
-  EXPECT_EQ(names("."), std::vector<std::string>{"mo.key"});
-  std::string text = readFile("mo.key");
+  EXPECT_EQ(names("."), std::vector<std::string>{"MO.KEY"});
+  std::string text = readFile("MO.KEY");
   EXPECT_EQ(text, dosLines(defaultLines()));
   const std::string head = "20\r\nCTRL-T\r\n27\r\nESC\r\n1184\r\nALT-F\r\n";
   const std::string tail = "28\r\nCTRL-\\\r\n";
@@ -240,7 +240,7 @@ TEST_F(KeyBindingsTest, ASaveThatCannotOpenSaysSoAndAReadThatCannotEndsTheProgra
   dos::injectFault(dos::Op::Open, EACCES);
   EXPECT_EQ(runToExit([] { EXPECT_EQ(saveKeyBindings(), -1); }), -1);
   ASSERT_EQ(box.size(), 25u);
-  EXPECT_NE(box[10].find(" ERROR: Cannot save mo.key: Permission denied"), std::string::npos) << box[10];
+  EXPECT_NE(box[10].find(" ERROR: Cannot save MO.KEY: Permission denied"), std::string::npos) << box[10];
   EXPECT_TRUE(pc().tones.empty());
   EXPECT_TRUE(names(".").empty());
   EXPECT_EQ(saveKeyBindings(), 0);
@@ -249,7 +249,7 @@ TEST_F(KeyBindingsTest, ASaveThatCannotOpenSaysSoAndAReadThatCannotEndsTheProgra
   // Reading a file that is found but cannot be opened: the message names the
   // full path, upper-cased.
   machine(25);
-  fs::remove("mo.key");
+  fs::remove("MO.KEY");
   writeFile("mo.key", dosLines({"1210", "F1"}));
   std::string path = findOnSearchPath("MO.KEY");
   std::string upper = path;

@@ -212,14 +212,14 @@ TEST_F(KeyEditorEditsTest, ASaveKeepsTheHistory) {
   press(kKeyF2);
   press('u');
   std::string afterUndo;
-  pc().then([&] { afterUndo = readFile("mo.key"); });
+  pc().then([&] { afterUndo = readFile("MO.KEY"); });
   press(kKeyF2);
   press('U');
   press(kKeyAltX);
   EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
   EXPECT_NE(afterUndo.find("\r\n1245\r\nCTRL-F1\r\n"), std::string::npos);  // the first save
-  EXPECT_EQ(readFile("mo.key").find("\r\n1211\r\nF2\r\n"), std::string::npos);
-  EXPECT_NE(readFile("mo.key").find("\r\n1245\r\nCTRL-F1\r\n"), std::string::npos);  // redone, saved
+  EXPECT_EQ(readFile("MO.KEY").find("\r\n1211\r\nF2\r\n"), std::string::npos);
+  EXPECT_NE(readFile("MO.KEY").find("\r\n1245\r\nCTRL-F1\r\n"), std::string::npos);  // redone, saved
   EXPECT_EQ(pc().tones.size(), 3u);
 }
 

@@ -255,7 +255,7 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   EXPECT_EQ(KeyTable[1].function, -1);
   EXPECT_EQ(KeyTable[1].description, nullptr);
 
-  std::string text = readFile("mo.key");
+  std::string text = readFile("MO.KEY");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 144);
   EXPECT_NE(text.find("\r\n1171\r\nALT-T\r\n1245\r\nCTRL-F1\r\n1256\r\nALT-F2\r\n"), std::string::npos);
   ASSERT_EQ(pc().tones.size(), 1u);
@@ -506,12 +506,12 @@ TEST_F(KeyEditorTest, RefusedMoveInTheList) {
 TEST_F(KeyEditorTest, F2SavesAndStaysEscLeavesWithoutSaving) {
   press(kKeyF2);
   bool saved = false;
-  check([&] { saved = fs::exists("mo.key") && pc().tones.size() == 1; });
+  check([&] { saved = fs::exists("MO.KEY") && pc().tones.size() == 1; });
   press({kKeyDown, kKeySpace, kKeyPgDn, kKeyPgDn, kKeyEnter});  // F2 onto CTRL-F2 (row 11)
   run();
   EXPECT_TRUE(saved);
   EXPECT_EQ(FunctionKeyCodes[36], 1246);
-  EXPECT_EQ(readFile("mo.key").find("1246"), std::string::npos);  // not saved
+  EXPECT_EQ(readFile("MO.KEY").find("1246"), std::string::npos);  // not saved
   EXPECT_EQ(pc().tones.size(), 1u);
 }
 

@@ -152,6 +152,24 @@ TEST_F(SettingsFileTest, NoFileAnywhereLeavesFieldsAndSaveCreatesMoCfgHere) {
   EXPECT_TRUE(names(dir("empty")).empty());
 }
 
+// A file already there keeps the name it has, in whatever case.
+TEST_F(SettingsFileTest, AFileInAnyCaseIsSavedUnderItsOwnName) {
+  setenv("PATH", dir("empty").c_str(), 1);
+  for (const char* name : {"mo.cfg", "Mo.Cfg"}) {
+    for (const auto& n : names(".")) std::filesystem::remove(n);
+    resetColorSettings();
+    writeFile(name, dosLines(asText(distinct())));
+    loadColorSettings();
+    EXPECT_EQ(fields(), distinct()) << name;
+    ColorSettings.blockFg = 9;
+    ASSERT_EQ(saveColorSettings(), 0) << name;
+    EXPECT_EQ(names("."), std::vector<std::string>{name});
+    resetColorSettings();
+    loadColorSettings();
+    EXPECT_EQ(ColorSettings.blockFg, 9) << name;
+  }
+}
+
 TEST_F(SettingsFileTest, FileOnlyOnPathIsReadAndSavedBackThere) {
   std::filesystem::path tools = dir("tools");
   std::string file = dosLines(asText(distinct()));

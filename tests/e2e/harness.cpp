@@ -272,7 +272,10 @@ struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE)
       static_cast<Terminal*>(user)->cursorVisible_ = value->boolean;
-    if (prop == VTERM_PROP_MOUSE) static_cast<Terminal*>(user)->mouseMode_ = value->number;
+    if (prop == VTERM_PROP_MOUSE) {
+      static_cast<Terminal*>(user)->mouseMode_ = value->number;
+      if (value->number != 0) static_cast<Terminal*>(user)->mouseEverOn_ = true;
+    }
     return 1;
   }
   static int bell(void* user) {

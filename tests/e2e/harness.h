@@ -167,6 +167,8 @@ class Terminal {
   // The mouse reporting mode the program set: 0 none, 1 clicks, 2 drags,
   // 3 all motion.
   int mouseMode() const { return mouseMode_; }
+  // Whether the program ever set a mouse reporting mode.
+  bool mouseEverOn() const { return mouseEverOn_; }
 
   // --- Output: reads what the program wrote, feeding the emulator.
   // Reads whatever arrives within timeout_ms (0: only what is there now).
@@ -269,6 +271,7 @@ class Terminal {
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
+  bool mouseEverOn_ = false;
   int bells_ = 0;
   int modifyOtherKeys_ = 0;
   std::uint64_t bytes_ = 0;

@@ -88,7 +88,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   EXPECT_GT(t.bells(), bells) << "the save did not beep";
 
   bool crlf = false;
-  std::vector<std::string> lines = e2e::dosLines(e2e::readFile(dir().file("mo.key")), &crlf);
+  std::vector<std::string> lines = e2e::dosLines(e2e::readFile(dir().file("MO.KEY")), &crlf);
   EXPECT_TRUE(crlf);
   ASSERT_EQ(lines.size(), 144u) << t.dump();
   for (int f = 0; f < 72; ++f) {
@@ -124,7 +124,7 @@ TEST_F(KeyEditor, EnterWithNothingTaggedShowsErrorBox) {
   t.press("x");
   ASSERT_TRUE(screenBackTo(grid));
   ASSERT_TRUE(leaveWith("Esc"));
-  EXPECT_EQ(e2e::readFile(dir().file("mo.key")), "") << "ESC must not save";
+  EXPECT_EQ(e2e::readFile(dir().file("MO.KEY")), "") << "ESC must not save";
 }
 
 }  // namespace

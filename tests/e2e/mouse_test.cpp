@@ -39,6 +39,7 @@ TEST_F(Mouse, ClickInTheGridMovesTheCursorAndTheModesGoOffAtExit) {
   ASSERT_TRUE(openEditor());
   e2e::Terminal& t = term();
   EXPECT_EQ(t.mouseMode(), 1) << "mouse reporting of clicks is on";
+  EXPECT_TRUE(t.mouseEverOn());
   t.click(14, 1);  // CTRL-F1
   ASSERT_TRUE(t.waitForText(25, statusFor("CTRL-F1"))) << t.dump();
   t.click(5, 20);  // SHIFT-F2
@@ -67,13 +68,34 @@ TEST_F(Mouse, OffWhileTheShellRunsAndOnAgainAfter) {
   ASSERT_TRUE(leaveWith("Esc"));
 }
 
+// --no-mouse: no mouse mode is ever set, through the editor, a shell and
+// the way out.
+TEST_F(Mouse, NoMouseNeverTurnsReportingOn) {
+  e2e::Options o = options({"SHELL=/bin/sh", "COMSPEC=/bin/sh", "PS1=$ "});
+  o.args = {"--no-mouse"};
+  ASSERT_TRUE(startAtMenu(o));
+  e2e::Terminal& t = term();
+  t.press("1");
+  ASSERT_TRUE(t.waitForText(25, statusFor("F1"))) << t.dump();
+  e2e::Snapshot grid = t.snapshot();
+  t.press("Alt-s");
+  ASSERT_TRUE(t.waitForText(4, "$ ")) << t.dump();
+  t.type("exit\r");
+  ASSERT_TRUE(screenBackTo(grid));
+  ASSERT_TRUE(leaveWith("Esc"));
+  EXPECT_FALSE(t.mouseEverOn());
+}
+
 TEST_F(Mouse, F3ShowsWhatTheTerminalSentForAnUnknownKey) {
   ASSERT_TRUE(openEditor());
   e2e::Terminal& t = term();
-  t.press("F3");
-  ASSERT_TRUE(t.waitForText(25, " Press the key to find")) << t.dump();
-  t.sendRaw("\033[99~");
-  ASSERT_TRUE(t.waitForText(25, " Unknown key sequence: ESC [ 9 9 ~")) << t.dump();
+  // The second is README's example.
+  for (auto [bytes, shown] : {std::pair{"\033[99~", "ESC [ 9 9 ~"}, std::pair{"\033[1;5E", "ESC [ 1 ; 5 E"}}) {
+    t.press("F3");
+    ASSERT_TRUE(t.waitForText(25, " Press the key to find")) << t.dump();
+    t.sendRaw(bytes);
+    ASSERT_TRUE(t.waitForText(25, std::string(" Unknown key sequence: ") + shown)) << t.dump();
+  }
   t.press("F3");
   ASSERT_TRUE(t.waitForText(25, " Press the key to find")) << t.dump();
   t.press("Ctrl-F9");

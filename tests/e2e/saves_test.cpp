@@ -188,7 +188,7 @@ TEST_F(Saves, ASaveThatCannotBeDoneSaysWhyAndKeepsTheEdit) {
   };
   const Case cases[] = {
       {"no file can be created", true, [](const std::string& d) { chmod(d.c_str(), 0555); },
-       "mo.key: Permission denied"},
+       "MO.KEY: Permission denied"},
       {"mo.key is a FIFO", false, [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/mo.key").c_str(), 0666), 0); },
        "mo.key: Not a regular file"},
       {"MO.KEY links to a copy of /dev/zero", false,

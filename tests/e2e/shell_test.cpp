@@ -286,7 +286,7 @@ TEST_F(Shell, EscOnAHotKeyStillLeavesHelp) {
   ASSERT_TRUE(term().waitForText(25, "          F1 │")) << term().dump();
   term().press("Alt-x");  // saves the default bindings and ends
   ASSERT_TRUE(term().waitExit()) << term().dump();
-  std::string file = dir().file("mo.key");  // the name a new file gets
+  std::string file = dir().file("MO.KEY");  // the name a new file gets
   std::vector<std::string> lines = e2e::dosLines(e2e::readFile(file));
   auto altM = std::find(lines.begin(), lines.end(), "1201");
   ASSERT_NE(altM, lines.end());

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/search.h"
 #include "platform/dos/process.h"
@@ -39,10 +40,8 @@ struct File {
 
 namespace {
 
-// The named temporary file of the save in progress, if it has one: an abort
-// at the critical-error box removes it, so the program ends leaving the old
-// file as it was and nothing beside it.
-std::string pendingTemp;
+// The named temporary file of the save in progress (dos_state.h).
+std::string& pendingTemp = dosState.pendingTemp;
 
 mode_t currentUmask() {
   mode_t m = umask(0);

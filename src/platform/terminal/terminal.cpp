@@ -70,6 +70,8 @@ using Clock = std::chrono::steady_clock;
 
 // Whether open() sets the PC palette (usePcPalette).
 bool pcPaletteWanted = false;
+// Whether open() asks for mouse reports (useMouse).
+bool mouseWanted = true;
 
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
@@ -121,8 +123,10 @@ class TerminalBackend : public pc::Backend {
     start_ = smkx + kReportOtherKeys;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kPlainOtherKeys) + rmkx;
-    start_ += kMouseOn;
-    stop_ = kMouseOff + stop_;
+    if (mouseWanted) {
+      start_ += kMouseOn;
+      stop_ = kMouseOff + stop_;
+    }
     if (pcPaletteWanted) {
       const char* term = std::getenv("TERM");
       PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
@@ -229,7 +233,7 @@ class TerminalBackend : public pc::Backend {
   // up to date.
   void draw() {
     const pc::Machine& m = pc::machine();
-    Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
+    Frame f{m.video.data(), m.rows, m.cursorRow, m.cursorCol, cursorLook(m.cursorStart, m.cursorEnd)};
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
@@ -378,6 +382,8 @@ class TerminalBackend : public pc::Backend {
 }  // namespace
 
 void usePcPalette(bool on) { pcPaletteWanted = on; }
+
+void useMouse(bool on) { mouseWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {

@@ -18,4 +18,9 @@ pc::Backend* open(std::string& error);
 // out. Call it before open().
 void usePcPalette(bool on);
 
+// Whether open() asks the terminal for mouse reports (on unless told): off,
+// the mouse modes are never set and the terminal keeps its own use of the
+// mouse. Call it before open().
+void useMouse(bool on);
+
 }  // namespace terminal
