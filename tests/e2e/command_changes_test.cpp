@@ -113,7 +113,7 @@ TEST_F(CommandChanges, SeveralChangesAreOneSave) {
       for (std::size_t at = 0; (at = calls.find(name + "\"", at)) != std::string::npos; ++at) ++n;
       return n;
     };
-    EXPECT_EQ(placed("mo.key"), 1) << calls;
+    EXPECT_EQ(placed("MO.KEY"), 1) << calls;
     EXPECT_EQ(placed("MO.CFG"), 1) << calls;
     std::remove(log.c_str());
   }
@@ -144,7 +144,7 @@ TEST_F(CommandChanges, RoundTripFromListKeys) {
   const std::string shortFile = "1211\r\nF2\r\n20\r\nCTRL-T\r\n1400\r\nN/A\r\n";
   e2e::TempDir full;  // the built-in bindings, Delete word and Delete Line swapped
   ASSERT_EQ(run({"--bind", "0", "CTRL-Y", "--bind", "39", "CTRL-T"}, full.path()).status, 0);
-  const std::string fullFile = e2e::readFile(full.file("mo.key"));
+  const std::string fullFile = e2e::readFile(full.file("MO.KEY"));
   ASSERT_FALSE(fullFile.empty());
   const struct {
     const char* what;
