@@ -86,6 +86,11 @@ int saveColorSettings() {
   return 0;
 }
 
+ColorField settingsLineField(int line) {
+  if (line < 1 || line > kSettingsLines) return nullptr;
+  return SettingsFileLines[line - 1].word;
+}
+
 int16_t settingsLineValue(int line) {
   if (line < 1 || line > kSettingsLines) return 0;
   return lineValue(SettingsFileLines[line - 1]);

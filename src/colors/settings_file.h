@@ -24,6 +24,10 @@ void loadColorSettings();
 // when the save failed.
 int saveColorSettings();
 
+// The 16-bit field that line `line` (1..32) of MO.CFG holds; nullptr for
+// the editorLongs cells and any other line number.
+ColorField settingsLineField(int line);
+
 // The value line `line` (1..32) of MO.CFG is written with; 0 for any other
 // line number.
 int16_t settingsLineValue(int line);

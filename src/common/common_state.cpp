@@ -1,5 +1,6 @@
 #include "common/common_state.h"
 
+#include "common/error_box.h"
 #include "common/help_topic.h"
 #include "platform/dos/files.h"
 
@@ -9,6 +10,7 @@ dos::File* (&ConfigFileSlots)[kConfigFileSlots] = commonState.ConfigFileSlots;
 int& configWriteFailed = commonState.configWriteFailed;
 int& configWriteError = commonState.configWriteError;
 const char*& CurrentHelpTopic = commonState.CurrentHelpTopic;
+MessageSink& messageSink = commonState.messageSink;
 
 void resetCommonState() {
   for (dos::File* f : commonState.ConfigFileSlots)

@@ -2,11 +2,12 @@
 // is the state at program load, so that a reset is an assignment and no
 // field can be left out of it. The rest of the program knows the fields it
 // uses by their own names too (`ConfigFileSlots`, `configWriteFailed`,
-// `configWriteError`: config_file.h; `CurrentHelpTopic`: help_topic.h),
-// references declared there.
+// `configWriteError`: config_file.h; `CurrentHelpTopic`: help_topic.h;
+// `messageSink`: error_box.h), references declared there.
 #pragma once
 
 #include "common/config_file.h"
+#include "common/error_box.h"
 
 struct CommonState {
   dos::File* ConfigFileSlots[kConfigFileSlots]{};  // open streams by slot: none
@@ -14,6 +15,7 @@ struct CommonState {
   int configWriteFailed = 0;              // a write of the current save failed
   int configWriteError = 0;               // errno of that failure
   const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
+  MessageSink messageSink = nullptr;      // where the boxes' messages go: the screen
 };
 
 // The one record of the process.
