@@ -5,7 +5,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-dos::CriticalHandler PreviousCriticalErrorVector = nullptr;
 
 namespace {
 
@@ -81,11 +80,6 @@ void installCriticalErrorHandler() {
 }
 
 void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
-
-void resetCriticalErrorState() {
-  PreviousCriticalErrorVector = nullptr;
-  dos::setCriticalVector(nullptr);
-}
 
 // ---------------------------------------------------------------------------
 // The handler and its box

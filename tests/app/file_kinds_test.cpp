@@ -17,6 +17,7 @@
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "platform/dos/files.h"
 #include "support/scratch_dir.h"
@@ -108,9 +109,9 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       // Nothing to read: the open is refused without waiting, the search
       // finds nothing and the defaults stay.
       EXPECT_EQ(dos::open(name, "r"), nullptr);
-      EXPECT_EQ(findOnSearchPath(name), nullptr);
+      EXPECT_EQ(findOnSearchPath(name), "");
       resetKeyCatalogue();
-      resetColorSettings();
+      resetColorsState();
       if (isKey) {
         loadKeyBindings();
         EXPECT_EQ(FunctionKeyCodes[0], 20);  // the defaults
@@ -151,7 +152,7 @@ TEST_F(FileKindsTest, AHugeSparseFileIsNotReadToItsEnd) {
     }
     fs::resize_file(name, 4ull << 30);  // 4 GiB, no line feed anywhere
     resetKeyCatalogue();
-    resetColorSettings();
+    resetColorsState();
     ColorSettings.swapOnRun = 5;
     long long readBefore = bytesRead();
     if (name[3] == 'K') {
