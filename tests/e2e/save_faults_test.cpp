@@ -293,8 +293,10 @@ TEST_P(SaveFaults, OneFailingCallLeavesTheOldOrTheNewTextWhole) {
 
 // Killed (SIGKILL) at a random moment of a save whose every file call is
 // slowed, then started again: the file is the old text or the new one whole.
-TEST_P(SaveFaults, AKilledSaveNeverLeavesATornFile) {
-  if (!keys()) GTEST_SKIP() << "one file is enough for each path";
+// One file is enough for each path here.
+class KilledSaves : public SaveFaults {};
+
+TEST_P(KilledSaves, AKilledSaveNeverLeavesATornFile) {
   constexpr int kTries = 200;
   constexpr long kSlowMicros = 1000;
   std::string old = oldText(GetParam().which, true);
@@ -389,6 +391,11 @@ INSTANTIATE_TEST_SUITE_P(, SaveFaults,
                                            Setting{Where::HardLink, Which::ColoursByAltX},
                                            Setting{Where::ReadOnlyDir, Which::KeysByF2},
                                            Setting{Where::ReadOnlyDir, Which::ColoursByAltX}),
+                         describe);
+INSTANTIATE_TEST_SUITE_P(, KilledSaves,
+                         ::testing::Values(Setting{Where::Rename, Which::KeysByF2},
+                                           Setting{Where::HardLink, Which::KeysByF2},
+                                           Setting{Where::ReadOnlyDir, Which::KeysByF2}),
                          describe);
 
 }  // namespace
