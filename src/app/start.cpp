@@ -20,8 +20,6 @@ void showBanner() {
   write_text("\n\n MO-CFG, v1.10\n\n\n");
 }
 
-std::string StartNotice;
-
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();

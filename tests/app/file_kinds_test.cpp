@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/config_file.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
@@ -110,7 +111,7 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       // finds nothing and the defaults stay.
       EXPECT_EQ(dos::open(name, "r"), nullptr);
       EXPECT_EQ(findOnSearchPath(name), "");
-      resetKeyCatalogue();
+      resetAppState();
       resetColorsState();
       if (isKey) {
         loadKeyBindings();
@@ -151,7 +152,7 @@ TEST_F(FileKindsTest, AHugeSparseFileIsNotReadToItsEnd) {
       std::ofstream(name, std::ios::binary);
     }
     fs::resize_file(name, 4ull << 30);  // 4 GiB, no line feed anywhere
-    resetKeyCatalogue();
+    resetAppState();
     resetColorsState();
     ColorSettings.swapOnRun = 5;
     long long readBefore = bytesRead();
