@@ -36,6 +36,7 @@ void runMoCfg() {
   showBanner();
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
+  mark_selection(9, 19);  // after the prompt
   KeyCode key = get_key();
   if (key == '1') {
     CurrentHelpTopic = "keys";
