@@ -16,7 +16,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-int16_t TaggedKey = -1;
 
 namespace {
 

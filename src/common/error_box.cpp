@@ -8,8 +8,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-MessageSink messageSink = nullptr;
-
 KeyCode showErrorBox(const char* message) {
   if (messageSink) {
     messageSink(message);

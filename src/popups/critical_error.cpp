@@ -7,7 +7,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-dos::CriticalHandler PreviousCriticalErrorVector = nullptr;
 
 namespace {
 
@@ -97,11 +96,6 @@ void installCriticalErrorHandler() {
 }
 
 void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
-
-void resetCriticalErrorState() {
-  PreviousCriticalErrorVector = nullptr;
-  dos::setCriticalVector(nullptr);
-}
 
 // ---------------------------------------------------------------------------
 // The handler and its box

@@ -10,8 +10,6 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
-HelpItem* HelpItems = nullptr;
-
 namespace {
 
 // Keys that end the menu with a fixed result.

@@ -6,10 +6,6 @@
 #include "platform/pc/pc.h"
 #include "ui/video.h"
 
-ScreenState screen;
-
-void reset_screen_state() { screen = ScreenState{}; }
-
 namespace {
 
 uint8_t current_attr() { return static_cast<uint8_t>((screen.bg * 16 + screen.fg) & 0xFF); }

@@ -32,10 +32,8 @@ struct ScreenContext {
   uint8_t bytes[6];
 };
 
-extern ScreenState screen;
-
-// Puts the screen state back to its start values (reset_ui_state).
-void reset_screen_state();
+// The one text-screen state: the ui state record's field (ui_state.h).
+extern ScreenState& screen;
 
 // The current window as a value, to keep and put back.
 struct TextArea {

@@ -7,9 +7,6 @@
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
 
-WindowRecord window_stack[kMaxWindows];
-int16_t window_count = 0;
-
 namespace {
 
 // The fatal path shared by both failures: message on a cleared screen, exit 1.
