@@ -35,6 +35,7 @@ struct CommandLine {
   std::vector<NamedChange> binds;   // --bind, in order
   std::vector<NamedChange> colors;  // --set-color, in order
   bool mouse = true;          // off with --no-mouse
+  bool cursor = false;        // --cursor
 };
 
 // Sets the mode unless an earlier option chose one.
@@ -75,6 +76,8 @@ constexpr OptionEntry Options[] = {
      [](CommandLine& c, char**) { c.pcPalette = true; }},
     {"no-mouse", "", "leave the mouse to the terminal (no clicks in\nthe program)",
      [](CommandLine& c, char**) { c.mouse = false; }},
+    {"cursor", "", "show the cursor on what is selected (it stands\nthere hidden otherwise, for screen readers)",
+     [](CommandLine& c, char**) { c.cursor = true; }},
     {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
     {"version", "", "the program's version",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
@@ -177,7 +180,7 @@ int finishOutput(int err) {
 // The --help text: usage, then the options as the table lists them.
 std::string helpText() {
   std::string text =
-      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
+      "Usage: mo-cfg [--pc-palette] [--no-mouse] [--cursor]\n"
       "       mo-cfg --list-keys | --list-colors\n"
       "       mo-cfg [--bind FUNCTION KEY]... [--set-color NAME VALUE]...\n"
       "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
@@ -248,6 +251,7 @@ int main(int argc, char** argv) {
   std::string error;
   terminal::usePcPalette(c.pcPalette);
   terminal::useMouse(c.mouse);
+  terminal::useVisibleCursor(c.cursor);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());

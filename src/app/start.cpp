@@ -43,6 +43,7 @@ void runMoCfg() {
     print_text("%.79s", StartNotice.c_str());
     set_text_state(state);
   }
+  mark_selection(9, 19);  // after the prompt
   KeyCode key = get_key();
   if (key == '1') {
     CurrentHelpTopic = "keys";

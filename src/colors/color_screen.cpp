@@ -103,10 +103,16 @@ void paintItemRow(int item, int fg, int bg) {
   paint_rect(1, row, kBarWidth, row);
 }
 
+// The selected item: the bar on its row, the cursor on its label.
+void selectItem(int item) {
+  paintItemRow(item, 15, 1);
+  mark_selection(kFirstItemRow + item, 1);
+}
+
 // Moves the selection bar from item `from` to item `to`.
 void moveBar(int from, int to) {
   paintItemRow(from, 7, 0);
-  paintItemRow(to, 15, 1);
+  selectItem(to);
 }
 
 // The item a mouse press selects: the one listed on its row, or the one that
@@ -139,7 +145,7 @@ void runColorScreen() {
   std::string format = screenFormat();
   print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);
   drawColorPreview();
-  paintItemRow(0, 15, 1);
+  selectItem(0);
 
   int selected = 0;
   int scheme = 1;  // the scheme the next D applies
