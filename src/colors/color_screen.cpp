@@ -115,13 +115,15 @@ void moveBar(int from, int to) {
   selectItem(to);
 }
 
-// The item a mouse press selects: the one listed on its row, or the one that
-// paints the mock-up's cell; -1 for none.
+// The item a mouse press selects: the one that paints the mock-up's cell
+// (its coloured left column, beside the labels, too), else the one listed on
+// its row; -1 for none.
 int clickedItem(const pc::InputEvent& e) {
   if (e.kind != pc::InputEvent::Kind::Press || e.button != 0) return -1;
+  if (int painted = previewItemAt(e.row, e.col); painted >= 0) return painted;
   int item = e.row - kFirstItemRow;
   if (e.col >= 1 && e.col <= kLabelWidth && item >= 0 && item < kColorItems) return item;
-  return previewItemAt(e.row, e.col);
+  return -1;
 }
 
 // One step of a colour: forwards past the maximum gives 0, backwards below 0
