@@ -11,6 +11,7 @@
 
 #include "app/listings.h"
 #include "app/start.h"
+#include "platform/dos/journal.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
@@ -213,6 +214,13 @@ int main(int argc, char** argv) {
   holdStandardDescriptors();
   CommandLine c;
   if (int status = parseCommandLine(argc, argv, c)) return status;
+  // Saves that a killed program left half done are settled before anything
+  // is read; the list modes tell of them on standard error.
+  std::vector<std::string> recovered;
+  if (c.mode != CommandLine::Mode::Help && c.mode != CommandLine::Mode::Version)
+    recovered = dos::recoverInterruptedSaves();
+  if (c.mode != CommandLine::Mode::Screens)
+    for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
   switch (c.mode) {
     case CommandLine::Mode::Help:
       return finishOutput(print(helpText()));
@@ -250,5 +258,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   pc::reset(backend);
+  if (!recovered.empty()) StartNotice = recovered.front();
   runMoCfg();
 }
