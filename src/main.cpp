@@ -12,6 +12,7 @@
 #include "app/listings.h"
 #include "app/start.h"
 #include "mo_cfg_version.h"
+#include "platform/dos/journal.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
@@ -32,6 +33,7 @@ struct CommandLine {
   std::vector<NamedChange> binds;   // --bind, in order
   std::vector<NamedChange> colors;  // --set-color, in order
   bool mouse = true;          // off with --no-mouse
+  bool cursor = false;        // --cursor
 };
 
 // Sets the mode unless an earlier option chose one.
@@ -72,6 +74,8 @@ constexpr OptionEntry Options[] = {
      [](CommandLine& c, char**) { c.pcPalette = true; }},
     {"no-mouse", "", "leave the mouse to the terminal (no clicks in\nthe program)",
      [](CommandLine& c, char**) { c.mouse = false; }},
+    {"cursor", "", "show the cursor on what is selected (it stands\nthere hidden otherwise, for screen readers)",
+     [](CommandLine& c, char**) { c.cursor = true; }},
     {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
     {"version", "", "the program's version",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
@@ -174,7 +178,7 @@ int finishOutput(int err) {
 // The --help text: usage, then the options as the table lists them.
 std::string helpText() {
   std::string text =
-      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
+      "Usage: mo-cfg [--pc-palette] [--no-mouse] [--cursor]\n"
       "       mo-cfg --list-keys | --list-colors\n"
       "       mo-cfg [--bind FUNCTION KEY]... [--set-color NAME VALUE]...\n"
       "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
@@ -208,6 +212,13 @@ int main(int argc, char** argv) {
   holdStandardDescriptors();
   CommandLine c;
   if (int status = parseCommandLine(argc, argv, c)) return status;
+  // Saves that a killed program left half done are settled before anything
+  // is read; the list modes tell of them on standard error.
+  std::vector<std::string> recovered;
+  if (c.mode != CommandLine::Mode::Help && c.mode != CommandLine::Mode::Version)
+    recovered = dos::recoverInterruptedSaves();
+  if (c.mode != CommandLine::Mode::Screens)
+    for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
   switch (c.mode) {
     case CommandLine::Mode::Help:
       return finishOutput(print(helpText()));
@@ -238,11 +249,13 @@ int main(int argc, char** argv) {
   std::string error;
   terminal::usePcPalette(c.pcPalette);
   terminal::useMouse(c.mouse);
+  terminal::useVisibleCursor(c.cursor);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
     return 1;
   }
   pc::reset(backend);
+  if (!recovered.empty()) StartNotice = recovered.front();
   runMoCfg();
 }

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "app/key_editor.h"
+#include "app/start.h"
 
 AppState appState;
 
@@ -8,5 +9,6 @@ std::array<KeyBinding, kKeyTableRows>& KeyTable = appState.KeyTable;
 KeyCode (&FunctionKeyCodes)[kEditorFunctions] = appState.FunctionKeyCodes;
 int16_t& TaggedKey = appState.TaggedKey;
 KeyEditorState& keyEditor = appState.keyEditor;
+std::string& StartNotice = appState.StartNotice;
 
 void resetAppState() { appState = AppState{}; }

@@ -2,12 +2,13 @@
 // default value is the state at program load, so that a reset is an
 // assignment and no field can be left out of it. The rest of the program
 // knows each field by its own name too (`KeyTable`, `FunctionKeyCodes`:
-// key_catalogue.h; `TaggedKey`: key_editor.h; `keyEditor`: key_moves.h), a
-// reference declared there.
+// key_catalogue.h; `TaggedKey`: key_editor.h; `keyEditor`: key_moves.h;
+// `StartNotice`: start.h), a reference declared there.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/key_catalogue.h"
 #include "app/key_moves.h"
@@ -21,6 +22,8 @@ struct AppState {
   int16_t TaggedKey = -1;
   // The editor's undo history and find text: empty.
   KeyEditorState keyEditor;
+  // What the menu tells of once (a file put back at the start): nothing.
+  std::string StartNotice;
 };
 
 // The one record of the process.

@@ -192,6 +192,8 @@ int hw_cursor_col() {
   return col;
 }
 
+void mark_selection(int row, int col) { pc::markSelection(row, col); }
+
 void hide_cursor() {
   screen.cursor_state = 0;
   pc::biosSetCursorShape(0x19, 0);

@@ -82,6 +82,10 @@ void set_cursor_shape(int start, int end);
 int hw_cursor_row();  // 1-based
 int hw_cursor_col();  // 0-based, as the BIOS answers
 
+// The selection of the screen drawn last (1-based), where the terminal's
+// cursor stands while the program hides its own; row 0: nowhere.
+void mark_selection(int row, int col);
+
 // mode 0 saves into ctx; any other mode restores from it.
 void screen_context(int mode, ScreenContext* ctx);
 

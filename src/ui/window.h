@@ -12,6 +12,7 @@ struct WindowRecord {
   int16_t hw_row, hw_col;                  // hardware cursor before (1-based)
   int16_t prev_cursor_row, prev_cursor_col;  // logical cursor before
   int16_t prev_fg, prev_bg;                // colours before
+  int16_t prev_selection_row, prev_selection_col;  // selection before (1-based)
 };
 
 inline constexpr int kMaxWindows = 24;

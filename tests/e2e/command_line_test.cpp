@@ -73,7 +73,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
   e2e::PlainResult r = e2e::runPlain(o);
   ASSERT_EQ(r.status, 0);
   for (const char* option : {"--list-keys", "--list-colors", "--bind", "--set-color", "--pc-palette", "--no-mouse",
-                             "--help", "--version"})
+                             "--cursor", "--help", "--version"})
     EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
   // Every line fits an 80-column terminal.
   for (std::size_t at = 0, next; at < r.out.size(); at = next + 1) {

@@ -9,9 +9,18 @@
 
 #include "platform/dos/critical.h"
 #include "platform/dos/faults.h"
+#include "platform/dos/journal.h"
 #include "platform/dos/process.h"
 
 namespace dos {
+
+// An in-place save under way: what puts the old file back should it stop
+// half way (a failed call, an abort at the critical-error box).
+struct InPlaceSave {
+  int fd = -1;          // the file, open to read and write; -1: none under way
+  std::string oldText;  // its whole content before the save
+  Journal journal;      // the same on the disk, if it could be written
+};
 
 struct DosState {
   // The critical-error vector: DOS's own handler, its prompt at the cursor,
@@ -25,6 +34,8 @@ struct DosState {
   // abort at the critical-error box removes it, so the program ends leaving
   // the old file as it was and nothing beside it.
   std::string pendingTemp;
+  // The in-place save in progress, if any: an abort puts the old text back.
+  InPlaceSave inPlace;
 };
 
 // The one record of the process.

@@ -85,6 +85,11 @@ void biosSetCursor(int row, int col) {
   theMachine.cursorCol = col;
 }
 
+void markSelection(int row, int col) {
+  theMachine.selectionRow = row - 1;
+  theMachine.selectionCol = row > 0 ? col - 1 : -1;
+}
+
 void biosGetCursor(int& row, int& col) {
   row = theMachine.cursorRow;
   col = theMachine.cursorCol;

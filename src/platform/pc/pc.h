@@ -56,6 +56,8 @@ struct Machine {
   uint8_t textAttr = 7;         // console library's text attribute
   std::deque<uint8_t> keys;      // keyboard buffer of DOS key bytes
   std::deque<InputEvent> events; // mouse reports and unknown key sequences
+  int selectionRow = -1;        // where the screen's selection is, 0-based;
+  int selectionCol = -1;        //   -1: the screen said nothing
   int soundHz = 0;              // speaker frequency while a tone sounds, else 0
   bool statusIdle = false;      // the last input-status call said "no", and no
                                  //   key was read and no work done since
@@ -85,6 +87,10 @@ void biosSetCursor(int row, int col);
 void biosGetCursor(int& row, int& col);
 // AH=01h / AH=03h: cursor shape (start, end scan lines).
 void biosSetCursorShape(uint8_t start, uint8_t end);
+// Where on the screen (1-based) the program's selection is: the cell the
+// monitor's cursor stands on while the hardware cursor is hidden, for
+// readers that follow the cursor. Row 0: nowhere.
+void markSelection(int row, int col);
 void biosGetCursorShape(uint8_t& start, uint8_t& end);
 // AH=0Bh BH=0: border colour.
 void biosSetBorder(uint8_t colour);

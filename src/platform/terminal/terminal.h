@@ -23,4 +23,8 @@ void usePcPalette(bool on);
 // mouse. Call it before open().
 void useMouse(bool on);
 
+// Whether the terminal's cursor is shown on the program's selection while
+// the program hides its own (off unless told: it stands there hidden).
+void useVisibleCursor(bool on);
+
 }  // namespace terminal
