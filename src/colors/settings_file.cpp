@@ -10,7 +10,6 @@ namespace {
 
 using R = ColorSettingsRecord;
 
-constexpr int kFileSlot = 0;
 
 // Where one line of the file lives in the record, and its name.
 struct SettingsLine {
@@ -76,13 +75,13 @@ int16_t lineValue(const SettingsLine& line) {
 void loadColorSettings() {
   ColorSettingsPath = findOnSearchPath("mo.cfg");
   if (ColorSettingsPath.empty()) return;
-  openConfigFile(ColorSettingsPath.c_str(), "r", kFileSlot);
+  openConfigFile(ColorSettingsPath.c_str(), "r");
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
-    readConfigLine(text, kFileSlot);  // empty once the file is exhausted
+    readConfigLine(text);  // empty once the file is exhausted
     storeLine(line, parseConfigNumber(text));
   }
-  closeConfigFile(kFileSlot);
+  closeConfigFile();
 }
 
 int saveColorSettings() {
@@ -90,12 +89,12 @@ int saveColorSettings() {
     // Names match without regard to case, so this search finds "mo.cfg" too.
     ColorSettingsPath = saveTargetPath("MO.CFG");
   }
-  openConfigFile(ColorSettingsPath.c_str(), "w", kFileSlot);
-  for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line), kFileSlot);
+  openConfigFile(ColorSettingsPath.c_str(), "w");
+  for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line));
   // The close puts the new file in place only when it could be opened and
   // every line was written; otherwise the old file stays and the user is
   // told, with no beep.
-  if (closeConfigFile(kFileSlot) != 0) {
+  if (closeConfigFile() != 0) {
     reportSaveFailure(ColorSettingsPath.c_str(), configWriteError);
     return -1;
   }
