@@ -23,4 +23,9 @@ void usePcPalette(bool on);
 // mouse. Call it before open().
 void useMouse(bool on);
 
+// True when the user's locale (the first of LC_ALL, LC_CTYPE and LANG that
+// is set) uses UTF-8; then the screen is sent as UTF-8. The program's own
+// locale stays "C".
+bool utf8Locale();
+
 }  // namespace terminal
