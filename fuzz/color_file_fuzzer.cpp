@@ -8,6 +8,7 @@
 
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "fuzz_support.h"
 #include "text_model.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(recordValues(loaded) == std::vector<int32_t>(expected.begin(), expected.end()));
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveColorSettings() == 0); }) == fuzz::Ending::Returned);
-  resetColorSettings();
+  resetColorsState();
   FUZZ_CHECK(fuzz::runGuarded(loadColorSettings) == fuzz::Ending::Returned);
   FUZZ_CHECK(sameSettings(ColorSettings, loaded));
 

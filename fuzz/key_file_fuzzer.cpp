@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/key_bindings.h"
+#include "app/app_state.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "fuzz_support.h"
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyCode hotKeys[3] = {HotKeyTable.codes[0], HotKeyTable.codes[1], HotKeyTable.codes[2]};
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings() == 0); }) == fuzz::Ending::Returned);
-  resetKeyCatalogue();
+  resetAppState();
   reset_hot_keys();
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
   FUZZ_CHECK(currentBindings() == loaded);

@@ -11,6 +11,7 @@
 
 #include "app/listings.h"
 #include "app/start.h"
+#include "platform/dos/journal.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
@@ -31,7 +32,10 @@ struct CommandLine {
   enum class Mode { Screens, Help, Version, ListKeys, ListColors };
   Mode mode = Mode::Screens;  // the first of --help, --version, --list-* given
   bool pcPalette = false;     // --pc-palette
+  std::vector<NamedChange> binds;   // --bind, in order
+  std::vector<NamedChange> colors;  // --set-color, in order
   bool mouse = true;          // off with --no-mouse
+  bool cursor = false;        // --cursor
 };
 
 // Sets the mode unless an earlier option chose one.
@@ -52,17 +56,28 @@ struct OptionEntry {
 
 constexpr OptionEntry Options[] = {
     {"list-keys", "",
-     "print each editor function's number, description and key\n"
-     "(from MO.KEY, else the built-in bindings), tab-separated",
+     "print each editor function's number, description\n"
+     "and key (from MO.KEY, else the built-in bindings),\n"
+     "tab-separated",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListKeys); }},
     {"list-colors", "",
-     "print the 32 settings of MO.CFG (else the start-up values):\n"
-     "line, name and value, tab-separated",
+     "print the 32 settings of MO.CFG (else the start-up\n"
+     "values): line, name and value, tab-separated",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListColors); }},
-    {"pc-palette", "", "set the terminal's 16 colours to the PC's while running",
+    {"bind", "FUNCTION KEY",
+     "give a function (its number or description) a key\n"
+     "(a name the grid shows, or N/A), and save MO.KEY",
+     [](CommandLine& c, char** args) { c.binds.push_back({args[0], args[1]}); }},
+    {"set-color", "NAME VALUE",
+     "set a colour (a name --list-colors prints) and save\n"
+     "MO.CFG; all --bind and --set-color are one change",
+     [](CommandLine& c, char** args) { c.colors.push_back({args[0], args[1]}); }},
+    {"pc-palette", "", "set the terminal's 16 colours to the PC's while\nrunning",
      [](CommandLine& c, char**) { c.pcPalette = true; }},
-    {"no-mouse", "", "leave the mouse to the terminal (no clicks in the program)",
+    {"no-mouse", "", "leave the mouse to the terminal (no clicks in\nthe program)",
      [](CommandLine& c, char**) { c.mouse = false; }},
+    {"cursor", "", "show the cursor on what is selected (it stands\nthere hidden otherwise, for screen readers)",
+     [](CommandLine& c, char**) { c.cursor = true; }},
     {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
     {"version", "", "the program's version",
      [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
@@ -125,6 +140,9 @@ int parseCommandLine(int argc, char** argv, CommandLine& c) {
     o.apply(c, args.data());
   }
   if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
+  bool changes = !c.binds.empty() || !c.colors.empty();
+  if (changes && (c.mode == CommandLine::Mode::ListKeys || c.mode == CommandLine::Mode::ListColors))
+    return usageError("--bind and --set-color do not go with --list-keys or --list-colors");
   return 0;
 }
 
@@ -162,8 +180,9 @@ int finishOutput(int err) {
 // The --help text: usage, then the options as the table lists them.
 std::string helpText() {
   std::string text =
-      "Usage: mo-cfg [--pc-palette] [--no-mouse]\n"
+      "Usage: mo-cfg [--pc-palette] [--no-mouse] [--cursor]\n"
       "       mo-cfg --list-keys | --list-colors\n"
+      "       mo-cfg [--bind FUNCTION KEY]... [--set-color NAME VALUE]...\n"
       "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
       "Choose 1 or 2 at the menu; F1 shows help on every screen.\n"
       "Files are looked for in the current directory, then along PATH.\n"
@@ -195,6 +214,13 @@ int main(int argc, char** argv) {
   holdStandardDescriptors();
   CommandLine c;
   if (int status = parseCommandLine(argc, argv, c)) return status;
+  // Saves that a killed program left half done are settled before anything
+  // is read; the list modes tell of them on standard error.
+  std::vector<std::string> recovered;
+  if (c.mode != CommandLine::Mode::Help && c.mode != CommandLine::Mode::Version)
+    recovered = dos::recoverInterruptedSaves();
+  if (c.mode != CommandLine::Mode::Screens)
+    for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
   switch (c.mode) {
     case CommandLine::Mode::Help:
       return finishOutput(print(helpText()));
@@ -209,14 +235,29 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Screens:
       break;
   }
+  if (!c.binds.empty() || !c.colors.empty()) {
+    printout::attach();
+    std::string error;
+    int status = changeSettings(c.binds, c.colors, stdout, error);
+    if (status == 2) return usageError(error);
+    if (status != 0) {
+      for (std::size_t at = 0; (at = error.find('\n', at)) != std::string::npos; at += 8) error.insert(at + 1, "mo-cfg: ");
+      std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
+      finishOutput(0);
+      return status;
+    }
+    return finishOutput(0);
+  }
   std::string error;
   terminal::usePcPalette(c.pcPalette);
   terminal::useMouse(c.mouse);
+  terminal::useVisibleCursor(c.cursor);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
     return 1;
   }
   pc::reset(backend);
+  if (!recovered.empty()) StartNotice = recovered.front();
   runMoCfg();
 }

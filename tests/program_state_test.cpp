@@ -16,6 +16,7 @@
 #include "common/config_file.h"
 #include "common/help_topic.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/process.h"
 #include "platform/pc/pc.h"
 #include "popups/critical_error.h"
@@ -24,6 +25,7 @@
 #include "popups/help_menu.h"
 #include "popups/help_viewer.h"
 #include "popups/launcher_fixture.h"
+#include "popups/popups_state.h"
 #include "popups/shell.h"
 #include "popups/system_info.h"
 #include "ui/keyboard.h"
@@ -60,8 +62,13 @@ struct Snapshot {
   int16_t systemInfoActive;
   const void* previousVector;
   std::string savedDirectory;
-  // platform
+  bool programHelpLoaded, helpFileDirsSet;
+  std::vector<std::string> helpFileDirs;
+  // DOS
   const void* criticalVector;
+  std::size_t faults;
+  bool clockSet, heapSet, afterChildSet;
+  std::string pendingTemp;
 
   bool operator==(const Snapshot&) const = default;
 };
@@ -99,12 +106,26 @@ Snapshot snapshot() {
   s.systemInfoActive = SystemInfoActive;
   s.previousVector = reinterpret_cast<const void*>(PreviousCriticalErrorVector);
   s.savedDirectory = SavedWorkingDirectory;
+  s.programHelpLoaded = popupsState.programHelpLoaded;
+  s.helpFileDirsSet = popupsState.helpFileDirsSet;
+  s.helpFileDirs = popupsState.HelpFileDirs;
   s.criticalVector = reinterpret_cast<const void*>(dos::getCriticalVector());
+  s.faults = dos::dosState.faults.size();
+  s.clockSet = dos::dosState.sources.clock != nullptr;
+  s.heapSet = dos::dosState.sources.heap != nullptr;
+  s.afterChildSet = static_cast<bool>(dos::dosState.sources.afterChild);
+  s.pendingTemp = dos::dosState.pendingTemp;
   return s;
 }
 
-// Taken while the program loads, before any test runs.
-const Snapshot kAtLoad = snapshot();
+// Taken when the test program starts, before any test runs (and after every
+// global of the program is constructed).
+Snapshot kAtLoad;
+class TakeLoadSnapshot : public testing::Environment {
+  void SetUp() override { kAtLoad = snapshot(); }
+};
+[[maybe_unused]] testing::Environment* const kTakeLoadSnapshot =
+    testing::AddGlobalTestEnvironment(new TakeLoadSnapshot);
 
 class ProgramStateTest : public LauncherTest {
  protected:
@@ -191,7 +212,15 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
   EXPECT_EQ(after.systemInfoActive, kAtLoad.systemInfoActive);
   EXPECT_EQ(after.previousVector, kAtLoad.previousVector);
   EXPECT_EQ(after.savedDirectory, kAtLoad.savedDirectory);
+  EXPECT_EQ(after.programHelpLoaded, kAtLoad.programHelpLoaded);
+  EXPECT_EQ(after.helpFileDirsSet, kAtLoad.helpFileDirsSet);
+  EXPECT_EQ(after.helpFileDirs, kAtLoad.helpFileDirs);
   EXPECT_EQ(after.criticalVector, kAtLoad.criticalVector);
+  EXPECT_EQ(after.faults, kAtLoad.faults);
+  EXPECT_EQ(after.clockSet, kAtLoad.clockSet);
+  EXPECT_EQ(after.heapSet, kAtLoad.heapSet);
+  EXPECT_EQ(after.afterChildSet, kAtLoad.afterChildSet);
+  EXPECT_EQ(after.pendingTemp, kAtLoad.pendingTemp);
   EXPECT_TRUE(after == kAtLoad);
 
   // State no snapshot sees (file-scope flags, caches) shows in behaviour:

@@ -1,11 +1,14 @@
 #include "app/app_state.h"
 
-#include "app/key_catalogue.h"
 #include "app/key_editor.h"
-#include "app/key_moves.h"
+#include "app/start.h"
 
-void resetAppState() {
-  resetKeyCatalogue();
-  TaggedKey = -1;
-  keyEditor = {};
-}
+AppState appState;
+
+std::array<KeyBinding, kKeyTableRows>& KeyTable = appState.KeyTable;
+KeyCode (&FunctionKeyCodes)[kEditorFunctions] = appState.FunctionKeyCodes;
+int16_t& TaggedKey = appState.TaggedKey;
+KeyEditorState& keyEditor = appState.keyEditor;
+std::string& StartNotice = appState.StartNotice;
+
+void resetAppState() { appState = AppState{}; }

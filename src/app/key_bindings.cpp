@@ -29,12 +29,11 @@ const char* keyNameOf(KeyCode code) {
 }  // namespace
 
 void loadKeyBindings() {
-  const char* found = findOnSearchPath("MO.KEY");
-  if (!found) {
+  std::string path = findOnSearchPath("MO.KEY");
+  if (path.empty()) {
     setDefaultKeyBindings();
     return;
   }
-  std::string path = found;
   dos::File* saved = ConfigFileSlots[0];
   openConfigFile(path.c_str(), "r", 0);
   // Records after the 72nd are left unread, so that the end marker always

@@ -4,7 +4,7 @@
 // The key table, in grid order: name, KeyCode, free at load
 // ---------------------------------------------------------------------------
 
-KeyBinding KeyTable[kKeyTableRows] = {
+const std::array<KeyBinding, kKeyTableRows> kKeyTableAtLoad = {{
     // 0-9: function keys, scan codes 59-68
     {"F1",         1210, 1},
     {"F2",         1211, 1},
@@ -136,7 +136,7 @@ KeyBinding KeyTable[kKeyTableRows] = {
     {"..",         0,    0},
     {"..",         0,    0},
     {"..",         0,    0},
-};
+}};
 
 // ---------------------------------------------------------------------------
 // Editor functions
@@ -217,8 +217,6 @@ const char* const EditorFunctionNames[kEditorFunctions] = {
     "Reformat Quoted Text",
     "*Not in use*",
 };
-
-KeyCode FunctionKeyCodes[kEditorFunctions];
 
 namespace {
 
@@ -324,13 +322,4 @@ int functionOfCode(KeyCode code) {
   for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i)
     if (FunctionKeyCodes[i] == code) return i;
   return -1;
-}
-
-void resetKeyCatalogue() {
-  for (KeyBinding& row : KeyTable) {
-    row.free = row.name[0] == '.' ? 0 : 1;
-    row.description = nullptr;
-    row.function = -1;
-  }
-  for (KeyCode& code : FunctionKeyCodes) code = 0;
 }

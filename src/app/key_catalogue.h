@@ -3,6 +3,7 @@
 // function; and the built-in default bindings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "ui/key_codes.h"
@@ -28,8 +29,13 @@ struct KeyBinding {
 // Rows of the table: six grid columns of 20.
 inline constexpr int kKeyTableRows = 120;
 
-// Every bindable key, row r + 20 * c shown in grid row r, column c.
-extern KeyBinding KeyTable[kKeyTableRows];
+// Every bindable key, row r + 20 * c shown in grid row r, column c. The
+// configuration program's state record holds it and FunctionKeyCodes
+// (app_state.h).
+extern std::array<KeyBinding, kKeyTableRows>& KeyTable;
+// The table at program load: each key free but the placeholders, no
+// function bound.
+extern const std::array<KeyBinding, kKeyTableRows> kKeyTableAtLoad;
 
 // ---------------------------------------------------------------------------
 // Editor functions and their keys
@@ -45,7 +51,7 @@ inline constexpr int kEditorFunctions = 73;
 extern const char* const EditorFunctionNames[kEditorFunctions];
 
 // Key of each function; the first 0 ends the list (at index 72 at the latest).
-extern KeyCode FunctionKeyCodes[kEditorFunctions];
+extern KeyCode (&FunctionKeyCodes)[kEditorFunctions];
 
 // Functions 0..71 get their default keys; entry 72 becomes 0. Nothing else
 // changes.
@@ -61,7 +67,3 @@ int keyRowOfCode(KeyCode code);
 
 // The first function in the list (up to its first 0) bound to `code`, or -1.
 int functionOfCode(KeyCode code);
-
-// Puts the KeyTable rows and FunctionKeyCodes back to their load values (for
-// tests).
-void resetKeyCatalogue();

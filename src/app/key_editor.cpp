@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -15,7 +16,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-int16_t TaggedKey = -1;
 
 namespace {
 
@@ -153,6 +153,12 @@ void showStatus(const std::string& text) {
   set_text_state(state);
 }
 
+// A question on the status row; the answer is typed after it.
+void showPrompt(const std::string& text) {
+  showStatus(text);
+  mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
+}
+
 // The status row's own text: the name and function of row k.
 std::string statusText(int k) {
   const KeyBinding& row = KeyTable[k];
@@ -183,7 +189,7 @@ std::string spelledOut(const std::string& bytes) {
 // is to say instead of the cursor's key: a key without a cell, or a sequence
 // the terminal sent that is no key. A mouse press gives up.
 int findKey(int cursor, std::string& note) {
-  showStatus(" Press the key to find");
+  showPrompt(" Press the key to find");
   pc::InputEvent event;
   for (;;) {
     KeyCode key = get_key_or_event(event, false);
@@ -225,7 +231,7 @@ KeyCode findByName(int& selected, const ShowRow& show) {
   bool missed = false;  // the last search found nothing
   for (;;) {
     show(selected);
-    showStatus(" Find: " + text + (missed ? "  (no match)" : ""));
+    showPrompt(" Find: " + text + (missed ? "  (no match)" : ""));
     pc::InputEvent event;
     KeyCode key = get_key_or_event(event);
     if (key == 0) {
@@ -254,7 +260,7 @@ KeyCode findByName(int& selected, const ShowRow& show) {
 
 // "D": asks, and on Y puts every function back on its default key.
 std::string askAllDefaults() {
-  showStatus(" Put every key back to its default? (Y/N)");
+  showPrompt(" Put every key back to its default? (Y/N)");
   pc::InputEvent event;
   KeyCode key = 0;
   while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
@@ -307,6 +313,7 @@ void drawKeyGrid(int cursor) {
   }
   // The status row keeps the colours painted on it at the start.
   showStatus(statusText(cursor));
+  mark_selection(kGridTop + cursor % kGridRows, 1 + kCellWidth * (cursor / kGridRows) + 2);
 }
 
 int runKeyList(int cursor) {
@@ -326,6 +333,9 @@ int runKeyList(int cursor) {
       print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
       clear_to_eol();
     }
+    // On the highlighted line's key name.
+    const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(KeyTable[top + line].name));
+    mark_selection(kListInsideTop + line, nameCol);
   };
   // Row k highlighted, the list scrolled only as far as needed to show it.
   auto showRow = [&](int k) {

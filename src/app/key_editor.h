@@ -7,7 +7,7 @@
 #include "ui/keyboard.h"
 
 // Index of the tagged KeyTable row, -1 when none.
-extern int16_t TaggedKey;
+extern int16_t& TaggedKey;  // in the state record (app_state.h)
 
 // Runs the editor until ESC, or until ALT-X has saved the bindings.
 void runKeyBindingEditor();

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 
-KeyEditorState keyEditor;
 
 namespace {
 

@@ -30,7 +30,8 @@ struct KeyEditorState {
   std::string findText;            // the text of the find prompt
 };
 
-extern KeyEditorState keyEditor;
+// In the configuration program's state record (app_state.h).
+extern KeyEditorState& keyEditor;
 
 // Gives each row whose code a function uses that function, and every other
 // row the description of a key not available.

@@ -36,6 +36,14 @@ void runMoCfg() {
   showBanner();
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
+  if (!StartNotice.empty()) {
+    TextState state = current_text_state();
+    screen.cursor_row = 25;
+    screen.cursor_col = 1;
+    print_text("%.79s", StartNotice.c_str());
+    set_text_state(state);
+  }
+  mark_selection(9, 19);  // after the prompt
   KeyCode key = get_key();
   if (key == '1') {
     CurrentHelpTopic = "keys";

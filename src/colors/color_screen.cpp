@@ -103,19 +103,27 @@ void paintItemRow(int item, int fg, int bg) {
   paint_rect(1, row, kBarWidth, row);
 }
 
+// The selected item: the bar on its row, the cursor on its label.
+void selectItem(int item) {
+  paintItemRow(item, 15, 1);
+  mark_selection(kFirstItemRow + item, 1);
+}
+
 // Moves the selection bar from item `from` to item `to`.
 void moveBar(int from, int to) {
   paintItemRow(from, 7, 0);
-  paintItemRow(to, 15, 1);
+  selectItem(to);
 }
 
-// The item a mouse press selects: the one listed on its row, or the one that
-// paints the mock-up's cell; -1 for none.
+// The item a mouse press selects: the one that paints the mock-up's cell
+// (its coloured left column, beside the labels, too), else the one listed on
+// its row; -1 for none.
 int clickedItem(const pc::InputEvent& e) {
   if (e.kind != pc::InputEvent::Kind::Press || e.button != 0) return -1;
+  if (int painted = previewItemAt(e.row, e.col); painted >= 0) return painted;
   int item = e.row - kFirstItemRow;
   if (e.col >= 1 && e.col <= kLabelWidth && item >= 0 && item < kColorItems) return item;
-  return previewItemAt(e.row, e.col);
+  return -1;
 }
 
 // One step of a colour: forwards past the maximum gives 0, backwards below 0
@@ -139,7 +147,7 @@ void runColorScreen() {
   std::string format = screenFormat();
   print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);
   drawColorPreview();
-  paintItemRow(0, 15, 1);
+  selectItem(0);
 
   int selected = 0;
   int scheme = 1;  // the scheme the next D applies

@@ -2,8 +2,6 @@
 
 #include "colors/settings_file.h"
 
-ColorSettingsRecord ColorSettings;
-
 namespace {
 using R = ColorSettingsRecord;
 constexpr int16_t keep = kKeepColor;
@@ -46,9 +44,4 @@ void applyColorScheme(int k) {
     int16_t value = row.values[k - 1];
     if (value != kKeepColor) ColorSettings.*row.field = value;
   }
-}
-
-void resetColorSettings() {
-  ColorSettings = ColorSettingsRecord{};
-  ColorSettingsPath.clear();
 }

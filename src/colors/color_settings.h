@@ -43,8 +43,9 @@ struct ColorSettingsRecord {
   int16_t finalWord = 0;           // 32: not interpreted; written back as read
 };
 
-// The one settings record of the run; edits stay in it, saved or not.
-extern ColorSettingsRecord ColorSettings;
+// The one settings record of the run; edits stay in it, saved or not. The
+// colour configuration's state record holds it (colors_state.h).
+extern ColorSettingsRecord& ColorSettings;
 
 // A 16-bit field of the record, for the tables that walk it.
 using ColorField = int16_t ColorSettingsRecord::*;
@@ -71,6 +72,3 @@ extern const ColorSchemeRow ColorSchemes[kSchemeFields];
 // Copies the values of scheme k (1..4) into ColorSettings; other fields and
 // any k outside 1..4 leave the record alone.
 void applyColorScheme(int k);
-
-// Start values of the record and an empty remembered path (for tests).
-void resetColorSettings();

@@ -1,5 +1,10 @@
 #include "colors/colors_state.h"
 
-#include "colors/color_settings.h"
+#include "colors/settings_file.h"
 
-void resetColorsState() { resetColorSettings(); }
+ColorsState colorsState;
+
+ColorSettingsRecord& ColorSettings = colorsState.ColorSettings;
+std::string& ColorSettingsPath = colorsState.ColorSettingsPath;
+
+void resetColorsState() { colorsState = ColorsState{}; }

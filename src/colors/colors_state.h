@@ -1,7 +1,21 @@
-// The colour configuration's state, all of it, and its reset:
-// `ColorSettings` and `ColorSettingsPath` (color_settings.h), the settings
-// of MO.CFG and the path they were read from or are saved to.
+// The colour configuration's state, all of it, in one record whose default
+// value is the state at program load, so that a reset is an assignment and
+// no field can be left out of it. The rest of the program knows each field
+// by its own name too (`ColorSettings`: color_settings.h;
+// `ColorSettingsPath`: settings_file.h), a reference declared there.
 #pragma once
 
-// Puts it back to its values at program load.
+#include <string>
+
+#include "colors/color_settings.h"
+
+struct ColorsState {
+  ColorSettingsRecord ColorSettings;  // the settings of MO.CFG: the start values
+  std::string ColorSettingsPath;      // where MO.CFG was read or saved: nowhere yet
+};
+
+// The one record of the process.
+extern ColorsState colorsState;
+
+// Puts the record back to its value at program load.
 void resetColorsState();

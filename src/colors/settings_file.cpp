@@ -56,15 +56,9 @@ int16_t lineValue(const SettingsLine& line) {
 
 }  // namespace
 
-std::string ColorSettingsPath;
-
 void loadColorSettings() {
-  const char* found = findOnSearchPath("mo.cfg");
-  if (!found) {
-    ColorSettingsPath.clear();
-    return;
-  }
-  ColorSettingsPath = found;
+  ColorSettingsPath = findOnSearchPath("mo.cfg");
+  if (ColorSettingsPath.empty()) return;
   openConfigFile(ColorSettingsPath.c_str(), "r", kFileSlot);
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
@@ -90,6 +84,11 @@ int saveColorSettings() {
   }
   pc::beep();
   return 0;
+}
+
+ColorField settingsLineField(int line) {
+  if (line < 1 || line > kSettingsLines) return nullptr;
+  return SettingsFileLines[line - 1].word;
 }
 
 int16_t settingsLineValue(int line) {

@@ -7,8 +7,9 @@
 #include "colors/color_settings.h"
 
 // Path under which MO.CFG was found or first saved; empty until then. Once
-// set, every save of the run writes to it.
-extern std::string ColorSettingsPath;
+// set, every save of the run writes to it. The colour configuration's state
+// record holds it (colors_state.h).
+extern std::string& ColorSettingsPath;
 
 // Finds "mo.cfg" (any case) in the current directory or along PATH and reads
 // its 32 lines into ColorSettings, remembering its path. Missing lines load
@@ -22,6 +23,10 @@ void loadColorSettings();
 // no beep and shows an error box naming the file and the reason. 0, or -1
 // when the save failed.
 int saveColorSettings();
+
+// The 16-bit field that line `line` (1..32) of MO.CFG holds; nullptr for
+// the editorLongs cells and any other line number.
+ColorField settingsLineField(int line);
 
 // The value line `line` (1..32) of MO.CFG is written with; 0 for any other
 // line number.

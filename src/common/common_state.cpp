@@ -1,9 +1,19 @@
 #include "common/common_state.h"
 
-#include "common/config_file.h"
+#include "common/error_box.h"
 #include "common/help_topic.h"
+#include "platform/dos/files.h"
+
+CommonState commonState;
+
+dos::File* (&ConfigFileSlots)[kConfigFileSlots] = commonState.ConfigFileSlots;
+int& configWriteFailed = commonState.configWriteFailed;
+int& configWriteError = commonState.configWriteError;
+const char*& CurrentHelpTopic = commonState.CurrentHelpTopic;
+MessageSink& messageSink = commonState.messageSink;
 
 void resetCommonState() {
-  resetConfigFiles();
-  CurrentHelpTopic = "index";
+  for (dos::File* f : commonState.ConfigFileSlots)
+    if (f) dos::close(f);
+  commonState = CommonState{};
 }

@@ -1,10 +1,26 @@
-// The shared services' state, all of it, and its reset:
-// - `ConfigFileSlots`, `configWriteFailed`, `configWriteError` and the last
-//   search's result (config_file.h): the text file open and how the save in
-//   progress went;
-// - `CurrentHelpTopic` (help_topic.h): the topic that F1 shows.
+// The shared services' state, all of it, in one record whose default value
+// is the state at program load, so that a reset is an assignment and no
+// field can be left out of it. The rest of the program knows the fields it
+// uses by their own names too (`ConfigFileSlots`, `configWriteFailed`,
+// `configWriteError`: config_file.h; `CurrentHelpTopic`: help_topic.h;
+// `messageSink`: error_box.h), references declared there.
 #pragma once
 
-// Puts all of it back to its values at program load, closing whatever file
+#include "common/config_file.h"
+#include "common/error_box.h"
+
+struct CommonState {
+  dos::File* ConfigFileSlots[kConfigFileSlots]{};  // open streams by slot: none
+  bool writingSlots[kConfigFileSlots]{};  // the slot's stream was opened for writing
+  int configWriteFailed = 0;              // a write of the current save failed
+  int configWriteError = 0;               // errno of that failure
+  const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
+  MessageSink messageSink = nullptr;      // where the boxes' messages go: the screen
+};
+
+// The one record of the process.
+extern CommonState commonState;
+
+// Puts the record back to its value at program load, closing whatever file
 // is still open.
 void resetCommonState();

@@ -14,22 +14,13 @@
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
 #include "platform/dos/search.h"
+#include "common/common_state.h"
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
 
-dos::File* ConfigFileSlots[kConfigFileSlots];
-int configWriteFailed = 0;
-int configWriteError = 0;
-
 namespace {
 
-// What the text-file routines keep between calls, beside ConfigFileSlots,
-// configWriteFailed and configWriteError; empty at load.
-struct ConfigFileState {
-  bool writing[kConfigFileSlots] = {};  // the slot's stream was opened for writing
-  std::string found;                    // findOnSearchPath's last result, which it returns
-};
-ConfigFileState files;
+bool (&writingSlots)[kConfigFileSlots] = commonState.writingSlots;
 
 }  // namespace
 
@@ -55,8 +46,8 @@ constexpr long kLongestLine = 65536;
 dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   dos::File* f = dos::open(name, mode);
   ConfigFileSlots[slot] = f;
-  files.writing[slot] = mode[0] == 'w';
-  if (files.writing[slot]) {
+  writingSlots[slot] = mode[0] == 'w';
+  if (writingSlots[slot]) {
     // A save that cannot open its file fails like one that cannot write it.
     configWriteFailed = f ? 0 : 1;
     configWriteError = f ? 0 : errno;
@@ -69,7 +60,7 @@ dos::File* openConfigFile(const char* name, const char* mode, int slot) {
 dos::File* openConfigFileIfRegular(const char* name, int slot) {
   dos::File* f = dos::open(name, "r");
   ConfigFileSlots[slot] = f;
-  files.writing[slot] = false;
+  writingSlots[slot] = false;
   if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
   return f;
 }
@@ -108,9 +99,9 @@ int writeConfigInt(int16_t value, int slot) {
 
 int closeConfigFile(int slot) {
   dos::File* f = ConfigFileSlots[slot];
-  bool writing = files.writing[slot];
+  bool writing = writingSlots[slot];
   ConfigFileSlots[slot] = nullptr;
-  files.writing[slot] = false;
+  writingSlots[slot] = false;
   if (!f) return writing ? -1 : 0;  // a save whose file did not open
   if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {
@@ -121,16 +112,6 @@ int closeConfigFile(int slot) {
     return -1;
   }
   return configWriteFailed ? -1 : 0;
-}
-
-void resetConfigFiles() {
-  for (int slot = 0; slot < kConfigFileSlots; ++slot) {
-    if (ConfigFileSlots[slot]) dos::close(ConfigFileSlots[slot]);
-    ConfigFileSlots[slot] = nullptr;
-  }
-  files = ConfigFileState{};
-  configWriteFailed = 0;
-  configWriteError = 0;
 }
 
 namespace {
@@ -167,8 +148,8 @@ std::vector<std::string> findInDirectories(const std::vector<std::string>& dirs,
   return paths;
 }
 
-const char* findOnSearchPath(const char* name) {
-  if (!name || !*name || std::strpbrk(name, "*?")) return nullptr;
+std::string findOnSearchPath(const char* name) {
+  if (!name || !*name || std::strpbrk(name, "*?")) return "";
   std::string given = name;
   std::string dir, base = given;
   if (auto slash = given.rfind('/'); slash != std::string::npos) {
@@ -176,12 +157,11 @@ const char* findOnSearchPath(const char* name) {
     base = given.substr(slash + 1);
   }
   // A name with a directory is looked for there only.
-  files.found = findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
-  return files.found.empty() ? nullptr : files.found.c_str();
+  return findInDirectories(dir.empty() ? searchPathDirs() : std::vector<std::string>{dir}, {base})[0];
 }
 
 std::string saveTargetPath(const char* name) {
-  if (const char* found = findOnSearchPath(name)) return found;
+  if (std::string found = findOnSearchPath(name); !found.empty()) return found;
   std::string onDisk;
   if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
   return name;

@@ -15,14 +15,15 @@ struct File;
 // stream it holds and put it back after their own use.
 inline constexpr int kConfigFileSlots = 1;
 
-// Open streams by slot number.
-extern dos::File* ConfigFileSlots[kConfigFileSlots];
+// Open streams by slot number. The shared services' state record holds it
+// and the two below (common_state.h).
+extern dos::File* (&ConfigFileSlots)[kConfigFileSlots];
 
 // 1 once a write of the current save failed; cleared when a file is opened
 // for writing, so that a later save tries again.
-extern int configWriteFailed;
+extern int& configWriteFailed;
 // errno of the write failure behind configWriteFailed.
-extern int configWriteError;
+extern int& configWriteError;
 
 // Opens `name` ("r" read, "w" write) into `slot` and returns the stream.
 // When a file cannot be opened for reading, writes "cannot open file: " and
@@ -53,15 +54,10 @@ int writeConfigInt(int16_t value, int slot);
 // save. A file that was read closes with 0.
 int closeConfigFile(int slot);
 
-// Closes whatever the slots hold and clears the write-failure state (for
-// tests).
-void resetConfigFiles();
-
 // The full path of the first file named `name` (without regard to case) in
-// the current directory, then in each PATH directory; null when there is
-// none, or when name is empty or holds wildcards. The result lives in a
-// buffer of the text-file routines' own that the next search overwrites.
-const char* findOnSearchPath(const char* name);
+// the current directory, then in each PATH directory; empty when there is
+// none, or when name is empty or holds wildcards.
+std::string findOnSearchPath(const char* name);
 
 // The path a save of `name` writes: the file findOnSearchPath finds; else
 // whatever the current directory holds under that name in any case, so that

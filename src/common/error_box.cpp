@@ -9,6 +9,10 @@
 #include "ui/window.h"
 
 KeyCode showErrorBox(const char* message) {
+  if (messageSink) {
+    messageSink(message);
+    return 27;
+  }
   ScreenContext ctx;
   screen_context(0, &ctx);
   hide_cursor();

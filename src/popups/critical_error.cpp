@@ -1,11 +1,12 @@
 #include "popups/critical_error.h"
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/pc.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
-dos::CriticalHandler PreviousCriticalErrorVector = nullptr;
 
 namespace {
 
@@ -50,8 +51,20 @@ void setTextArea(int left, int top, int right, int bottom) {
                  static_cast<int16_t>(bottom)});
 }
 
-// Reads keys until A or R (either case) and returns it in upper case. The
-// shell and help hot keys are off meanwhile; their codes are put back after.
+// The answer a click on the box's bottom line gives: "Abort" or its "A",
+// "Retry" or its "R"; 0 elsewhere.
+constexpr int kPromptRow = kRectBottom;
+int clickedAnswer(const pc::InputEvent& e) {
+  if (e.kind != pc::InputEvent::Kind::Press || e.button != 0 || e.row != kPromptRow) return 0;
+  // " └────────────┤ Abort or Retry (A/R)? ├─┘" from column 10.
+  if ((e.col >= 26 && e.col <= 30) || e.col == 42) return 'A';
+  if ((e.col >= 35 && e.col <= 39) || e.col == 44) return 'R';
+  return 0;
+}
+
+// Reads keys until A or R (either case), or a click on either, and returns
+// it in upper case. The shell and help hot keys are off meanwhile; their
+// codes are put back after.
 int readAbortOrRetry() {
   KeyCode saved[2];
   for (int i = 0; i < 2; ++i) {
@@ -61,7 +74,9 @@ int readAbortOrRetry() {
   }
   int answer = 0;
   while (answer == 0) {
-    KeyCode key = get_key();
+    pc::InputEvent event;
+    KeyCode key = get_key_or_event(event);
+    if (key == 0) answer = clickedAnswer(event);
     if (key == 'a' || key == 'A') answer = 'A';
     if (key == 'r' || key == 'R') answer = 'R';
   }
@@ -82,11 +97,6 @@ void installCriticalErrorHandler() {
 
 void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
 
-void resetCriticalErrorState() {
-  PreviousCriticalErrorVector = nullptr;
-  dos::setCriticalVector(nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // The handler and its box
 // ---------------------------------------------------------------------------
@@ -103,7 +113,10 @@ int criticalErrorHandler(int errorCode) {
   screen_context(0, &ctx);
   uint8_t under[kRectBytes];
   saveScreenRect(kRectLeft, kRectTop, kRectRight, kRectBottom, under);
+  const pc::Machine& m = pc::machine();
+  const int selectedRow = m.selectionRow + 1, selectedCol = m.selectionCol + 1;
   showCriticalErrorBox(static_cast<int16_t>(code));
+  mark_selection(12, 13);  // the message
 
   int action = readAbortOrRetry() == 'R' ? kRetry : kAbort;
   if (action == kAbort) {
@@ -114,6 +127,7 @@ int criticalErrorHandler(int errorCode) {
   }
 
   restoreScreenRect(kRectLeft, kRectTop, kRectRight, kRectBottom, under);
+  mark_selection(selectedRow, selectedCol);
   screen_context(1, &ctx);
   set_text_state(before);
   return action;

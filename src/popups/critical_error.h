@@ -8,7 +8,8 @@
 
 // The critical-error vector as it was when installCriticalErrorHandler last
 // ran (null: DOS's own handler).
-extern dos::CriticalHandler PreviousCriticalErrorVector;
+// The pop-up utilities' state record holds it (popups_state.h).
+extern dos::CriticalHandler& PreviousCriticalErrorVector;
 
 // Keeps the current vector in PreviousCriticalErrorVector and points the
 // vector at criticalErrorHandler. Calls alternate with the restore, install
@@ -35,6 +36,3 @@ const char* criticalErrorMessage(int errorCode);
 void saveScreenRect(int left, int top, int right, int bottom, uint8_t* buffer);
 void restoreScreenRect(int left, int top, int right, int bottom, const uint8_t* buffer);
 
-// Puts the vector and PreviousCriticalErrorVector back to DOS's own handler
-// (for tests).
-void resetCriticalErrorState();

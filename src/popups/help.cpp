@@ -4,14 +4,12 @@
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
 #include "popups/help_viewer.h"
+#include "popups/popups_state.h"
 #include "ui/screen.h"
-
-int16_t HelpActive = 0;
-KeyCode SavedHelpHotKey = 0;
 
 namespace {
 constexpr int kHelpSlot = 2;
-bool programHelpLoaded = false;  // loadProgramHelp has run (found or not)
+bool& programHelpLoaded = popupsState.programHelpLoaded;
 }  // namespace
 
 void loadProgramHelp() {
@@ -42,12 +40,4 @@ void onHelpHotKey() {
   HotKeyTable.codes[kHelpSlot] = SavedHelpHotKey;
   flush_keys();
   screen_context(1, &context);
-}
-
-void resetHelpState() {
-  HelpActive = 0;
-  SavedHelpHotKey = 0;
-  programHelpLoaded = false;
-  releaseHelpItems();
-  resetHelpIndex();
 }

@@ -11,16 +11,11 @@
 #include "platform/dos/files.h"
 #include "platform/dos/far_heap.h"
 #include "platform/pc/pc.h"
-
-std::string HelpTextPath;
-std::string HelpIndexPath;
-HelpIndexEntry* HelpIndex = nullptr;
-int16_t HelpIndexCount = 0;
-std::vector<std::string> HelpFileDirs;
+#include "popups/popups_state.h"
 
 namespace {
 
-bool helpFileDirsSet = false;
+bool& helpFileDirsSet = popupsState.helpFileDirsSet;
 
 // The directory of the running program, or empty when the system does not
 // tell it.
@@ -89,7 +84,7 @@ std::string helpKeywordPath() {
   path.replace(path.size() - 3, 3, "kwd");
   // The index may have been found under another case of its name; look for
   // the keyword file the same way in its directory.
-  if (const char* found = findOnSearchPath(path.c_str())) return found;
+  if (std::string found = findOnSearchPath(path.c_str()); !found.empty()) return found;
   return path;
 }
 
@@ -150,14 +145,4 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
   HelpIndex = entries;
   HelpIndexCount = have;
   return finish(0);
-}
-
-void resetHelpIndex() {
-  delete[] HelpIndex;
-  HelpIndex = nullptr;
-  HelpIndexCount = 0;
-  HelpTextPath.clear();
-  HelpIndexPath.clear();
-  HelpFileDirs.clear();
-  helpFileDirsSet = false;
 }

@@ -16,20 +16,22 @@ struct HelpIndexEntry {
   double pageOffset;   // byte offset of the page in the help text file
 };
 
+// The pop-up utilities' state record holds these and HelpFileDirs
+// (popups_state.h).
 // Full path of the help text file (".hlp"); empty when it was not found.
-extern std::string HelpTextPath;
+extern std::string& HelpTextPath;
 // Full path of the index file (".idx"); empty when it was not found.
-extern std::string HelpIndexPath;
+extern std::string& HelpIndexPath;
 // The index entries; null until an index is loaded, then kept for the run.
-extern HelpIndexEntry* HelpIndex;
+extern HelpIndexEntry*& HelpIndex;
 // Number of entries in HelpIndex.
-extern int16_t HelpIndexCount;
+extern int16_t& HelpIndexCount;
 
 // Directories searched for a help file after the current directory and
 // PATH: the executable's directory and the installed data directory.
 // Set to defaultHelpFileDirs() on first use unless setHelpFileDirs came
 // first.
-extern std::vector<std::string> HelpFileDirs;
+extern std::vector<std::string>& HelpFileDirs;
 // Makes `dirs` the directories searched after PATH, in place of the defaults.
 void setHelpFileDirs(std::vector<std::string> dirs);
 // The executable's directory (when the system tells it) and MO_CFG_DATADIR.
@@ -52,6 +54,3 @@ std::string helpKeywordPath();
 // Reads the next line of the file in slot 0 into dest (80 bytes); false
 // when there was no line left (the end of the file came first).
 bool readHelpLine(char* dest);
-
-// Forgets the index, the paths and the directories: as at program load.
-void resetHelpIndex();

@@ -10,8 +10,6 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
-HelpItem* HelpItems = nullptr;
-
 namespace {
 
 // Keys that end the menu with a fixed result.
@@ -119,6 +117,7 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
   for (int i = 0; i < count; ++i) drawItem(i, top, left, normalFg, normalBg);
   int at = 0;
   drawItem(at, top, left, selectedFg, selectedBg);
+  mark_selection(top + HelpItems[at].row - 1, left + HelpItems[at].column - 1);
 
   for (;;) {
     pc::InputEvent event;
@@ -155,5 +154,6 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
       if (at < 0) at += count;
     }
     drawItem(at, top, left, selectedFg, selectedBg);
+    mark_selection(top + HelpItems[at].row - 1, left + HelpItems[at].column - 1);
   }
 }

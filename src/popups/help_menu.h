@@ -14,8 +14,9 @@ struct HelpItem {
 };
 
 // Items of the page on screen; allocated when the page is read, released
-// when the item menu ends.
-extern HelpItem* HelpItems;
+// when the item menu ends. The pop-up utilities' state record holds it
+// (popups_state.h).
+extern HelpItem*& HelpItems;
 
 // Allocates HelpItems for `count` items (zeroed); false when memory runs out.
 bool allocateHelpItems(int count);

@@ -11,7 +11,6 @@
 
 const char* ShellTempFileName = "$MO$.$$$";
 
-char SavedWorkingDirectory[kMaxDirectoryPath] = "";
 
 // ---------------------------------------------------------------------------
 // Working directory

@@ -13,7 +13,8 @@ inline constexpr int kMaxDirectoryPath = PATH_MAX;
 
 // The directory that was current when saveWorkingDirectory last ran, as an
 // absolute path ("" when it could not be told).
-extern char SavedWorkingDirectory[kMaxDirectoryPath];
+// The pop-up utilities' state record holds it (popups_state.h).
+extern char (&SavedWorkingDirectory)[kMaxDirectoryPath];
 
 // The ALT-S handler: a blank screen with "Type EXIT to return to MOREL...",
 // the command interpreter, and then everything as it was.

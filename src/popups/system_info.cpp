@@ -8,7 +8,6 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 
-int16_t SystemInfoActive = 0;
 
 namespace {
 

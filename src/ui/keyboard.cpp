@@ -3,8 +3,6 @@
 #include "platform/pc/pc.h"
 #include "ui/key_codes.h"
 
-HotKeyTableRecord HotKeyTable{};
-
 void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
 KeyCode read_key_code() {

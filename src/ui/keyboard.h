@@ -19,7 +19,8 @@ struct HotKeyTableRecord {
   HotKeyHandler handlers[kHotKeySlots]; // handler of each slot
 };
 
-extern HotKeyTableRecord HotKeyTable;
+// The global hot keys: the ui state record's field (ui_state.h).
+extern HotKeyTableRecord& HotKeyTable;
 
 // Waits for a key that is not a hot key and returns it.
 KeyCode get_key();

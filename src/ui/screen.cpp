@@ -6,10 +6,6 @@
 #include "platform/pc/pc.h"
 #include "ui/video.h"
 
-ScreenState screen;
-
-void reset_screen_state() { screen = ScreenState{}; }
-
 namespace {
 
 uint8_t current_attr() { return static_cast<uint8_t>((screen.bg * 16 + screen.fg) & 0xFF); }
@@ -195,6 +191,8 @@ int hw_cursor_col() {
   pc::biosGetCursor(row, col);
   return col;
 }
+
+void mark_selection(int row, int col) { pc::markSelection(row, col); }
 
 void hide_cursor() {
   screen.cursor_state = 0;

@@ -32,10 +32,8 @@ struct ScreenContext {
   uint8_t bytes[6];
 };
 
-extern ScreenState screen;
-
-// Puts the screen state back to its start values (reset_ui_state).
-void reset_screen_state();
+// The one text-screen state: the ui state record's field (ui_state.h).
+extern ScreenState& screen;
 
 // The current window as a value, to keep and put back.
 struct TextArea {
@@ -83,6 +81,10 @@ void show_cursor();
 void set_cursor_shape(int start, int end);
 int hw_cursor_row();  // 1-based
 int hw_cursor_col();  // 0-based, as the BIOS answers
+
+// The selection of the screen drawn last (1-based), where the terminal's
+// cursor stands while the program hides its own; row 0: nowhere.
+void mark_selection(int row, int col);
 
 // mode 0 saves into ctx; any other mode restores from it.
 void screen_context(int mode, ScreenContext* ctx);

@@ -1,13 +1,16 @@
 #include "ui/ui_state.h"
 
-#include "ui/keyboard.h"
-#include "ui/screen.h"
 #include "ui/video.h"
-#include "ui/window.h"
+
+UiState ui_state;
+
+ScreenState& screen = ui_state.screen;
+WindowRecord (&window_stack)[kMaxWindows] = ui_state.window_stack;
+int16_t& window_count = ui_state.window_count;
+HotKeyTableRecord& HotKeyTable = ui_state.HotKeyTable;
+int16_t& max_lines = ui_state.max_lines;
 
 void reset_ui_state() {
   reset_window_stack();
-  reset_screen_state();
-  reset_hot_keys();
-  reset_video_state();
+  ui_state = UiState{};
 }

@@ -3,8 +3,6 @@
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
 
-int16_t max_lines = 0;
-
 namespace {
 
 // {rows, scan-line code, font code} of the text modes that can be selected.
@@ -28,8 +26,6 @@ void wait_for_retrace() {
 }
 
 }  // namespace
-
-void reset_video_state() { max_lines = 0; }
 
 int detect_adapter() {
   if (pc::biosEgaInfo() != 0) return 1;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Row count of the 43/50-line mode on this machine; 0 until first needed.
-extern int16_t max_lines;
+// The ui state record's field (ui_state.h).
+extern int16_t& max_lines;
 
 // Fills text_segment, access_mode, screen_lines and popup_row_offset.
 void init_video();
@@ -21,5 +22,3 @@ int detect_adapter();
 uint8_t read_cell_byte_synced(int offset);
 void write_cell_byte_synced(int offset, uint8_t value);
 
-// Puts max_lines back to its start value (reset_ui_state).
-void reset_video_state();

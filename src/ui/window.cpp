@@ -7,9 +7,6 @@
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
 
-WindowRecord window_stack[kMaxWindows];
-int16_t window_count = 0;
-
 namespace {
 
 // The fatal path shared by both failures: message on a cleared screen, exit 1.
@@ -96,6 +93,8 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   w.hw_row = static_cast<int16_t>(hw_cursor_row());
   w.hw_col = static_cast<int16_t>(hw_cursor_col() + 1);
   keep_text_state(w, current_text_state());
+  w.prev_selection_row = static_cast<int16_t>(pc::machine().selectionRow + 1);
+  w.prev_selection_col = static_cast<int16_t>(pc::machine().selectionCol + 1);
 
   save_rect(left, top, right + 2 * s, bottom + s, buffer);
   set_colors(fg, bg, screen.border);
@@ -108,6 +107,8 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   w.frame = static_cast<int16_t>(frame);
   w.shadow = static_cast<int16_t>(s);
   draw_window();
+  // Until the window says otherwise, its text is what is selected.
+  mark_selection(screen.win_top, screen.win_left);
   ++window_count;
 }
 
@@ -168,6 +169,7 @@ void close_window() {
   restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
   set_cursor(w.hw_row, w.hw_col);
   set_text_state(kept_text_state(w));
+  mark_selection(w.prev_selection_row, w.prev_selection_col);
   delete[] w.saved_buffer;
   w.saved_buffer = nullptr;
 }

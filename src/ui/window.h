@@ -12,17 +12,21 @@ struct WindowRecord {
   int16_t hw_row, hw_col;                  // hardware cursor before (1-based)
   int16_t prev_cursor_row, prev_cursor_col;  // logical cursor before
   int16_t prev_fg, prev_bg;                // colours before
+  int16_t prev_selection_row, prev_selection_col;  // selection before (1-based)
 };
 
 inline constexpr int kMaxWindows = 24;
 
-extern WindowRecord window_stack[kMaxWindows];
-extern int16_t window_count;
+// The open windows, window_stack[0 .. window_count - 1], each owning its
+// saved screen area: the ui state record's fields (ui_state.h).
+extern WindowRecord (&window_stack)[kMaxWindows];
+extern int16_t& window_count;
 
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow);
 void close_window();
 
-// Closes every open window without restoring anything (reset_ui_state).
+// Closes every open window without restoring anything: their buffers are
+// freed (reset_ui_state).
 void reset_window_stack();
 
 // Internal operations, visible for tests.

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/config_file.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "colors/color_settings.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "platform/dos/files.h"
 #include "support/scratch_dir.h"
@@ -108,9 +110,9 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       // Nothing to read: the open is refused without waiting, the search
       // finds nothing and the defaults stay.
       EXPECT_EQ(dos::open(name, "r"), nullptr);
-      EXPECT_EQ(findOnSearchPath(name), nullptr);
-      resetKeyCatalogue();
-      resetColorSettings();
+      EXPECT_EQ(findOnSearchPath(name), "");
+      resetAppState();
+      resetColorsState();
       if (isKey) {
         loadKeyBindings();
         EXPECT_EQ(FunctionKeyCodes[0], 20);  // the defaults
@@ -150,8 +152,8 @@ TEST_F(FileKindsTest, AHugeSparseFileIsNotReadToItsEnd) {
       std::ofstream(name, std::ios::binary);
     }
     fs::resize_file(name, 4ull << 30);  // 4 GiB, no line feed anywhere
-    resetKeyCatalogue();
-    resetColorSettings();
+    resetAppState();
+    resetColorsState();
     ColorSettings.swapOnRun = 5;
     long long readBefore = bytesRead();
     if (name[3] == 'K') {

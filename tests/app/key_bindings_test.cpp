@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
@@ -104,7 +105,7 @@ TEST_F(KeyBindingsTest, WhereTheListEnds) {
       {"empty file", "", {}},
   };
   for (const auto& c : cases) {
-    resetKeyCatalogue();
+    resetAppState();
     writeFile("MO.KEY", c.bytes);
     loadKeyBindings();
     EXPECT_EQ(codeList(), c.list) << c.what;
@@ -122,7 +123,7 @@ TEST_F(KeyBindingsTest, AShortFileReKeysTheHotKeys) {
       {58, 1182, 1201, 0},   {69, 1182, 1201, 0},    {70, 1182, 1201, 1210}, {72, 1182, 1201, 1210},
   };
   for (const auto& c : cases) {
-    resetKeyCatalogue();
+    resetAppState();
     writeFile("MO.KEY", dosLines({all.begin(), all.begin() + 2 * c.records}));
     loadKeyBindings();
     EXPECT_EQ(codeList().size(), static_cast<std::size_t>(c.records));
@@ -142,7 +143,7 @@ TEST_F(KeyBindingsTest, AShortFileReKeysTheHotKeys) {
 
   // A short list saves as a short file.
   writeFile("MO.KEY", dosLines({all.begin(), all.begin() + 2 * 3}));
-  resetKeyCatalogue();
+  resetAppState();
   loadKeyBindings();
   EXPECT_EQ(saveKeyBindings(), 0);
   EXPECT_EQ(readFile("MO.KEY"), dosLines({all.begin(), all.begin() + 6}));
@@ -182,7 +183,7 @@ TEST_F(KeyBindingsTest, SaveGoesToTheFileThatWasRead) {
     dir("a");
     for (const auto& f : c.files) writeFile(root() / f, old);
     setPath(c.path);
-    resetKeyCatalogue();
+    resetAppState();
     loadKeyBindings();
     EXPECT_EQ(FunctionKeyCodes[0], 1210) << c.what;
     FunctionKeyCodes[0] = 1211;

@@ -53,6 +53,12 @@ TEST_F(ColorScreenMouseTest, ClickSelectsTheItemOfTheRowOrOfThePreviewCell) {
       {18, 55, 19, "prompt field"},
       {12, 65, 21, "help window"},
       {14, 65, 21, "help's highlighted line"},
+      // The mock-up's coloured left column, beside the labels' padding.
+      {3, 41, 0, "menu bar's left column"},
+      {6, 41, 6, "active window's left border column"},
+      {12, 41, 8, "inactive window's left border column"},
+      {17, 41, 16, "pop-up's left border column"},
+      {23, 41, 13, "blocked text's left column"},
       {4, 78, 1, "beside the mock-up"},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colors/color_settings.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "support/scratch_dir.h"
@@ -249,7 +250,7 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     machine(25);
-    resetColorSettings();
+    resetColorsState();
     settingsFile({{9 + c.item, c.loaded}});
     press(kKeyDown, c.item);
     int cellAttr = -1;
@@ -309,7 +310,7 @@ TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
   EXPECT_EQ(pc().tones[0].ms, 100);
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});
   EXPECT_EQ(firstSave.substr(0, 30), "0\r\n1\r\n100\r\n1\r\n8\r\n1\r\n59\r\n0\r\n0\r\n");
-  resetColorSettings();
+  resetColorsState();
   loadColorSettings();
   EXPECT_EQ(ColorSettings.statusBarFg, 1);
 }
@@ -345,7 +346,7 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(pc().tones.size(), 1u);  // only the save that worked beeps
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});  // no temporary file left
-  resetColorSettings();
+  resetColorsState();
   loadColorSettings();
   EXPECT_EQ(ColorSettings.statusBarFg, 4);
 }

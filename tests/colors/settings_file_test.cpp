@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "colors/color_settings.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "support/scratch_dir.h"
 
@@ -66,7 +67,7 @@ TEST_F(SettingsFileTest, SaveThenLoadReproducesEveryField) {
   EXPECT_EQ(readFile("MO.CFG"), dosLines(asText(want)));
   EXPECT_EQ(pc().tones.size(), 1u);
 
-  resetColorSettings();
+  resetColorsState();
   loadColorSettings();
   EXPECT_EQ(fields(), want);
 }
@@ -75,7 +76,7 @@ TEST_F(SettingsFileTest, LongCellsAreWrittenAsTheirLow16Bits) {
   ColorSettings.editorLongs[0] = 70000;
   ColorSettings.editorLongs[1] = -70000;
   ASSERT_EQ(saveColorSettings(), 0);
-  resetColorSettings();
+  resetColorsState();
   loadColorSettings();
   EXPECT_EQ(ColorSettings.editorLongs[0], 4464);
   EXPECT_EQ(ColorSettings.editorLongs[1], -4464);
@@ -124,7 +125,7 @@ TEST_F(SettingsFileTest, LinesLoadAsNumbersAndSaveInPlainForm) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    resetColorSettings();
+    resetColorsState();
     setLine(32, 77);  // a missing last line must still load as 0
     std::string file;
     for (const auto& l : c.lines) file += l + c.lineEnd;
@@ -157,14 +158,14 @@ TEST_F(SettingsFileTest, AFileInAnyCaseIsSavedUnderItsOwnName) {
   setenv("PATH", dir("empty").c_str(), 1);
   for (const char* name : {"mo.cfg", "Mo.Cfg"}) {
     for (const auto& n : names(".")) std::filesystem::remove(n);
-    resetColorSettings();
+    resetColorsState();
     writeFile(name, dosLines(asText(distinct())));
     loadColorSettings();
     EXPECT_EQ(fields(), distinct()) << name;
     ColorSettings.blockFg = 9;
     ASSERT_EQ(saveColorSettings(), 0) << name;
     EXPECT_EQ(names("."), std::vector<std::string>{name});
-    resetColorSettings();
+    resetColorsState();
     loadColorSettings();
     EXPECT_EQ(ColorSettings.blockFg, 9) << name;
   }
@@ -184,7 +185,7 @@ TEST_F(SettingsFileTest, FileOnlyOnPathIsReadAndSavedBackThere) {
   ASSERT_EQ(saveColorSettings(), 0);
   EXPECT_TRUE(names(".").empty());
   EXPECT_TRUE(names(dir("first")).empty());
-  resetColorSettings();
+  resetColorsState();
   loadColorSettings();
   EXPECT_EQ(ColorSettings.blockFg, 9);
 }
@@ -196,7 +197,7 @@ TEST_F(SettingsFileTest, CurrentDirectoryComesBeforePath) {
   setenv("PATH", tools.c_str(), 1);
   loadColorSettings();
   EXPECT_EQ(fields(), std::vector<int32_t>(32, 1));
-  resetColorSettings();
+  resetColorsState();
   ASSERT_EQ(saveColorSettings(), 0);  // the save's own search finds the same file
   EXPECT_EQ(readFile(tools / "MO.CFG"), dosLines(std::vector<std::string>(32, "2")));
   EXPECT_EQ(ColorSettingsPath, (std::filesystem::current_path() / "MO.CFG").string());
@@ -207,12 +208,12 @@ TEST_F(SettingsFileTest, LowerCaseFileIsWrittenBackUnderItsOwnName) {
   // Loaded first, or saved without a load: either way the one file is used.
   for (bool load : {true, false}) {
     SCOPED_TRACE(load ? "after a load" : "without a load");
-    resetColorSettings();
+    resetColorsState();
     if (load) loadColorSettings();
     ColorSettings.popupBg = 6;
     ASSERT_EQ(saveColorSettings(), 0);
     EXPECT_EQ(names("."), std::vector<std::string>{"mo.cfg"});
-    resetColorSettings();
+    resetColorsState();
     loadColorSettings();
     EXPECT_EQ(ColorSettings.popupBg, 6);
   }
@@ -233,7 +234,7 @@ TEST_F(SettingsFileTest, SchemeFourFromStartValuesGivesTheDocumentedFile) {
 
 TEST_F(SettingsFileTest, SchemesOneToThreeKeepActiveLineBackgroundAndFourSetsIt) {
   for (int k : {1, 2, 3}) {
-    resetColorSettings();
+    resetColorsState();
     ColorSettings.activeLineBg = 5;
     ColorSettings.swapOnRun = 1;
     ColorSettings.finalWord = -3;

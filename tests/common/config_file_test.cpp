@@ -146,12 +146,12 @@ TEST_F(ConfigFileTest, FindOnSearchPath) {
     for (const auto& d : c.path) path += (path.empty() ? "" : ":") + (caseRoot / d).string();
     setenv("PATH", path.c_str(), 1);
     fs::current_path(caseRoot / "work");
-    const char* got = findOnSearchPath(c.name);
+    std::string got = findOnSearchPath(c.name);
     if (!c.found) {
-      EXPECT_EQ(got, nullptr) << c.what << ": " << got;
+      EXPECT_EQ(got, "") << c.what;
       continue;
     }
-    ASSERT_NE(got, nullptr) << c.what;
+    ASSERT_NE(got, "") << c.what;
     // An absolute path, names as on disk; "../a" is resolved by the file
     // system, so compare the files themselves.
     EXPECT_EQ(got[0], '/') << c.what;
@@ -210,7 +210,7 @@ TEST_F(ConfigFileTest, EachDirectoryIsReadAtMostOnceForAllTheNames) {
   EXPECT_EQ(opens.take(), (std::map<std::string, int>{}));
 
   // A single name along PATH: the same, once per directory.
-  EXPECT_EQ(findOnSearchPath("MO.KEY"), nullptr);
+  EXPECT_EQ(findOnSearchPath("MO.KEY"), "");
   EXPECT_EQ(opens.take(), (std::map<std::string, int>{{"work", 1}, {"a", 1}, {"b", 1}}));
 }
 
@@ -227,10 +227,9 @@ TEST_F(ConfigFileTest, ADeviceErrorInTheSearchAsksAndRetriesTheDirectory) {
   writeFile(dir("a") / "mo.key", "");
   setPath({"a"});
   dos::injectFault(dos::Op::Search, ENOMEDIUM, 2);  // the current directory, twice
-  const char* got = findOnSearchPath("MO.KEY");
+  std::string got = findOnSearchPath("MO.KEY");
   EXPECT_EQ(calls, 2);
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(std::string(got), (root() / "a" / "mo.key").string());
+  EXPECT_EQ(got, (root() / "a" / "mo.key").string());
   dos::setCriticalVector(nullptr);
 }
 
@@ -238,7 +237,5 @@ TEST_F(ConfigFileTest, RelativePathEntryGivesAnAbsolutePath) {
   fs::create_directories("sub");
   writeFile("sub/mo.key", "1\r\n");
   setenv("PATH", "nothere:sub", 1);
-  const char* got = findOnSearchPath("MO.KEY");
-  ASSERT_NE(got, nullptr);
-  EXPECT_EQ(std::string(got), (fs::current_path() / "sub" / "mo.key").string());
+  EXPECT_EQ(findOnSearchPath("MO.KEY"), (fs::current_path() / "sub" / "mo.key").string());
 }

@@ -72,8 +72,14 @@ TEST_F(CommandLine, HelpListsTheOptions) {
   o.args = {"--help"};
   e2e::PlainResult r = e2e::runPlain(o);
   ASSERT_EQ(r.status, 0);
-  for (const char* option : {"--list-keys", "--list-colors", "--pc-palette", "--no-mouse", "--help", "--version"})
+  for (const char* option : {"--list-keys", "--list-colors", "--bind", "--set-color", "--pc-palette", "--no-mouse",
+                             "--cursor", "--help", "--version"})
     EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << "\n" << r.out;
+  // Every line fits an 80-column terminal.
+  for (std::size_t at = 0, next; at < r.out.size(); at = next + 1) {
+    next = r.out.find('\n', at);
+    EXPECT_LE(next - at, 80u) << r.out.substr(at, next - at);
+  }
   // A prefix of a single option is that option.
   o.args = {"--vers"};
   EXPECT_EQ(e2e::runPlain(o).out, "mo-cfg 1.10\n");

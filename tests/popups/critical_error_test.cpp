@@ -330,3 +330,25 @@ TEST_F(CriticalErrorTest, ReadOnlyFileSystemAsksAndRetryAfterUnprotecting) {
 }
 
 }  // namespace
+
+// A click on "Abort" or its A answers as A does, one on "Retry" or its R as
+// R; a click anywhere else, or with another button, waits on (for the key
+// after it, the other answer).
+TEST_F(CriticalErrorTest, ClicksOnAAndRAnswer) {
+  const struct {
+    int row, col, button;
+    int answer;  // what the click answers: 1 retry, 2 abort, 0 nothing
+  } cases[] = {
+      {14, 26, 0, 2}, {14, 30, 0, 2}, {14, 42, 0, 2},  // Abort, its A in (A/R)
+      {14, 35, 0, 1}, {14, 39, 0, 1}, {14, 44, 0, 1},  // Retry, its R
+      {14, 43, 0, 0}, {14, 31, 0, 0}, {12, 26, 0, 0}, {14, 42, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " button " + std::to_string(c.button));
+    machine(25);
+    pc().click(c.row, c.col, c.button);
+    pc().idle(1);
+    pc().key(c.answer == 1 ? 'a' : 'r');
+    EXPECT_EQ(criticalErrorHandler(2), c.answer == 0 ? 1 : c.answer);
+  }
+}

@@ -9,6 +9,7 @@
 #include "platform/dos/files.h"
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
+#include "popups/popups_state.h"
 #include "ui/key_codes.h"
 #include "ui/window.h"
 
@@ -41,7 +42,7 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
   dos::File* mine = dos::open((root() / "keep").c_str(), "w");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     pc().tones.clear();
     writeFile("t.hlp", c.hlp);
@@ -80,7 +81,7 @@ TEST_F(HelpDamageTest, WindowsOffTheScreenAreClampedToIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     writeHelp({page("T", {"text"}, {}, 1, c.head)}, {1});
     ASSERT_EQ(loadTestHelp(), 0);

@@ -10,6 +10,7 @@
 
 #include "common/help_topic.h"
 #include "popups/help_test_support.h"
+#include "popups/popups_state.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
@@ -42,7 +43,7 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.what);
     machine(25);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     writeHelp({page("Index", {"text"})}, {1}, {{"index", 1}});
     ASSERT_EQ(loadTestHelp(), 0);  // the index is read while the files are whole

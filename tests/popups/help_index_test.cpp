@@ -7,6 +7,7 @@
 #include "platform/dos/faults.h"
 #include "platform/dos/files.h"
 #include "popups/help_test_support.h"
+#include "popups/popups_state.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using HelpIndexTest = HelpTest;
 TEST_F(HelpIndexTest, LoadsEveryEntryAndFoldsTextOnlyForCaseFlagZero) {
   for (const char* flag : {"0", "1"}) {
     SCOPED_TRACE(flag);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     writeFile("t.hlp", "");
     writeFile("t.idx", dosLines({"2", "anything", flag, "first", "1", "0", "second name long", "7", "1234"}));
@@ -114,7 +115,7 @@ TEST_F(HelpIndexTest, DamagedIndexesLoadWhatTheyHoldOrNothing) {
   dos::File* mine = dos::open((root() / "keep").c_str(), "w");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     pc().tones.clear();
     writeFile("t.hlp", "");

@@ -14,13 +14,14 @@
 #include "popups/help.h"
 #include "popups/help_index.h"
 #include "popups/help_viewer.h"
+#include "popups/popups_state.h"
 #include "support/fixture.h"
 
 class HelpTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     oldCwd_ = std::filesystem::current_path();
     if (const char* p = getenv("PATH")) oldPath_ = p;
@@ -31,7 +32,7 @@ class HelpTest : public MachineTest {
     setenv("PATH", "", 1);
   }
   void TearDown() override {
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     std::filesystem::current_path(oldCwd_);
     if (oldPath_)

@@ -9,6 +9,7 @@
 #include "platform/dos/files.h"
 #include "platform/pc/pc.h"
 #include "popups/help_test_support.h"
+#include "popups/popups_state.h"
 #include "ui/key_codes.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -200,7 +201,7 @@ TEST_F(HelpViewerTest, OnTallScreensTheWindowMovesDownByThePopUpOffset) {
     SCOPED_TRACE(rows);
     machine(rows);
     init_video();
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     writeThreePages();
     int frameRow = 0;
@@ -263,7 +264,7 @@ TEST_F(HelpViewerTest, WithoutAnIndexF1OnlyBeeps) {
 TEST_F(HelpViewerTest, AMissingKeywordOrPageFileAtF1EndsTheProgram) {
   for (const char* gone : {"t.kwd", "t.hlp"}) {
     SCOPED_TRACE(gone);
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     writeThreePages();
     std::filesystem::remove(root() / gone);
@@ -287,7 +288,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
   };
   for (bool present : {true, false}) {
     SCOPED_TRACE(present ? "files after start-up" : "no files at the first F1");
-    resetHelpState();
+    resetPopupsState();
     setHelpFileDirs({});  // only where the test puts the files
     machine(25);
     std::vector<std::string> titles;

@@ -1,6 +1,7 @@
 // A test machine that works in a fresh temporary directory ("work", the
-// current directory) with PATH emptied; the current directory and PATH are
-// put back afterwards.
+// current directory) with PATH emptied and the state directory (the saves'
+// journals) in "state" beside it; the current directory, PATH and
+// XDG_STATE_HOME are put back afterwards.
 #pragma once
 
 #include <stdlib.h>
@@ -24,12 +25,14 @@ class ScratchDirTest : public MachineTest {
     MachineTest::SetUp();
     oldCwd_ = fs::current_path();
     if (const char* p = getenv("PATH")) oldPath_ = p;
+    if (const char* p = getenv("XDG_STATE_HOME")) oldStateHome_ = p;
     std::string pattern = (fs::temp_directory_path() / "mo-cfg-test.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::create_directory(root_ / "work");
     fs::current_path(root_ / "work");
     setenv("PATH", "", 1);
+    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
   }
   void TearDown() override {
     fs::current_path(oldCwd_);
@@ -37,6 +40,10 @@ class ScratchDirTest : public MachineTest {
       setenv("PATH", oldPath_->c_str(), 1);
     else
       unsetenv("PATH");
+    if (oldStateHome_)
+      setenv("XDG_STATE_HOME", oldStateHome_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     fs::remove_all(root_);
   }
 
@@ -79,4 +86,5 @@ class ScratchDirTest : public MachineTest {
  private:
   fs::path oldCwd_, root_;
   std::optional<std::string> oldPath_;
+  std::optional<std::string> oldStateHome_;
 };

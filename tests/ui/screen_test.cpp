@@ -88,7 +88,7 @@ TEST_F(ScreenTest, CursorShapesAndContext) {
   set_cursor(1, 1);
   screen_context(1, &ctx);
   EXPECT_EQ(screen.cursor_state, 0);
-  EXPECT_EQ(pc::machine().cursor_start, 0x19);
+  EXPECT_EQ(pc::machine().cursorStart, 0x19);
   EXPECT_EQ(hw_cursor_row(), 5);
   EXPECT_EQ(hw_cursor_col() + 1, 9);
   EXPECT_EQ(screen.fg, 7);

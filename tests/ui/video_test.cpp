@@ -19,7 +19,7 @@ TEST_F(VideoTest, AdapterDetection) {
                         {0x0030, 0x60, 0xB000, 1, 0}, {0x0020, 0x00, 0xB800, 2, 1}}) {
     machine(25);
     pc::machine().equipment = c.equipment;
-    pc::machine().ega_info = c.ega;
+    pc::machine().egaInfo = c.ega;
     init_video();
     EXPECT_EQ(detect_adapter(), c.adapter) << std::hex << c.equipment;
     EXPECT_EQ(screen.text_segment, c.segment);
@@ -28,11 +28,11 @@ TEST_F(VideoTest, AdapterDetection) {
 }
 
 TEST_F(VideoTest, CgaWritesWaitForRetrace) {
-  pc::machine().ega_info = 0;
+  pc::machine().egaInfo = 0;
   init_video();
-  uint32_t before = pc::machine().port_reads;
+  uint32_t before = pc::machine().portReads;
   write_text("hi");
-  EXPECT_GT(pc::machine().port_reads, before);
+  EXPECT_GT(pc::machine().portReads, before);
   EXPECT_EQ(headless::charAt(1, 1), 'h');
 }
 
@@ -57,15 +57,15 @@ TEST_F(VideoTest, SetScreenLinesOnVga) {
   init_video();
   EXPECT_EQ(set_screen_lines(28), 0);
   EXPECT_EQ(max_lines, 50);
-  EXPECT_EQ(pc::machine().scan_line_code, 2);
-  EXPECT_EQ(pc::machine().font_code, 1);
+  EXPECT_EQ(pc::machine().scanLineCode, 2);
+  EXPECT_EQ(pc::machine().fontCode, 1);
   EXPECT_EQ(screen.screen_lines, 28);
   EXPECT_EQ(screen.popup_row_offset, 2);
   EXPECT_EQ(get_screen_lines(), 28);
 
   EXPECT_EQ(set_screen_lines(43), 0);
-  EXPECT_EQ(pc::machine().scan_line_code, 1);
-  EXPECT_EQ(pc::machine().font_code, 2);
+  EXPECT_EQ(pc::machine().scanLineCode, 1);
+  EXPECT_EQ(pc::machine().fontCode, 2);
   EXPECT_EQ(get_screen_lines(), 43);
   EXPECT_EQ(screen.popup_row_offset, 9);
 

@@ -132,17 +132,17 @@ TEST_F(WindowTest, AllocationFailureIsFatal) {
 // a CGA.
 TEST_F(WindowTest, RectCopiesAgreeAndOnlyCellByCellWaitsForRetrace) {
   fillScreen();
-  pc::machine().ega_info = 0;  // a CGA: access_mode 1
+  pc::machine().egaInfo = 0;  // a CGA: access_mode 1
   pc::machine().equipment = 0x0020;
   screen.access_mode = 1;
   uint8_t block[2 * 5 * 3], cells[2 * 5 * 3];
   std::fill(std::begin(block), std::end(block), 0xEE);
   std::fill(std::begin(cells), std::end(cells), 0xEE);
-  uint32_t reads = pc::machine().port_reads;
+  uint32_t reads = pc::machine().portReads;
   save_rect(78, 24, 82, 26, block);
-  EXPECT_EQ(pc::machine().port_reads, reads);
+  EXPECT_EQ(pc::machine().portReads, reads);
   save_rect(78, 24, 82, 26, cells, RectAccess::by_cell);
-  EXPECT_GT(pc::machine().port_reads, reads);
+  EXPECT_GT(pc::machine().portReads, reads);
   EXPECT_TRUE(std::equal(std::begin(block), std::end(block), std::begin(cells)));
   EXPECT_EQ(block[0], pc::machine().video[pc::cellOffset(24, 78)]);
   EXPECT_EQ(block[5], pc::machine().video[pc::cellOffset(24, 80) + 1]);

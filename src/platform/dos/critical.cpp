@@ -1,5 +1,6 @@
 #include "platform/dos/critical.h"
 
+#include "platform/dos/dos_state.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
 #include "platform/pc/pc.h"
@@ -8,18 +9,14 @@ namespace dos {
 
 namespace {
 
-// DOS's own handler, in force until the program installs its own and while
-// the shell runs a child: its prompt at the cursor (dos/process.h).
-int dosDefaultHandler(int code) { return dosCriticalPrompt(code); }
-
-CriticalHandler criticalVector = dosDefaultHandler;
+CriticalHandler& criticalVector = dosState.criticalVector;
 
 }  // namespace
 
 CriticalHandler getCriticalVector() { return criticalVector; }
 
 void setCriticalVector(CriticalHandler handler) {
-  criticalVector = handler ? handler : dosDefaultHandler;
+  criticalVector = handler ? handler : DosState{}.criticalVector;
 }
 
 int deviceErrorCode(int err) {

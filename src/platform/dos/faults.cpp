@@ -3,16 +3,13 @@
 #include <map>
 #include <utility>
 
+#include "platform/dos/dos_state.h"
+
 namespace dos {
 
 namespace {
 
-struct Fault {
-  int err;    // the errno the failing operations give
-  int count;  // how many fail
-  int after;  // how many succeed first
-};
-std::map<Op, Fault> faults;  // none at load
+std::map<Op, Fault>& faults = dosState.faults;
 
 }  // namespace
 

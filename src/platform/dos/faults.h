@@ -4,8 +4,14 @@
 
 namespace dos {
 
-
 enum class Op { Open, Read, Write, Close, Search, Directory, Memory };
+
+// One injected fault (kept in the DOS state record, dos_state.h).
+struct Fault {
+  int err;    // the errno the failing operations give
+  int count;  // how many fail
+  int after;  // how many succeed first
+};
 
 // After `after` operations of kind `op` that succeed, the next `count` fail
 // with errno `err`.

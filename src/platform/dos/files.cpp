@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,12 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/dos/critical.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/faults.h"
+#include "platform/dos/journal.h"
 #include "platform/dos/search.h"
 #include "platform/dos/process.h"
 #include "platform/pc/pc.h"
@@ -39,16 +43,17 @@ struct File {
 
 namespace {
 
-// The named temporary file of the save in progress, if it has one: an abort
-// at the critical-error box removes it, so the program ends leaving the old
-// file as it was and nothing beside it.
-std::string pendingTemp;
+// The named temporary file of the save in progress (dos_state.h).
+std::string& pendingTemp = dosState.pendingTemp;
 
 mode_t currentUmask() {
   mode_t m = umask(0);
   umask(m);
   return m;
 }
+
+// The extended attribute that holds a file's POSIX access ACL.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 // errno for a path that exists but holds no regular file.
 int notRegular(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
@@ -95,8 +100,9 @@ std::string tempPrefix(const std::string& dir, const std::string& base) {
 }
 
 // Removes the temporary files that saves of `base` in `dir` left behind when
-// they were killed: those of a process that no longer runs, or of this one
-// (a save of this process is never under way here).
+// they were killed: regular files of one link, owned by this user, named by
+// the pattern with the pid of a process that no longer runs. Anything else
+// under such a name is not the program's to remove.
 void removeStaleTemps(const std::string& dir, const std::string& base) {
   std::string prefix = tempPrefix(dir, base);
   std::string start = prefix.substr(prefix.rfind('/') + 1);  // ".NAME.mo-cfg."
@@ -107,24 +113,62 @@ void removeStaleTemps(const std::string& dir, const std::string& base) {
     char* after = nullptr;
     long pid = std::strtol(p, &after, 10);
     if (*after != '.' || std::strlen(after + 1) != 6) return true;
-    if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) return true;
+    if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return true;
     std::string full = prefix.substr(0, prefix.size() - start.size()) + name;
     struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid())
+      unlink(full.c_str());
     return true;
   });
 }
 
-// Writes all of `text` at `offset`; false with errno set.
-bool writeAllAt(int fd, const std::string& text, off_t offset) {
+// Reads the extended attribute list (`value` null) or the value of `name` of
+// the open file `fd` into `out`. False with errno set.
+bool readAttribute(int fd, const char* name, std::vector<char>& out) {
+  for (;;) {
+    ssize_t n = name ? fgetxattr(fd, name, nullptr, 0) : flistxattr(fd, nullptr, 0);
+    if (n < 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    n = name ? fgetxattr(fd, name, out.data(), out.size()) : flistxattr(fd, out.data(), out.size());
+    if (n >= 0) {
+      out.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew in between
+  }
+}
+
+// Gives the new file `to` the extended attributes of the old file `target`,
+// its POSIX ACL among them, and takes off an ACL the new file got from its
+// directory that the old one did not have. False when that cannot be done
+// (a file system without them, a name the user may not set).
+bool copyAttributes(const std::string& target, int to) {
+  int from = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (from < 0) return false;
+  std::vector<char> names, value;
+  bool ok = readAttribute(from, nullptr, names) || errno == ENOTSUP;
+  bool hadAcl = false;
+  for (std::size_t at = 0; ok && at < names.size(); at += std::strlen(&names[at]) + 1) {
+    const char* name = &names[at];
+    hadAcl = hadAcl || std::strcmp(name, kAccessAcl) == 0;
+    ok = readAttribute(from, name, value) && fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+  }
+  ::close(from);
+  return ok && (hadAcl || fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP);
+}
+
+// Writes all of `text` at `offset`; false with errno set. A device error
+// goes to the critical-error box unless `asking` is false.
+bool writeAllAt(int fd, const std::string& text, off_t offset, bool asking = true) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = 0;
-    bool ok = withRetry(Op::Write, [&] {
+    auto attempt = [&] {
       n = pwrite(fd, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
       if (n == 0) errno = ENOSPC;
       return n > 0;
-    });
+    };
+    bool ok = asking ? withRetry(Op::Write, attempt) : attempt();
     if (!ok) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -220,6 +264,8 @@ int saveByRename(const std::string& target, const std::string& text, const struc
         fchown(fd, old->st_uid, old->st_gid) != 0)
       return fail(kRewriteInPlace);
   }
+  if (old && !copyAttributes(target, fd)) return fail(kRewriteInPlace);
+  // After the ACL: on a file with one, the group bits set its mask.
   mode_t mode = old ? old->st_mode & 07777 : 0666 & ~currentUmask();
   if (fchmod(fd, mode) != 0) return fail(errno);
   if (!writeAllAt(fd, text, 0)) return fail(errno);
@@ -256,41 +302,62 @@ int saveByRename(const std::string& target, const std::string& text, const struc
   return 0;
 }
 
+// The in-place save in progress (dos_state.h).
+InPlaceSave& inPlace = dosState.inPlace;
+
+// Writes the old text back whole, with its old length, and flushes it; the
+// journal goes once that is done (else it stays for the next start).
+void undoInPlace() {
+  if (inPlace.fd < 0) return;
+  if (writeAllAt(inPlace.fd, inPlace.oldText, 0, false) &&
+      ftruncate(inPlace.fd, static_cast<off_t>(inPlace.oldText.size())) == 0 && fsync(inPlace.fd) == 0)
+    dropJournal(inPlace.journal);
+  ::close(inPlace.fd);
+  inPlace = InPlaceSave{};
+}
+
 // Rewrites the regular file `target` (as `old` describes it) in place with
-// `text`: its length is reserved first, so that a full disk fails before the
-// old content is touched; a write that fails later puts the old bytes back.
-// Owner, group, mode and every link stay. 0 or an errno.
+// `text`. Its whole content is read first and journalled; its new length is
+// then reserved, so that a full disk mostly fails before the old content is
+// touched; any failure after that point puts the old text back. Owner,
+// group, mode and every link stay. 0 or an errno.
 int rewriteInPlace(const std::string& target, const std::string& text, const struct stat& old) {
   int fd = -1;
   if (!withRetry(Op::Open, [&] {
-        return (fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) >= 0;
+        return (fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) >= 0;
       }))
     return errno;
-  auto fail = [&](int err) {
+  struct stat st;
+  std::string oldText;
+  int err = 0;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
+    err = notRegular(st.st_mode);
+  else if (!withRetry(Op::Read, [&] { return readWhole(fd, st.st_size, oldText); }))
+    err = errno;
+  if (err != 0) {
     ::close(fd);
     return err;
+  }
+  inPlace.fd = fd;
+  inPlace.journal = writeJournal(target, st, oldText, text);
+  inPlace.oldText = std::move(oldText);
+  auto fail = [](int why) {
+    undoInPlace();
+    return why;
   };
-  struct stat st;
-  if (fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino) return fail(notRegular(st.st_mode));
 
   auto length = static_cast<off_t>(text.size());
   if (!withRetry(Op::Write, [&] { return (errno = posix_fallocate(fd, 0, length)) == 0; }) &&
       errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
     return fail(errno);  // a file system that cannot reserve is written all the same
-
-  // The bytes the new text covers, to put back should a write fail.
-  std::string before(static_cast<std::size_t>(std::min<off_t>(length, st.st_size)), '\0');
-  ssize_t got = pread(fd, before.data(), before.size(), 0);
-  before.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-
-  if (!writeAllAt(fd, text, 0) ||
-      !withRetry(Op::Close, [&] { return ftruncate(fd, length) == 0 && fsync(fd) == 0; })) {
-    int err = errno;
-    if (pwrite(fd, before.data(), before.size(), 0) >= 0 && ftruncate(fd, st.st_size) == 0) fsync(fd);
-    return fail(err);
-  }
-  if (::close(fd) != 0) return errno;
+  if (!writeAllAt(fd, text, 0)) return fail(errno);
+  if (!withRetry(Op::Close, [&] { return ftruncate(fd, length) == 0; })) return fail(errno);
+  if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return fail(errno);
+  dropJournal(inPlace.journal);
+  inPlace = InPlaceSave{};
+  ::close(fd);  // flushed already: nothing left to fail
   return 0;
 }
 
@@ -444,6 +511,9 @@ std::string errorText(int err) {
   return plain ? strerror_l(err, plain) : std::strerror(err);
 }
 
-void abandonSave() { dropTemp(); }
+void abandonSave() {
+  dropTemp();
+  undoInPlace();
+}
 
 }  // namespace dos

@@ -15,6 +15,7 @@
 #include "platform/pc/backend.h"
 #include "platform/dos/child_run.h"
 #include "platform/dos/critical.h"
+#include "platform/dos/dos_state.h"
 #include "platform/dos/faults.h"
 #include "platform/pc/pc.h"
 
@@ -24,14 +25,7 @@ namespace dos {
 
 namespace {
 
-// What the process services answer with instead of the system's own; all
-// empty at load, when the system answers.
-struct Sources {
-  std::function<void()> afterChild;     // runs right after each child has ended
-  DateTime (*clock)() = nullptr;        // the date and time to report
-  HeapFigures (*heap)() = nullptr;      // the heap figures to report
-};
-Sources sources;
+Sources& sources = dosState.sources;
 
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 unsigned long memAvailable() {

@@ -122,6 +122,15 @@ HeapFigures heapFigures();
 // Test hook: figures to report instead of the allocator's; null puts them back.
 void setHeapFigures(HeapFigures (*figures)());
 
+// What the process services answer with instead of the system's own (the
+// hooks above); all empty at load, when the system answers. Kept in the DOS
+// state record (dos_state.h).
+struct Sources {
+  std::function<void()> afterChild;  // runs right after each child has ended
+  DateTime (*clock)() = nullptr;     // the date and time to report
+  HeapFigures (*heap)() = nullptr;   // the heap figures to report
+};
+
 // Puts the hooks above back to their start values (for tests).
 void resetProcessState();
 

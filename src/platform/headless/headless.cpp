@@ -117,7 +117,7 @@ uint8_t charAt(int row, int col) { return pc::machine().video[pc::cellOffset(row
 
 std::vector<uint8_t> videoSnapshot() {
   const auto& m = pc::machine();
-  return std::vector<uint8_t>(m.video, m.video + pc::kColumns * m.rows * 2);
+  return std::vector<uint8_t>(m.video.begin(), m.video.begin() + pc::kColumns * m.rows * 2);
 }
 
 }  // namespace headless

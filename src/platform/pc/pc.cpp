@@ -29,18 +29,13 @@ int scanLines(uint8_t code) {
   }
 }
 
-void blankVideo() {
-  for (int i = 0; i < kColumns * kMaxRows; ++i) {
-    theMachine.video[i * 2] = ' ';
-    theMachine.video[i * 2 + 1] = 0x07;
-  }
-}
+void blankVideo() { theMachine.video = blankVideoMemory(); }
 
 void setRows(int rows) {
   theMachine.rows = std::clamp(rows, 1, kMaxRows);
   blankVideo();
-  theMachine.cursor_row = 0;
-  theMachine.cursor_col = 0;
+  theMachine.cursorRow = 0;
+  theMachine.cursorCol = 0;
 }
 
 }  // namespace
@@ -48,28 +43,17 @@ void setRows(int rows) {
 Machine& machine() { return theMachine; }
 
 void reset(Backend* backend) {
+  theMachine = Machine{};
   Machine& m = theMachine;
   m.backend = backend;
-  blankVideo();
   int rows = backend ? backend->fontRows() : 25;
   m.rows = (rows < 25 || rows > kMaxRows) ? 25 : rows;
-  bool mono = backend && backend->monochrome();
-  m.video_mode = mono ? 7 : 3;
-  m.equipment = mono ? 0x0030 : 0x0020;
-  m.ega_info = 0x60;
-  m.vga = true;
-  m.cursor_row = m.cursor_col = 0;
-  m.cursor_start = mono ? 12 : 6;
-  m.cursor_end = mono ? 13 : 7;
-  m.border = 0;
-  m.scan_line_code = 2;
-  m.font_code = 4;
-  m.port_reads = 0;
-  m.text_attr = 7;
-  m.keys.clear();
-  m.events.clear();
-  m.sound_hz = 0;
-  m.status_idle = false;
+  if (backend && backend->monochrome()) {
+    m.videoMode = 7;
+    m.equipment = 0x0030;  // bits 4-5: 11 monochrome 80 x 25
+    m.cursorStart = 12;
+    m.cursorEnd = 13;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -97,75 +81,80 @@ void biosScrollUp(int lines, uint8_t attr, int top, int left, int bottom, int ri
 }
 
 void biosSetCursor(int row, int col) {
-  theMachine.cursor_row = row;
-  theMachine.cursor_col = col;
+  theMachine.cursorRow = row;
+  theMachine.cursorCol = col;
+}
+
+void markSelection(int row, int col) {
+  theMachine.selectionRow = row - 1;
+  theMachine.selectionCol = row > 0 ? col - 1 : -1;
 }
 
 void biosGetCursor(int& row, int& col) {
-  row = theMachine.cursor_row;
-  col = theMachine.cursor_col;
+  row = theMachine.cursorRow;
+  col = theMachine.cursorCol;
 }
 
 void biosSetCursorShape(uint8_t start, uint8_t end) {
-  theMachine.cursor_start = start;
-  theMachine.cursor_end = end;
+  theMachine.cursorStart = start;
+  theMachine.cursorEnd = end;
 }
 
 void biosGetCursorShape(uint8_t& start, uint8_t& end) {
-  start = theMachine.cursor_start;
-  end = theMachine.cursor_end;
+  start = theMachine.cursorStart;
+  end = theMachine.cursorEnd;
 }
 
 void biosSetBorder(uint8_t colour) { theMachine.border = colour; }
 
-uint8_t biosVideoMode() { return theMachine.video_mode; }
+uint8_t biosVideoMode() { return theMachine.videoMode; }
 
 int biosFontRows() { return theMachine.rows; }
 
-void biosSelectScanLines(uint8_t code) { theMachine.scan_line_code = code; }
+void biosSelectScanLines(uint8_t code) { theMachine.scanLineCode = code; }
 
 void biosSetMode3() {
   Machine& m = theMachine;
   // Mode 3 loads the font that fits the selected resolution: 25 rows.
-  m.font_code = m.scan_line_code == 2 ? 4 : 1;
+  m.fontCode = m.scanLineCode == 2 ? 4 : 1;
   setRows(25);
 }
 
 void biosLoadRomFont(uint8_t code) {
   Machine& m = theMachine;
-  m.font_code = code;
-  setRows(scanLines(m.scan_line_code) / fontHeight(code));
+  m.fontCode = code;
+  setRows(scanLines(m.scanLineCode) / fontHeight(code));
 }
 
 uint16_t biosEquipment() { return theMachine.equipment; }
 
-uint8_t biosEgaInfo() { return theMachine.ega_info; }
+uint8_t biosEgaInfo() { return theMachine.egaInfo; }
 
 uint8_t portIn(uint16_t port) {
   if (port != 0x3DA) return 0xFF;
   // Bit 0 (display enable off: horizontal retrace) alternates every two reads.
-  uint32_t n = theMachine.port_reads++;
+  uint32_t n = theMachine.portReads++;
   return static_cast<uint8_t>((n >> 1) & 1);
 }
 
 void consoleTextMode80x25() {
-  theMachine.scan_line_code = 2;
-  theMachine.font_code = 4;
+  theMachine.scanLineCode = 2;
+  theMachine.fontCode = 4;
   setRows(25);
 }
 
 void consoleTextMode4350() {
   Machine& m = theMachine;
-  m.scan_line_code = m.vga ? 2 : 1;
-  m.font_code = 2;
+  m.scanLineCode = m.vga ? 2 : 1;
+  m.fontCode = 2;
   setRows(m.vga ? 50 : 43);
 }
 
-void consoleSetTextAttr(uint8_t attr) { theMachine.text_attr = attr; }
+void consoleSetTextAttr(uint8_t attr) { theMachine.textAttr = attr; }
 
 void consoleClearScreen() {
   Machine& m = theMachine;
-  biosScrollUp(0, m.text_attr, 0, 0, m.rows - 1, kColumns - 1);
+  biosScrollUp(0, m.textAttr, 0, 0, m.rows - 1, kColumns - 1);
   biosSetCursor(0, 0);
 }
 
@@ -193,9 +182,9 @@ bool dosInputStatus() {
   if (!m.keys.empty()) return true;
   m.backend->present();
   // A repeated "no" waits a little for input instead of answering at once.
-  bool arrived = m.backend->waitInput(m.status_idle ? 30 : 0);
+  bool arrived = m.backend->waitInput(m.statusIdle ? 30 : 0);
   bool waiting = arrived && !m.keys.empty();
-  m.status_idle = !waiting;
+  m.statusIdle = !waiting;
   return waiting;
 }
 
@@ -230,21 +219,21 @@ void queueEvent(InputEvent event) {
   m.events.push_back(std::move(event));
 }
 
-void noteActivity() { theMachine.status_idle = false; }
+void noteActivity() { theMachine.statusIdle = false; }
 
 // ---------------------------------------------------------------------------
 // Speaker and time
 // ---------------------------------------------------------------------------
 
-void sound(int hz) { theMachine.sound_hz = hz; }
+void sound(int hz) { theMachine.soundHz = hz; }
 
-void nosound() { theMachine.sound_hz = 0; }
+void nosound() { theMachine.soundHz = 0; }
 
 void delay(int ms) {
   Machine& m = theMachine;
   m.backend->present();
-  if (m.sound_hz > 0)
-    m.backend->tone(m.sound_hz, ms);
+  if (m.soundHz > 0)
+    m.backend->tone(m.soundHz, ms);
   else
     m.backend->sleep(ms);
   noteActivity();

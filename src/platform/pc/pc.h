@@ -7,6 +7,7 @@
 // called only when the program is about to wait.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -24,26 +25,41 @@ inline constexpr int kMaxRows = 100;
 // Machine state
 // ---------------------------------------------------------------------------
 
+// Video memory at power-on: every cell a blank, grey on black.
+constexpr std::array<uint8_t, kColumns * kMaxRows * 2> blankVideoMemory() {
+  std::array<uint8_t, kColumns * kMaxRows * 2> video{};
+  for (std::size_t i = 0; i < video.size(); i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+  return video;
+}
+
+// The machine's state, all of it; its default value is a colour PC at
+// power-on with no backend attached.
 struct Machine {
-  uint8_t video[kColumns * kMaxRows * 2];  // text video memory: char, attribute
+  // text video memory: char, attribute
+  std::array<uint8_t, kColumns * kMaxRows * 2> video = blankVideoMemory();
   int rows = 25;                 // text rows of the current video mode
-  uint8_t video_mode = 3;        // 3: 80 x 25 colour text, 7: monochrome
-  int cursor_row = 0;            // hardware cursor, 0-based (BIOS DH)
-  int cursor_col = 0;            // hardware cursor, 0-based (BIOS DL)
-  uint8_t cursor_start = 6;      // cursor shape: first scan line (bit 5: hidden)
-  uint8_t cursor_end = 7;        // cursor shape: last scan line
+  uint8_t videoMode = 3;        // 3: 80 x 25 colour text, 7: monochrome
+  int cursorRow = 0;            // hardware cursor, 0-based (BIOS DH)
+  int cursorCol = 0;            // hardware cursor, 0-based (BIOS DL)
+  uint8_t cursorStart = 6;      // cursor shape: first scan line (bit 5: hidden)
+  uint8_t cursorEnd = 7;        // cursor shape: last scan line
   uint8_t border = 0;            // overscan colour (no terminal shows it)
   uint16_t equipment = 0x0020;   // INT 11h word; bits 4-5: 10 colour 80 x 25
-  uint8_t ega_info = 0x60;       // byte at 0040h:0087h; non-zero: EGA/VGA BIOS
-  uint8_t scan_line_code = 2;    // last vertical resolution selected (0..2)
-  uint8_t font_code = 4;         // last ROM font loaded (1: 8x14, 2: 8x8, 4: 8x16)
+  uint8_t egaInfo = 0x60;       // byte at 0040h:0087h; non-zero: EGA/VGA BIOS
+  uint8_t scanLineCode = 2;    // last vertical resolution selected (0..2)
+  uint8_t fontCode = 4;         // last ROM font loaded (1: 8x14, 2: 8x8, 4: 8x16)
   bool vga = true;               // 43/50-line mode gives 50 rows (else 43)
-  uint32_t port_reads = 0;       // reads of the CGA status port so far
-  uint8_t text_attr = 7;         // console library's text attribute
+  uint32_t portReads = 0;       // reads of the CGA status port so far
+  uint8_t textAttr = 7;         // console library's text attribute
   std::deque<uint8_t> keys;      // keyboard buffer of DOS key bytes
   std::deque<InputEvent> events; // mouse reports and unknown key sequences
-  int sound_hz = 0;              // speaker frequency while a tone sounds, else 0
-  bool status_idle = false;      // the last input-status call said "no", and no
+  int selectionRow = -1;        // where the screen's selection is, 0-based;
+  int selectionCol = -1;        //   -1: the screen said nothing
+  int soundHz = 0;              // speaker frequency while a tone sounds, else 0
+  bool statusIdle = false;      // the last input-status call said "no", and no
                                  //   key was read and no work done since
   Backend* backend = nullptr;    // monitor, keyboard and speaker
 };
@@ -51,8 +67,9 @@ struct Machine {
 // The one machine of the process.
 Machine& machine();
 
-// Fresh power-on state (video memory blank grey on black, no keys), with the
-// given backend attached. Tests call it before each case.
+// Fresh power-on state (a new Machine), with the given backend attached: its
+// row count, and a monochrome display when it has one. Tests call it before
+// each case.
 void reset(Backend* backend);
 
 // Byte offset of cell (row, col), both 1-based, in video memory.
@@ -70,6 +87,10 @@ void biosSetCursor(int row, int col);
 void biosGetCursor(int& row, int& col);
 // AH=01h / AH=03h: cursor shape (start, end scan lines).
 void biosSetCursorShape(uint8_t start, uint8_t end);
+// Where on the screen (1-based) the program's selection is: the cell the
+// monitor's cursor stands on while the hardware cursor is hidden, for
+// readers that follow the cursor. Row 0: nowhere.
+void markSelection(int row, int col);
 void biosGetCursorShape(uint8_t& start, uint8_t& end);
 // AH=0Bh BH=0: border colour.
 void biosSetBorder(uint8_t colour);

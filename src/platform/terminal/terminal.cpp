@@ -72,6 +72,8 @@ using Clock = std::chrono::steady_clock;
 bool pcPaletteWanted = false;
 // Whether open() asks for mouse reports (useMouse).
 bool mouseWanted = true;
+// Whether a hidden cursor is shown on the selection (useVisibleCursor).
+bool visibleCursorWanted = false;
 
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
@@ -211,7 +213,14 @@ class TerminalBackend : public pc::Backend {
   // up to date.
   void draw() {
     const pc::Machine& m = pc::machine();
-    Frame f{m.video, m.rows, m.cursor_row, m.cursor_col, cursorLook(m.cursor_start, m.cursor_end)};
+    Frame f{m.video.data(), m.rows, m.cursorRow, m.cursorCol, cursorLook(m.cursorStart, m.cursorEnd)};
+    // A hidden cursor stands on what the screen has selected, for readers
+    // that follow the cursor.
+    if (f.cursor == CursorLook::Hidden && m.selectionRow >= 0) {
+      f.cursorRow = m.selectionRow;
+      f.cursorCol = m.selectionCol;
+      if (visibleCursorWanted) f.cursor = CursorLook::Normal;
+    }
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
     if (!out.empty()) tty::write(out);
@@ -398,6 +407,8 @@ bool utf8Locale() {
 void usePcPalette(bool on) { pcPaletteWanted = on; }
 
 void useMouse(bool on) { mouseWanted = on; }
+
+void useVisibleCursor(bool on) { visibleCursorWanted = on; }
 
 pc::Backend* open(std::string& error) {
   if (!isatty(STDIN_FILENO)) {

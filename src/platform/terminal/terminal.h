@@ -28,4 +28,8 @@ void useMouse(bool on);
 // locale stays "C".
 bool utf8Locale();
 
+// Whether the terminal's cursor is shown on the program's selection while
+// the program hides its own (off unless told: it stands there hidden).
+void useVisibleCursor(bool on);
+
 }  // namespace terminal

@@ -97,20 +97,86 @@ TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  const std::string stale = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".aB3xYz";
-  const std::string ours = ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000";
-  const std::vector<std::string> kept = {
+  const std::string pattern = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".";
+  const std::string stale = pattern + "aB3xYz";
+  std::vector<std::string> kept = {
       ".MO.KEY.mo-cfg.1.live00",  // a save under way in another process
+      ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000",  // this one still runs
       ".MO.KEY.backup",           // the user's own files
-      ".MO.KEY.mo-cfg." + std::to_string(gone) + ".toolong",
+      pattern + "toolong",
       ".MO.CFG.mo-cfg." + std::to_string(gone) + ".aB3xYz",  // another file's
+      pattern + "linked",  // a second name of a file elsewhere
+      pattern + "adir00",
   };
-  for (const auto& name : kept) writeFile(name, "x");
+  for (std::size_t i = 0; i < 5; ++i) writeFile(kept[i], "x");
+  writeFile(dir("elsewhere") / "precious", "keep me");
+  fs::create_hard_link(root() / "elsewhere" / "precious", pattern + "linked");
+  fs::create_directory(pattern + "adir00");
+  if (geteuid() == 0) {  // another user's file
+    kept.push_back(pattern + "others");
+    writeFile(kept.back(), "theirs");
+    ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
+  }
   writeFile(stale, "half");
-  writeFile(ours, "half");
   EXPECT_EQ(save("MO.KEY", "new\n"), 0);
   std::vector<std::string> expected = kept;
   expected.push_back("MO.KEY");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names("."), expected);
+  EXPECT_EQ(readFile(root() / "elsewhere" / "precious"), "keep me");
+}
+
+namespace {
+
+// What a shell command prints.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A save by rename gives the new file the old one's extended attributes and
+// ACL, so that nobody gets more (or less) access than before; an ACL the
+// directory would hand the new file is not taken.
+TEST_F(DosFilesTest, ASaveByRenameKeepsAttributesAndAccessAsTheyWere) {
+  setenv("PATH", "/usr/bin:/bin", 1);  // the tools; the save looks nothing up
+  if (std::system("command -v setfacl >/dev/null && command -v setfattr >/dev/null") != 0)
+    GTEST_SKIP() << "needs setfacl and setfattr (Debian: acl, attr)";
+  struct Case {
+    const char* what;
+    const char* setUp;  // run in the working directory, MO.KEY there
+  };
+  const Case cases[] = {
+      {"an ACL that gives a user more than the group",
+       "chmod 640 MO.KEY && setfacl -m u:65534:rw- MO.KEY"},
+      {"an ACL whose mask holds back a named user", "chmod 640 MO.KEY && setfacl -m u:65534:rwx,m::r-- MO.KEY"},
+      {"a user attribute", "chmod 600 MO.KEY && setfattr -n user.origin -v here MO.KEY"},
+      {"a directory whose default ACL would open the new file",
+       "chmod 600 MO.KEY && setfacl -d -m u:65534:rwx . && setfacl -b MO.KEY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system("setfacl -b -k . 2>/dev/null; true"), 0);
+    fs::remove("MO.KEY");
+    writeFile("MO.KEY", "old\r\n");
+    if (std::system(c.setUp) != 0) GTEST_SKIP() << "this file system takes no ACL or attribute";
+    std::string acl = commandOutput("getfacl -cp MO.KEY 2>&1");
+    std::string attributes = commandOutput("getfattr -d MO.KEY 2>&1");
+    struct stat before, after;
+    ASSERT_EQ(stat("MO.KEY", &before), 0);
+    EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+    ASSERT_EQ(stat("MO.KEY", &after), 0);
+    EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
+    EXPECT_NE(after.st_ino, before.st_ino) << "not saved by rename";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(commandOutput("getfacl -cp MO.KEY 2>&1"), acl);
+    EXPECT_EQ(commandOutput("getfattr -d MO.KEY 2>&1"), attributes);
+  }
+  std::system("setfacl -b -k . 2>/dev/null");
 }

@@ -1,3 +1,0 @@
-#include "common/help_topic.h"
-
-const char* CurrentHelpTopic = "index";

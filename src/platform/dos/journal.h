@@ -1,0 +1,50 @@
+// The rollback journal of a save that rewrites a file in place.
+//
+// Before the first byte of the file changes, the save writes a journal into
+// the user's state directory ($XDG_STATE_HOME/mo-cfg, else
+// ~/.local/state/mo-cfg): which file it is (path, device, inode), its old
+// length, its old text and the new text, each with a checksum, and flushes
+// it. The journal goes once the new text is flushed. A journal that is still
+// there at the next start belongs to a save that was killed (or whose undo
+// failed): the program then puts the old text back if the file is still the
+// same file and holds a mix of the old and the new text.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// The journal of the save in progress. Inactive when none could be written
+// (no state directory, a full disk there): the save then goes on without.
+struct Journal {
+  std::string path;  // the journal's file; empty when inactive
+  bool active() const { return !path.empty(); }
+};
+
+// Writes and flushes the journal of rewriting `target` (`st` its state,
+// `oldText` its whole content) with `newText`.
+Journal writeJournal(const std::string& target, const struct stat& st, const std::string& oldText,
+                     const std::string& newText);
+
+// Removes the journal (the save is complete, or its undo is): afterwards
+// inactive.
+void dropJournal(Journal& journal);
+
+// Settles the journals that saves which did not finish left behind (those of
+// a process that still runs are left to it). Returns one line for each thing
+// the user is to hear of: a file put back, a file left alone because it
+// changed or went since (its old text then stays in the journal, renamed
+// *.kept), an undo that failed.
+std::vector<std::string> recoverInterruptedSaves();
+
+// Reads the first `size` bytes of `fd` into `text`, checking that there are
+// no more. False with errno set (EAGAIN: the file's length changed).
+bool readWhole(int fd, off_t size, std::string& text);
+
+// The state directory journals go to; empty when there is no home.
+std::string journalDirectory();
+
+}  // namespace dos

@@ -1,0 +1,173 @@
+// mo-cfg --bind and --set-color: refusals that save nothing, several changes
+// in one save, and the round trip from --list-keys.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/fixture.h"
+
+namespace {
+
+class CommandChanges : public E2eTest {
+ protected:
+  e2e::PlainResult run(std::vector<std::string> args, const std::string& cwd = "") {
+    e2e::Options o = options();
+    if (!cwd.empty()) o.cwd = cwd;
+    o.args = std::move(args);
+    return e2e::runPlain(o);
+  }
+  // --list-keys in `cwd`, which must work.
+  std::string listKeys(const std::string& cwd = "") {
+    e2e::PlainResult r = run({"--list-keys"}, cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+};
+
+const std::string kTry = "Try 'mo-cfg --help'.\n";
+const std::string kRefused = "mo-cfg: ERROR: You can only move an active key to one that is not in use.\n";
+
+// A change that cannot be made: its message, the status, nothing printed and
+// no file written or touched.
+TEST_F(CommandChanges, RefusalsSaveNothing) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--bind", "Delete Line", "CTRL-T"}, 1, kRefused + "mo-cfg: CTRL-T still carries Delete word\n"},
+      {{"--bind", "0", "ALT-F4", "--bind", "1", "ALT-F4"}, 1,
+       kRefused + "mo-cfg: ALT-F4 would carry both Delete word and Pull-down menus\n"},
+      // Half a swap is refused; the other half may come in the same call.
+      {{"--bind", "Delete word", "CTRL-Y"}, 1, kRefused + "mo-cfg: CTRL-Y still carries Delete Line\n"},
+      {{"--bind", "delete", "F4"}, 2,
+       "mo-cfg: 'delete' names several functions: 'Delete word', 'Delete block', 'Undelete a line', "
+       "'Delete Line'\n" + kTry},
+      {{"--bind", "Frobnicate", "F4"}, 2, "mo-cfg: no function 'Frobnicate' (mo-cfg --list-keys lists them)\n" + kTry},
+      {{"--bind", "72", "F4"}, 2, "mo-cfg: no function number 72: the functions are 0 to 71\n" + kTry},
+      {{"--bind", "0", "CTRL-H"}, 2, "mo-cfg: no key 'CTRL-H' in the key table\n" + kTry},
+      {{"--bind", "0", "SHIFT"}, 2, "mo-cfg: no key 'SHIFT' in the key table; keys with that in their names: "
+                                    "'SHIFT-F1', 'SHIFT-F2', 'SHIFT-F3', 'SHIFT-F4', 'SHIFT-F5', 'SHIFT-F6', "
+                                    "'SHIFT-F7', 'SHIFT-F8', 'SHIFT-F9', 'SHIFT-F10', 'SHIFT-TAB'\n" + kTry},
+      {{"--bind", "0", "ALT-1"}, 2, "mo-cfg: no key 'ALT-1' in the key table\n" + kTry},
+      {{"--bind", "0", ".."}, 2, "mo-cfg: no key '..' in the key table\n" + kTry},
+      {{"--set-color", "statusBarBg", "8"}, 1, "mo-cfg: statusBarBg takes 0 to 7, not 8\n"},
+      {{"--set-color", "blockFg", "-1"}, 1, "mo-cfg: blockFg takes 0 to 15, not -1\n"},
+      {{"--set-color", "blockFg", "0x3"}, 2, "mo-cfg: '0x3' is no number, for blockFg\n" + kTry},
+      {{"--set-color", "swapOnRun", "1"}, 2, "mo-cfg: 'swapOnRun' is no colour of the colour screen\n" + kTry},
+      {{"--set-color", "popup", "1"}, 2, "mo-cfg: no colour 'popup'; colours with that in their names: "
+                                          "'popupBorderFg', 'popupBg', 'popupBoxFg', 'popupBoxBg', "
+                                          "'popupHighlightFg'\n" + kTry},
+      // One refusal and the good change beside it is not saved either.
+      {{"--set-color", "blockFg", "3", "--bind", "0", "F1"}, 1, kRefused + "mo-cfg: F1 still carries Online Help\n"},
+      {{"--bind", "0", "F4", "--list-keys"}, 2,
+       "mo-cfg: --bind and --set-color do not go with --list-keys or --list-colors\n" + kTry},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    e2e::PlainResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(), "  (empty)\n");
+  }
+}
+
+// Every change of one call in one save of each file: a swap written as two
+// binds, a colour beside it; what changed is printed.
+TEST_F(CommandChanges, SeveralChangesAreOneSave) {
+  const std::string strace = "/usr/bin/strace";
+  std::vector<std::string> args = {"--bind", "Delete word", "CTRL-Y", "--bind", "delete line", "CTRL-T",
+                                   "--bind", "39", "ALT-F4",     "--bind", "Online Help", "N/A",
+                                   "--set-color", "statusBarBg", "7"};
+  e2e::PlainResult r;
+  const std::string log = dir().file("renames.log");
+  if (access(strace.c_str(), X_OK) == 0) {
+    std::vector<std::string> traced = {"-f", "-qq", "-e", "trace=rename,renameat,renameat2,link,linkat", "-o", log,
+                                       e2e::programPath()};
+    traced.insert(traced.end(), args.begin(), args.end());
+    e2e::Options o = options();
+    o.program = strace;
+    o.args = traced;
+    r = e2e::runPlain(o);
+  } else {
+    r = run(args);
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Delete word: CTRL-T -> CTRL-Y\n"
+            "Delete Line: CTRL-Y -> ALT-F4\n"
+            "Online Help: F1 -> N/A\n"
+            "statusBarBg: 0 -> 7\n");
+  EXPECT_EQ(r.err, "");
+  if (access(strace.c_str(), X_OK) == 0) {
+    // Each file is put in place once: the calls that give it its name.
+    std::string calls = e2e::readFile(log);
+    auto placed = [&](const std::string& name) {
+      int n = 0;
+      for (std::size_t at = 0; (at = calls.find(name + "\"", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    EXPECT_EQ(placed("MO.KEY"), 1) << calls;
+    EXPECT_EQ(placed("MO.CFG"), 1) << calls;
+    std::remove(log.c_str());
+  }
+  std::string keys = listKeys();
+  EXPECT_NE(keys.find("0\tDelete word\tCTRL-Y\n"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("39\tDelete Line\tALT-F4\n"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("69\tOnline Help\tN/A\n"), std::string::npos) << keys;
+  // A function without a key keeps its place in the file: the list goes on.
+  EXPECT_NE(keys.find("71\tReformat Quoted Text\tCTRL-\\\n"), std::string::npos) << keys;
+  e2e::PlainResult colors = run({"--list-colors"});
+  EXPECT_NE(colors.out.find("10\tstatusBarBg\t7\n"), std::string::npos) << colors.out;
+}
+
+// A save that fails says why, prints no change and leaves MO.CFG unwritten.
+TEST_F(CommandChanges, AFailedSaveSaysWhy) {
+  ASSERT_EQ(mkdir(dir().file("mo.key").c_str(), 0755), 0);
+  e2e::PlainResult r = run({"--bind", "0", "ALT-F4", "--set-color", "blockFg", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save mo.key: Is a directory\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(listing(), "  mo.key 0\n");
+}
+
+// The --list-keys of one MO.KEY, given as --bind arguments where another
+// MO.KEY is, gives the same list.
+TEST_F(CommandChanges, RoundTripFromListKeys) {
+  // A short file: three functions, the third on a code no key has.
+  const std::string shortFile = "1211\r\nF2\r\n20\r\nCTRL-T\r\n1400\r\nN/A\r\n";
+  e2e::TempDir full;  // the built-in bindings, Delete word and Delete Line swapped
+  ASSERT_EQ(run({"--bind", "0", "CTRL-Y", "--bind", "39", "CTRL-T"}, full.path()).status, 0);
+  const std::string fullFile = e2e::readFile(full.file("MO.KEY"));
+  ASSERT_FALSE(fullFile.empty());
+  const struct {
+    const char* what;
+    std::string from, to;  // the MO.KEY listed, the MO.KEY changed
+  } trips[] = {{"short onto full", shortFile, fullFile}, {"full onto short", fullFile, shortFile}};
+  for (const auto& trip : trips) {
+    SCOPED_TRACE(trip.what);
+    e2e::TempDir from, to;
+    write(from.file("MO.KEY"), trip.from);
+    write(to.file("MO.KEY"), trip.to);
+    std::string listed = listKeys(from.path());
+    std::vector<std::string> args;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t a = line.find('\t'), b = line.rfind('\t');
+      args.insert(args.end(), {"--bind", line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    ASSERT_EQ(args.size(), 72u * 3);
+    e2e::PlainResult r = run(args, to.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listKeys(to.path()), listed);
+    EXPECT_NE(listKeys(to.path()), listKeys(""));  // not the built-in bindings
+  }
+}
+
+}  // namespace
