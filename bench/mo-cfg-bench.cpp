@@ -178,11 +178,17 @@ void memory(e2e::Terminal& t, Figures& f, bool peer) {
     (peer ? m.peer : m.ours).push_back(double(kib));
   };
   add("peak_rss_kib", "peak resident memory (KiB)", t.peakRssKiB());
+  // A /proc file of the program after a line feed, so that every field,
+  // the first too, follows one.
+  auto procFile = [&](const char* name) {
+    std::string text = "\n";
+    return text += e2e::readFile("/proc/" + std::to_string(t.pid()) + "/" + name);
+  };
   // The part of the resident set that is the program's own heap and stack:
   // unlike the rest, it does not vary with what the page cache holds.
-  std::string status = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/status");
+  std::string status = procFile("status");
   add("anon_rss_kib", "anonymous resident memory (KiB)", kibField(status, "RssAnon"));
-  std::string rollup = "\n" + e2e::readFile("/proc/" + std::to_string(t.pid()) + "/smaps_rollup");
+  std::string rollup = procFile("smaps_rollup");
   add("pss_kib", "proportional set (KiB)", kibField(rollup, "Pss"));
   long clean = kibField(rollup, "Private_Clean"), dirty = kibField(rollup, "Private_Dirty");
   if (clean >= 0 && dirty >= 0) add("private_kib", "private set (KiB)", clean + dirty);

@@ -8,16 +8,19 @@
 //
 // A stream opened for writing keeps its text until it is closed; the close
 // then saves it in one go. Where the directory takes a new file and the old
-// file has a single name and an owner and group the new file can be given,
-// the text goes to a new file beside it (unnamed until complete where the
-// file system allows), flushed to the disk and renamed over the old one: a
-// failed or interrupted save leaves the old file whole. Otherwise the file is
-// rewritten in place: its new length is reserved first, so that a full disk
-// fails before the old content is touched, and a write that fails later puts
-// the old bytes back. Either way owner, group and mode stay, a symbolic link
-// keeps pointing where it did (a dangling one gets its target created) and
-// hard links keep naming the saved file. Temporary files that a killed save
-// left behind are removed by the next save of the same file.
+// file has a single name, an owner and group the new file can be given and
+// extended attributes (its ACL among them) that can be copied, the text goes
+// to a new file beside it (unnamed until complete where the file system
+// allows) that gets them all, flushed to the disk and renamed over the old
+// one: a failed or interrupted save leaves the old file whole. Otherwise the
+// file is rewritten in place: its whole old content is read and, where the
+// user has a state directory, journalled (journal.h) before the first byte
+// changes; any failure after that, or an abort at the critical-error box,
+// writes the old text back with its old length, and a start after a kill
+// does the same from the journal. Either way owner, group and mode stay, a
+// symbolic link keeps pointing where it did (a dangling one gets its target
+// created) and hard links keep naming the saved file. Temporary files that a
+// killed save left behind are removed by the next save of the same file.
 #pragma once
 
 #include <cstddef>
@@ -68,8 +71,9 @@ const std::string& path(const File* f);
 // What went wrong, for errno `err` or kNotRegularFile, in English.
 std::string errorText(int err);
 
-// Removes the named temporary file of the save in progress, if it has one
-// (before an abort at the critical-error box ends the program mid-save).
+// Undoes the save in progress before an abort at the critical-error box ends
+// the program mid-save: removes its named temporary file, or writes the old
+// text of a file being rewritten in place back whole.
 void abandonSave();
 
 }  // namespace dos

@@ -114,7 +114,7 @@ class TerminalBackend : public pc::Backend {
       stop_ = palette.reset + stop_;
     }
     bell_ = terminfo::sequence("bel");
-    if (bell_.empty()) bell_ = "\a";
+    if (bell_.empty()) bell_.push_back('\a');  // BEL
     tty::Counts c = tty::counts();
     resizesSeen_ = c.resized;
     resumesSeen_ = c.resumed;

@@ -1,0 +1,112 @@
+// mo-cfg-save-bench: how long a save of MO.KEY takes on each of its two
+// paths, through the program's own file services on a real file system.
+//
+// By rename: the user's own file with one name, in a writable directory.
+// In place: the same file with a second hard link, which only a rewrite in
+// place keeps; its rollback journal goes to a state directory on the same
+// file system (and once, for comparison, nowhere: no state directory).
+// Every save writes the whole text of a full MO.KEY (72 bindings) and flushes
+// it to the disk, as the program does. Prints the median and the spread of
+// each, and the ratio of in place to rename.
+//
+//   mo-cfg-save-bench [--runs N] [--dir DIRECTORY]
+//
+// DIRECTORY (default: the current one) should be on the file system to
+// measure; a scratch directory is made in it and removed afterwards.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The text of a full MO.KEY: two lines for each of 72 functions.
+std::string fullKeyFile(int version) {
+  std::string text;
+  for (int f = 0; f < 72; ++f) text += std::to_string(1200 + (f + version) % 90) + "\nCTRL-F" + std::to_string(f % 10 + 1) + "\n";
+  return text;
+}
+
+// One save of `text` to `path`, in milliseconds; negative when it failed.
+double timedSave(const std::string& path, const std::string& text) {
+  auto start = Clock::now();
+  dos::File* f = dos::open(path.c_str(), "w");
+  if (!f) return -1;
+  dos::write(f, text.data(), text.size());
+  int result = dos::close(f);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return result == 0 ? ms : -1;
+}
+
+struct Figure {
+  double median = 0, low = 0, high = 0;  // the median and the 10th and 90th percentiles
+};
+
+Figure measure(const std::string& path, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    double t = timedSave(path, fullKeyFile(i));
+    if (t < 0) {
+      std::fprintf(stderr, "mo-cfg-save-bench: save of %s failed: %s\n", path.c_str(), std::strerror(errno));
+      std::exit(1);
+    }
+    ms.push_back(t);
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 200;
+  std::string base = ".";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(10, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--dir") == 0) base = argv[i + 1];
+  }
+  std::string scratch = (fs::absolute(base) / "mo-cfg-save-bench.XXXXXX").string();
+  if (!mkdtemp(scratch.data())) {
+    std::perror("mo-cfg-save-bench: mkdtemp");
+    return 1;
+  }
+  fs::create_directory(scratch + "/rename");
+  fs::create_directory(scratch + "/inplace");
+  std::string renamed = scratch + "/rename/MO.KEY", inPlace = scratch + "/inplace/MO.KEY";
+  timedSave(renamed, fullKeyFile(0));
+  timedSave(inPlace, fullKeyFile(0));
+  fs::create_hard_link(inPlace, scratch + "/inplace/second-name");
+
+  setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);
+  Figure byRename = measure(renamed, runs);
+  Figure journalled = measure(inPlace, runs);
+  setenv("XDG_STATE_HOME", "relative", 1);  // no state directory: no journal
+  unsetenv("HOME");
+  Figure unjournalled = measure(inPlace, runs);
+  fs::remove_all(scratch);
+
+  std::printf("mo-cfg save benchmark: %d saves each of a %zu-byte MO.KEY in %s\n", runs, fullKeyFile(0).size() + 144,
+              fs::absolute(base).c_str());
+  std::printf("%-36s %10s %10s %10s\n", "path", "median ms", "p10 ms", "p90 ms");
+  auto row = [](const char* what, const Figure& f) {
+    std::printf("%-36s %10.3f %10.3f %10.3f\n", what, f.median, f.low, f.high);
+  };
+  row("by rename", byRename);
+  row("in place, journal included", journalled);
+  row("in place, no state directory", unjournalled);
+  std::printf("in place (journal included) / rename: %.2f\n", journalled.median / byRename.median);
+  return 0;
+}
