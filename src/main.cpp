@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
   terminal::useVisibleCursor(c.cursor);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
+    for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
     return 1;
   }
