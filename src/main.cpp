@@ -11,14 +11,12 @@
 
 #include "app/listings.h"
 #include "app/start.h"
+#include "mo_cfg_version.h"
 #include "platform/dos/journal.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
 
-#ifndef MO_CFG_VERSION
-#define MO_CFG_VERSION "1.10"
-#endif
 
 namespace {
 
@@ -225,7 +223,7 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Help:
       return finishOutput(print(helpText()));
     case CommandLine::Mode::Version:
-      return finishOutput(print(std::string("mo-cfg ") + MO_CFG_VERSION + "\n"));
+      return finishOutput(print(std::string("mo-cfg ") + kMoCfgVersion + "\n"));
     case CommandLine::Mode::ListKeys:
       printout::attach();
       return finishOutput(listKeyBindings(stdout));

@@ -158,7 +158,7 @@ int colorNamed(const std::string& word, std::string& error) {
     const char* name = SettingsLineNames[line - 1];
     if (lowered(name) == lowered(word)) {
       if (colorItemOfLine(line)) return line;
-      error = "'" + std::string(name) + "' is no colour of the colour screen";
+      error = std::string("'") + name + "' is no colour of the colour screen";
       return 0;
     }
     if (!colorItemOfLine(line)) continue;

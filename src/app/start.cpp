@@ -5,6 +5,7 @@
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
 #include "common/help_topic.h"
+#include "mo_cfg_version.h"
 #include "platform/pc/pc.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
@@ -17,7 +18,9 @@
 
 void showBanner() {
   clear_window();
-  write_text("\n\n MO-CFG, v1.10\n\n\n");
+  write_text("\n\n");
+  write_text(kMoCfgBanner);
+  write_text("\n\n\n");
 }
 
 void runMoCfg() {

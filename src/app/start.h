@@ -10,5 +10,5 @@ extern std::string& StartNotice;
 // The whole program after the platform is up: banner, menu, one screen, exit.
 [[noreturn]] void runMoCfg();
 
-// The banner: cleared window, " MO-CFG, v1.10" on row 3, cursor at row 6.
+// The banner: cleared window, kMoCfgBanner (" MO-CFG, v" and the version) on row 3, cursor at row 6.
 void showBanner();

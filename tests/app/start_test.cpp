@@ -2,6 +2,7 @@
 
 #include "colors/color_settings.h"
 #include "common/help_topic.h"
+#include "mo_cfg_version.h"
 #include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
@@ -21,7 +22,7 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(runToExit(runMoCfg), 0);
 
   ASSERT_EQ(atMenu.size(), 25u);
-  EXPECT_EQ(atMenu[2].substr(0, 15), " MO-CFG, v1.10 ");
+  EXPECT_EQ(atMenu[2].substr(0, 15), std::string(kMoCfgBanner) + " ");
   EXPECT_EQ(atMenu[5].substr(0, 17), " 1. Key Bindings ");
   EXPECT_EQ(atMenu[6].substr(0, 20), " 2. Color Selection ");
   EXPECT_EQ(atMenu[7], std::string(80, ' '));
@@ -29,7 +30,7 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
 
   // After the exit path only the banner is left, grey on black, cursor at row 6.
   for (int r : {1, 2, 4, 5, 6, 7, 9}) EXPECT_EQ(rowText(r), std::string(80, ' ')) << r;
-  EXPECT_EQ(rowText(3, 1, 15), " MO-CFG, v1.10 ");
+  EXPECT_EQ(rowText(3, 1, 15), std::string(kMoCfgBanner) + " ");
   EXPECT_EQ(attrAt(3, 2), 0x07);
   EXPECT_EQ(hw_cursor_row(), 6);
   EXPECT_EQ(hw_cursor_col(), 0);

@@ -143,7 +143,10 @@ TEST_F(ConfigFileTest, FindOnSearchPath) {
         writeFile(caseRoot / f, "1\r\n");
     }
     std::string path;
-    for (const auto& d : c.path) path += (path.empty() ? "" : ":") + (caseRoot / d).string();
+    for (const auto& d : c.path) {
+      if (!path.empty()) path += ':';
+      path += (caseRoot / d).string();
+    }
     setenv("PATH", path.c_str(), 1);
     fs::current_path(caseRoot / "work");
     std::string got = findOnSearchPath(c.name);

@@ -82,7 +82,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
   }
   // A prefix of a single option is that option.
   o.args = {"--vers"};
-  EXPECT_EQ(e2e::runPlain(o).out, "mo-cfg 1.10\n");
+  EXPECT_EQ(e2e::runPlain(o).out, std::string("mo-cfg ") + kMoCfgVersion + "\n");
 }
 
 }  // namespace

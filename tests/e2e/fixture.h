@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "mo_cfg_version.h"
 
 class E2eTest : public ::testing::Test {
  protected:
@@ -40,7 +41,7 @@ class E2eTest : public ::testing::Test {
     if (auto started = start(std::move(o)); !started) return started;
     e2e::Terminal& t = *term_;
     if (!t.waitFor([&] {
-          return t.rowTrimmed(3) == " MO-CFG, v1.10" && t.rowTrimmed(9) == "Select (1) or (2)." &&
+          return t.rowTrimmed(3) == kMoCfgBanner && t.rowTrimmed(9) == "Select (1) or (2)." &&
                  !t.cursor().visible;
         }))
       return ::testing::AssertionFailure() << "no menu:\n" << t.dump();

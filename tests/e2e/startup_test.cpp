@@ -10,7 +10,7 @@ namespace {
 const std::vector<std::string> kMenuScreen = {
     "",
     "",
-    " MO-CFG, v1.10",
+    kMoCfgBanner,
     "",
     "",
     " 1. Key Bindings",
@@ -51,7 +51,7 @@ TEST_F(StartUp, OtherKeysLeaveWithBannerAndModesBack) {
     ASSERT_TRUE(leaveWith(key));
     e2e::Terminal& t = term();
     for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(t.rowTrimmed(row), row == 3 ? " MO-CFG, v1.10" : "") << "row " << row;
+      EXPECT_EQ(t.rowTrimmed(row), row == 3 ? kMoCfgBanner : "") << "row " << row;
     e2e::Cursor c = t.cursor();
     EXPECT_EQ(c.row, 6);
     EXPECT_EQ(c.col, 1);
@@ -71,9 +71,9 @@ TEST_F(StartUp, RunsUnderOtherTerminalTypes) {
     e2e::Options o = options();
     o.term = type;
     ASSERT_TRUE(startAtMenu(o));
-    EXPECT_EQ(term().rowTrimmed(3), " MO-CFG, v1.10");
+    EXPECT_EQ(term().rowTrimmed(3), kMoCfgBanner);
     ASSERT_TRUE(leaveWith("Esc"));
-    EXPECT_EQ(term().rowTrimmed(3), " MO-CFG, v1.10");
+    EXPECT_EQ(term().rowTrimmed(3), kMoCfgBanner);
     EXPECT_EQ(e2e::modesDiffer(term().modesBefore(), term().modesNow()), "");
   }
 }
@@ -99,7 +99,7 @@ TEST_F(StartUp, SmallTerminalShowsNoticeUntilResized) {
       << term().dump();
   term().resize(25, 80);
   ASSERT_TRUE(term().waitForText(9, "Select (1) or (2).")) << term().dump();
-  EXPECT_EQ(term().rowTrimmed(3), " MO-CFG, v1.10");
+  EXPECT_EQ(term().rowTrimmed(3), kMoCfgBanner);
   EXPECT_EQ(term().rowTrimmed(6), " 1. Key Bindings");
   ASSERT_TRUE(leaveWith("Esc"));
 }
@@ -138,7 +138,7 @@ TEST_F(StartUp, HelpAndVersionOptions) {
   o.args = {"--version"};
   e2e::PlainResult version = e2e::runPlain(o);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "mo-cfg 1.10\n");
+  EXPECT_EQ(version.out, std::string("mo-cfg ") + kMoCfgVersion + "\n");
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ std::vector<std::string> split(const char* arguments) {
 
 std::string words(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) s += (i > from ? " w" : "w") + std::to_string(i);
+  for (int i = from; i <= to; ++i) {
+    s += i > from ? " w" : "w";
+    s += std::to_string(i);
+  }
   return s;
 }
 
@@ -38,7 +41,7 @@ TEST(SplitArguments, BlanksSeparateAndTheNineteenthTakesTheRest) {
   EXPECT_EQ(split("   "), V{});            // no empty argument from blanks alone
   EXPECT_EQ(split("  x  y  "), (V{"x", "y"}));
   V nineteen;
-  for (int i = 1; i <= 18; ++i) nineteen.push_back("w" + std::to_string(i));
+  for (int i = 1; i <= 18; ++i) nineteen.push_back(words(i, i));
   nineteen.push_back(words(19, 25));
   EXPECT_EQ(split(words(1, 25).c_str()), nineteen);
   nineteen.back() = "w19";

@@ -56,7 +56,10 @@ class ScratchDirTest : public MachineTest {
   // PATH made of directories under the root, in this order.
   void setPath(const std::vector<std::string>& names) {
     std::string path;
-    for (const auto& n : names) path += (path.empty() ? "" : ":") + (root_ / n).string();
+    for (const auto& n : names) {
+      if (!path.empty()) path += ':';
+      path += (root_ / n).string();
+    }
     setenv("PATH", path.c_str(), 1);
   }
 

@@ -61,13 +61,9 @@ int notRegular(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
 // The directory part of `path` ("." when it has none) and the name part.
 void splitPath(const std::string& path, std::string& dir, std::string& base) {
   auto slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    base = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
+  bool none = slash == std::string::npos;
+  dir = none ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  base = none ? path : path.substr(slash + 1);
 }
 
 // Follows symbolic links from `path` to the name that holds (or, for a

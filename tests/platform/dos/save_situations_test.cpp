@@ -210,7 +210,11 @@ TEST_F(SaveSituationsTest, AFullDiskDuringAnInPlaceRewriteKeepsTheOldFileWhole) 
     }
   }
   // The small blocks left over, too.
-  for (int i = 0; i < 64; ++i) std::ofstream(mnt / ("f" + std::to_string(i)), std::ios::binary) << 'x';
+  for (int i = 0; i < 64; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    std::ofstream(mnt / name, std::ios::binary) << 'x';
+  }
 
   EXPECT_EQ(save(mnt / "MO.KEY", std::string(40000, 'n')), ENOSPC);
   EXPECT_EQ(readFile(mnt / "MO.KEY"), oldText);
