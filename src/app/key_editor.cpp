@@ -244,6 +244,10 @@ KeyCode findByName(int& selected, const ShowRow& show) {
       from = selected + 1;
     } else if (key == kKeyBackspace) {
       if (!text.empty()) text.pop_back();
+      if (text.empty()) {  // nothing to look for: the cursor stays
+        missed = false;
+        continue;
+      }
       from = 0;
     } else if (key >= 32 && key < 127) {
       text += static_cast<char>(key);
@@ -266,8 +270,9 @@ std::string askAllDefaults() {
   while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
   flush_keys();
   if (key != 'y' && key != 'Y') return "";
+  if (!putAllDefaults()) return " Every key is on its default already";
   TaggedKey = -1;
-  return putAllDefaults() ? "" : " Every key is on its default already";
+  return "";
 }
 
 // Handles the keys shared by the grid and the list on the selected row;

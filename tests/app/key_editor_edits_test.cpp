@@ -133,6 +133,7 @@ TEST_F(KeyEditorEditsTest, FindByName) {
       {"BS takes a character off", script({'/', "delete l", 8, 8}), "ALT-Y", " Find: delete"},
       {"no match says so and beeps once", script({'/', "xyz"}), "F6", " Find: xyz  (no match)", {}, -1, 1},
       {"BS back to a match", script({'/', "xyz", 8, 8}), "F6", " Find: x", {}, -1, 1},
+      {"BS to no text keeps the cursor", script({'/', "del", 8, 8, 8}), "F3", " Find:"},  // "d": Load file
       {"no match keeps the cursor", script({'/', "sav", '/', "q"}), "ALT-F2", " Find: savq  (no match)", {}, -1, 1},
       {"ESC leaves the prompt, the cursor stays", script({'/', "del", kKeyEsc}), "ALT-Y", "       ALT-Y │ Delete block"},
       {"ESC does not leave the editor", script({'/', "del", kKeyEsc, kKeyDown}), "ALT-Z", "       ALT-Z │ *Not in use*"},
