@@ -90,28 +90,6 @@ bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
   return false;
 }
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
-// program's own locale stays "C".
-bool utf8Locale() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = current ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  } else {  // a locale that is not installed: trust its name
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* v = std::getenv(name);
-      if (v && *v) {
-        utf8 = strcasestr(v, "utf-8") || strcasestr(v, "utf8");
-        break;
-      }
-    }
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
 // ---------------------------------------------------------------------------
 // The backend
 // ---------------------------------------------------------------------------
@@ -388,7 +366,43 @@ class TerminalBackend : public pc::Backend {
   bool metaEscape_ = false;  // Meta as Esc turned on by the program
 };
 
+// True when a locale's name says that it uses UTF-8: its codeset, after the
+// dot and before any @modifier, is UTF-8 or utf8 in any case.
+bool namesUtf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return false;
+  std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+}
+
 }  // namespace
+
+// A name that says UTF-8 is taken at its word, and C and POSIX are ASCII,
+// without loading the locale's tables; any other name is asked of the C
+// library.
+bool utf8Locale() {
+  const char* name = "";  // the C locale where none is set
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(variable);
+    if (v && *v) {
+      name = v;
+      break;
+    }
+  }
+  if (namesUtf8(name)) return true;
+  if (!*name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return false;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  } else {  // a locale that is not installed: trust its name
+    utf8 = strcasestr(name, "utf-8") || strcasestr(name, "utf8");
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
 
 void usePcPalette(bool on) { pcPaletteWanted = on; }
 

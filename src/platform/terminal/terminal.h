@@ -23,6 +23,11 @@ void usePcPalette(bool on);
 // mouse. Call it before open().
 void useMouse(bool on);
 
+// True when the user's locale (the first of LC_ALL, LC_CTYPE and LANG that
+// is set) uses UTF-8; then the screen is sent as UTF-8. The program's own
+// locale stays "C".
+bool utf8Locale();
+
 // Whether the terminal's cursor is shown on the program's selection while
 // the program hides its own (off unless told: it stands there hidden).
 void useVisibleCursor(bool on);
