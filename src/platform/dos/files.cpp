@@ -504,8 +504,6 @@ int close(File* f) {
   return -1;
 }
 
-const std::string& path(const File* f) { return f->name; }
-
 std::string errorText(int err) {
   if (err == kNotRegularFile) return "Not a regular file";
   // The system's text in English, as every other text on the screen.
