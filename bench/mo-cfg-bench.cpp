@@ -505,6 +505,15 @@ int main(int argc, char** argv) {
     }
     if (havePeer) runPeer(s, f);
   }
+  // What each build spends beyond its floor: the program's own start.
+  for (int build = 0; build < 2; ++build) {
+    double cpu = median(f(kStartFigures[build][0], kStartFigures[build][1]).ours);
+    double floor = median(f(kStartFigures[build + 2][0], kStartFigures[build + 2][1]).ours);
+    if (std::isnan(cpu) || std::isnan(floor)) continue;
+    f(build ? "above_floor_static_ms" : "above_floor_ms",
+      build ? "  above the floor, C++ runtime linked in (ms)" : "CPU above the floor (ms)")
+        .ours.push_back(cpu - floor);
+  }
   print(s, f);
   return 0;
 }
