@@ -68,7 +68,7 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
 
 using Clock = std::chrono::steady_clock;
 
-// Whether open() sets the PC palette (usePcPalette).
+// Whether open() draws with the PC's colours (usePcPalette).
 bool pcPaletteWanted = false;
 // Whether open() asks for mouse reports (useMouse).
 bool mouseWanted = true;
@@ -90,13 +90,27 @@ bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
   return false;
 }
 
+// Where the palette strings go: the Linux console by its TERM, GNU screen by
+// the STY it sets in its windows and its TERM (a tmux inside screen, which
+// has both, takes OSC 4 itself).
+PaletteTerminal paletteTerminal() {
+  const char* term = std::getenv("TERM");
+  if (term && std::strncmp(term, "linux", 5) == 0) return PaletteTerminal::Linux;
+  const char* sty = std::getenv("STY");
+  if (sty && *sty && !std::getenv("TMUX") && term && std::strncmp(term, "screen", 6) == 0)
+    return PaletteTerminal::Screen;
+  return PaletteTerminal::Xterm;
+}
+
 // ---------------------------------------------------------------------------
 // The backend
 // ---------------------------------------------------------------------------
 
 class TerminalBackend : public pc::Backend {
  public:
-  TerminalBackend(Capabilities caps, KeyboardSetup keys, int in, int out)
+  // `palette`: what sets the terminal's colours at the start and puts them
+  // back at the end (empty when they stay).
+  TerminalBackend(Capabilities caps, KeyboardSetup keys, const PaletteStrings& palette, int in, int out)
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
@@ -107,12 +121,8 @@ class TerminalBackend : public pc::Backend {
       start_ += kMouseOn;
       stop_ = kMouseOff + stop_;
     }
-    if (pcPaletteWanted) {
-      const char* term = std::getenv("TERM");
-      PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
-      start_ += palette.set;
-      stop_ = palette.reset + stop_;
-    }
+    start_ += palette.set;
+    stop_ = palette.reset + stop_;
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_.push_back('\a');  // BEL
     tty::Counts c = tty::counts();
@@ -428,9 +438,21 @@ pc::Backend* open(std::string& error) {
   const char* noColor = std::getenv("NO_COLOR");
   bool mono = noColor && *noColor;
   static TerminalBackend* backend = nullptr;
-  if (!backend)
-    backend = new TerminalBackend(terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
-                                  STDIN_FILENO, STDOUT_FILENO);
+  if (!backend) {
+    Capabilities caps = terminfo::capabilities(utf8, mono);
+    // The PC's colours: drawn in 24-bit colour where the terminal shows it,
+    // else set in the terminal's palette for the run.
+    PaletteStrings palette;
+    if (pcPaletteWanted && caps.colors > 0) {
+      if (terminfo::directColour(std::getenv("COLORTERM"))) {
+        usePcColours(caps);
+      } else {
+        palette = pcPaletteStrings(paletteTerminal());
+      }
+    }
+    backend = new TerminalBackend(std::move(caps), terminfo::keyboard(utf8), palette, STDIN_FILENO,
+                                  STDOUT_FILENO);
+  }
   backend->start();
   return backend;
 }

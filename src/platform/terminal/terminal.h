@@ -13,9 +13,10 @@ namespace terminal {
 // cannot be used.
 pc::Backend* open(std::string& error);
 
-// Asks open() to set the terminal's 16 colours to the PC text palette while
-// the program runs (where the terminal takes OSC 4), put back at every way
-// out. Call it before open().
+// Asks open() for the PC's own 16 colours whatever the terminal's theme: in
+// 24-bit colour where the terminal shows it (COLORTERM, terminfo's RGB or
+// Tc), else by setting the terminal's 16 colours to the PC's while the
+// program runs (OSC 4), put back at every way out. Call it before open().
 void usePcPalette(bool on);
 
 // Whether open() asks the terminal for mouse reports (on unless told): off,
