@@ -2,18 +2,11 @@
 # ./run.sh        build mo-cfg and its help files, and start it in the current
 #                 directory
 # ./run.sh test   build everything (tests, benchmark) and run all tests
-# ./run.sh bench  build everything in build-bench (C++ runtime linked in) and
-#                 run the benchmark (mo-cfg beside dialog)
+# ./run.sh bench  build everything and run the benchmark (mo-cfg as built and
+#                 with the C++ runtime linked in, beside dialog)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${MO_CFG_BUILD_DIR:-$here/build}
-# The benchmark measures the program as it starts fastest: the C++ runtime
-# linked in (loading the shared one costs about 2 M instructions a start).
-bench_args=""
-if [ "${1:-}" = bench ] && [ -z "${MO_CFG_BUILD_DIR:-}" ]; then
-  build=$here/build-bench
-  bench_args="-DMO_CFG_STATIC_RUNTIME=ON"
-fi
 jobs=${MO_CFG_JOBS:-$(nproc)}
 
 need=()
@@ -36,7 +29,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 # MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
 # (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
-read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-} $bench_args"
+read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
 # The program alone (its help files come with it) unless tests or the
 # benchmark are to run.

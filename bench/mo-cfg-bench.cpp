@@ -10,8 +10,13 @@
 // line. Figures a run could not take (a screen that did not answer) show as
 // n/a.
 //
+// The CPU of a start is measured for mo-cfg as built (the shared C++ runtime
+// by default) and with the runtime linked in, each beside its floor: a C++
+// program that does nothing, linked the same way.
+//
 //   mo-cfg-bench [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]
-//                [--path DIRS]
+//                [--path DIRS] [--static PATH] [--floor PATH]
+//                [--floor-static PATH] [--start-only 1]
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,15 +194,29 @@ void memory(e2e::Terminal& t, Figures& f, bool peer) {
   if (clean >= 0 && dirty >= 0) add("private_kib", "private set (KiB)", clean + dirty);
 }
 
+// The start-up CPU figures: mo-cfg as built, with the C++ runtime linked in,
+// and the floor of each. dialog's figure is set beside each of them.
+const char* const kStartFigures[][2] = {
+    {"cpu_to_menu_and_out_ms", "CPU: start, menu, Esc, end (ms)"},
+    {"cpu_to_menu_and_out_static_ms", "  the same, C++ runtime linked in (ms)"},
+    {"floor_cpu_ms", "CPU: a C++ program that does nothing (ms)"},
+    {"floor_static_cpu_ms", "  the same, C++ runtime linked in (ms)"},
+};
+
 // CPU of a whole run, start to the menu on screen and out with Esc, with no
-// other key.
-void cpuToMenuAndOut(e2e::Terminal& t, const std::function<bool()>& ready, Figures& f, bool peer) {
+// other key; recorded under the start figure `figure` (dialog: all four).
+void cpuToMenuAndOut(e2e::Terminal& t, const std::function<bool()>& ready, Figures& f, int figure,
+                     bool peer) {
   if (!t.start() || !t.waitUntil(ready, 5000)) return;
   t.settle(40, 3000);
   t.press("Esc");
   if (!t.waitExit(5000)) return;
-  Metric& m = f("cpu_to_menu_and_out_ms", "CPU: start, menu, Esc, end (ms)");
-  (peer ? m.peer : m.ours).push_back(double(t.cpuTime().count()) / 1000);
+  double ms = double(t.cpuTime().count()) / 1000;
+  for (int i = 0; i < 4; ++i) {
+    if (!peer && i != figure) continue;
+    Metric& m = f(kStartFigures[i][0], kStartFigures[i][1]);
+    (peer ? m.peer : m.ours).push_back(ms);
+  }
 }
 
 // ---------------------------------------------------------------- mo-cfg
@@ -208,6 +227,10 @@ struct Settings {
   std::string moCfg;
   std::string peer = "/usr/bin/dialog";
   std::string path;  // PATH of both programs
+  std::string moCfgStatic;   // mo-cfg with the C++ runtime linked in
+  std::string floor;         // the floors: programs that do nothing, linked
+  std::string floorStatic;   // as mo-cfg and as mo-cfg-static are
+  bool startOnly = false;    // the start-up CPU figures alone
 };
 
 // The small environment of the end-to-end runs with the benchmark's PATH.
@@ -296,12 +319,31 @@ void runMenu(const Settings& s, Figures& f) {
   exitDelay(t, "Esc", f, false);
 }
 
-// Start to the menu and out, for the CPU it takes, a few times per run.
+// Start to the menu and out, for the CPU it takes, a few times per run, for
+// both builds; and the floors, started and ended.
 void runStartAndExit(const Settings& s, Figures& f) {
   for (int i = 0; i < 4; ++i) {
-    e2e::TempDir dir;
-    e2e::Terminal t(moCfgOptions(s, dir));
-    cpuToMenuAndOut(t, [&] { return menuShown(t); }, f, false);
+    for (int figure = 0; figure < 2; ++figure) {
+      e2e::TempDir dir;
+      e2e::Options o = moCfgOptions(s, dir);
+      if (figure == 1) {
+        if (s.moCfgStatic.empty()) continue;
+        o.program = s.moCfgStatic;
+      }
+      e2e::Terminal t(o);
+      cpuToMenuAndOut(t, [&] { return menuShown(t); }, f, figure, false);
+    }
+    for (int figure = 2; figure < 4; ++figure) {
+      const std::string& program = figure == 2 ? s.floor : s.floorStatic;
+      if (program.empty()) continue;
+      e2e::TempDir dir;
+      e2e::Options o = moCfgOptions(s, dir);
+      o.program = program;
+      e2e::Terminal t(o);
+      if (!t.start() || !t.waitExit(5000)) continue;
+      f(kStartFigures[figure][0], kStartFigures[figure][1])
+          .ours.push_back(double(t.cpuTime().count()) / 1000);
+    }
   }
 }
 
@@ -372,7 +414,7 @@ e2e::Options peerOptions(const Settings& s, const e2e::TempDir& dir) {
 // dialog with the same two choices: start, one cursor move, idle, memory,
 // Esc; then start and exit alone, for the CPU.
 void runPeer(const Settings& s, Figures& f) {
-  {
+  if (!s.startOnly) {
     e2e::TempDir dir;
     e2e::Terminal t(peerOptions(s, dir));
     if (!startTo(t, [&] { return onScreen(t, "Color Selection"); }, f, "start",
@@ -387,7 +429,7 @@ void runPeer(const Settings& s, Figures& f) {
   for (int i = 0; i < 4; ++i) {
     e2e::TempDir dir;
     e2e::Terminal t(peerOptions(s, dir));
-    cpuToMenuAndOut(t, [&] { return onScreen(t, "Color Selection"); }, f, true);
+    cpuToMenuAndOut(t, [&] { return onScreen(t, "Color Selection"); }, f, 0, true);
   }
 }
 
@@ -425,6 +467,11 @@ void print(const Settings& s, const Figures& f) {
 int main(int argc, char** argv) {
   Settings s;
   s.moCfg = e2e::programPath();
+#ifdef MO_CFG_STATIC_BIN
+  s.moCfgStatic = MO_CFG_STATIC_BIN;
+  s.floor = MO_CFG_FLOOR_BIN;
+  s.floorStatic = MO_CFG_FLOOR_STATIC_BIN;
+#endif
   if (const char* path = std::getenv("PATH")) s.path = path;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) s.runs = std::max(1, std::atoi(argv[i + 1]));
@@ -432,9 +479,14 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--mo-cfg")) s.moCfg = argv[i + 1];
     else if (!std::strcmp(argv[i], "--peer")) s.peer = argv[i + 1];
     else if (!std::strcmp(argv[i], "--path")) s.path = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--static")) s.moCfgStatic = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--floor")) s.floor = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--floor-static")) s.floorStatic = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--start-only")) s.startOnly = std::atoi(argv[i + 1]) != 0;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH] [--path DIRS]\n",
+                   "usage: %s [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH] [--path DIRS]\n"
+                   "       [--static PATH] [--floor PATH] [--floor-static PATH] [--start-only 1]\n",
                    argv[0]);
       return 2;
     }
@@ -445,10 +497,12 @@ int main(int argc, char** argv) {
   for (int run = 0; run < s.runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
     runStartAndExit(s, f);
-    runMenu(s, f);
-    runKittyEsc(s, f);
-    runKeyEditor(s, f);
-    runColors(s, f);
+    if (!s.startOnly) {
+      runMenu(s, f);
+      runKittyEsc(s, f);
+      runKeyEditor(s, f);
+      runColors(s, f);
+    }
     if (havePeer) runPeer(s, f);
   }
   print(s, f);

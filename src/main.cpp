@@ -12,6 +12,7 @@
 #include "app/listings.h"
 #include "app/start.h"
 #include "mo_cfg_version.h"
+#include "platform/dos/critical.h"
 #include "platform/dos/journal.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
@@ -201,6 +202,14 @@ std::string helpText() {
   return text;
 }
 
+// Attaches the print-only backend of the runs without a screen. With no
+// keyboard to answer "Abort, Retry, Fail?", a device error fails the call as
+// an ordinary error: a save puts the old file back and says why.
+void attachPrintOut() {
+  printout::attach();
+  dos::setCriticalVector([](int) { return 3; });
+}
+
 // Writes `text` on standard output. 0 or the errno of the failed write.
 int print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : errno;
@@ -217,7 +226,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> recovered;
   if (c.mode != CommandLine::Mode::Help && c.mode != CommandLine::Mode::Version)
     recovered = dos::recoverInterruptedSaves();
-  if (c.mode != CommandLine::Mode::Screens)
+  bool screens = c.mode == CommandLine::Mode::Screens && c.binds.empty() && c.colors.empty();
+  if (!screens)
     for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
   switch (c.mode) {
     case CommandLine::Mode::Help:
@@ -225,16 +235,16 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Version:
       return finishOutput(print(std::string("mo-cfg ") + kMoCfgVersion + "\n"));
     case CommandLine::Mode::ListKeys:
-      printout::attach();
+      attachPrintOut();
       return finishOutput(listKeyBindings(stdout));
     case CommandLine::Mode::ListColors:
-      printout::attach();
+      attachPrintOut();
       return finishOutput(listColorSettings(stdout));
     case CommandLine::Mode::Screens:
       break;
   }
   if (!c.binds.empty() || !c.colors.empty()) {
-    printout::attach();
+    attachPrintOut();
     std::string error;
     int status = changeSettings(c.binds, c.colors, stdout, error);
     if (status == 2) return usageError(error);
@@ -252,6 +262,7 @@ int main(int argc, char** argv) {
   terminal::useVisibleCursor(c.cursor);
   pc::Backend* backend = terminal::open(error);
   if (!backend) {
+    for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
     return 1;
   }

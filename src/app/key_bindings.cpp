@@ -35,19 +35,19 @@ void loadKeyBindings() {
     return;
   }
   dos::File* saved = ConfigFileSlots[0];
-  openConfigFile(path.c_str(), "r", 0);
+  openConfigFile(path.c_str(), "r");
   // Records after the 72nd are left unread, so that the end marker always
   // stays within FunctionKeyCodes.
   char line[80];
   for (int i = 0; i < kBindableFunctions && !dos::eof(ConfigFileSlots[0]); ++i) {
-    readConfigLine(line, 0);
+    readConfigLine(line);
     KeyCode code = parseConfigNumber(line);
-    readConfigLine(line, 0);  // the key's name: rewritten from the KeyTable on save
+    readConfigLine(line);  // the key's name: rewritten from the KeyTable on save
     FunctionKeyCodes[i] = code;
     if (code == 0) break;
   }
   FunctionKeyCodes[kBindableFunctions] = 0;
-  closeConfigFile(0);
+  closeConfigFile();
   ConfigFileSlots[0] = saved;
   for (int slot = 0; slot < 3; ++slot)
     HotKeyTable.codes[slot] = FunctionKeyCodes[kHotKeyFunctions[slot]];
@@ -58,12 +58,12 @@ int saveKeyBindings() {
   // The same search as the reader's, so that the file saved is the one read:
   // where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
   std::string path = saveTargetPath("MO.KEY");
-  openConfigFile(path.c_str(), "w", 0);
+  openConfigFile(path.c_str(), "w");
   for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) {
-    writeConfigInt(FunctionKeyCodes[i], 0);
-    writeConfigLine(keyNameOf(FunctionKeyCodes[i]), 0);
+    writeConfigInt(FunctionKeyCodes[i]);
+    writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
   }
-  int result = closeConfigFile(0);
+  int result = closeConfigFile();
   ConfigFileSlots[0] = saved;
   if (result != 0) {
     reportSaveFailure(path.c_str(), configWriteError);

@@ -13,23 +13,6 @@
 #include "common/error_box.h"
 #include "colors/settings_file.h"
 
-namespace {
-
-// The 32 lines of MO.CFG, named after the fields they hold.
-constexpr const char* SettingsLineNames[] = {
-    "swapOnRun",        "editorWord",       "editorLongs[0]",   "editorLongs[1]",
-    "editorLongs[2]",   "editorLongs[3]",   "editorLongs[4]",   "editorLongs[5]",
-    "statusBarFg",      "statusBarBg",      "statusBarHighlight", "activeBorderFg",
-    "activeBorderBg",   "inactiveBorderFg", "inactiveBorderBg", "normalTextFg",
-    "activeLineFg",     "blockFg",          "blockBg",          "endOfFileFg",
-    "popupBorderFg",    "popupBg",          "popupBoxFg",       "popupBoxBg",
-    "popupHighlightFg", "highlightBarFg",   "highlightBarBg",   "boxBorderFg",
-    "helpFg",           "helpBg",           "activeLineBg",     "finalWord",
-};
-static_assert(std::size(SettingsLineNames) == 32);
-
-}  // namespace
-
 int listKeyBindings(std::FILE* out) {
   loadKeyBindings();
   bool listed = true;  // still within the list, before its first 0
@@ -45,11 +28,10 @@ int listKeyBindings(std::FILE* out) {
 
 int listColorSettings(std::FILE* out) {
   // The values in force at start-up, as the colour screen begins with them.
-  ColorSettings.helpFg = 15;
-  ColorSettings.helpBg = 4;
+  useStartupHelpColors();
   loadColorSettings();
-  for (int line = 1; line <= 32; ++line)
-    if (std::fprintf(out, "%d\t%s\t%d\n", line, SettingsLineNames[line - 1], settingsLineValue(line)) < 0)
+  for (int line = 1; line <= kSettingsLines; ++line)
+    if (std::fprintf(out, "%d\t%s\t%d\n", line, settingsLineName(line), settingsLineValue(line)) < 0)
       return errno;
   return 0;
 }
@@ -154,8 +136,8 @@ const ColorItem* colorItemOfLine(int line) {
 // The MO.CFG line of the colour `word` names (1..32), or 0 with `error` set.
 int colorNamed(const std::string& word, std::string& error) {
   std::vector<std::string> near, colours;
-  for (int line = 1; line <= 32; ++line) {
-    const char* name = SettingsLineNames[line - 1];
+  for (int line = 1; line <= kSettingsLines; ++line) {
+    const char* name = settingsLineName(line);
     if (lowered(name) == lowered(word)) {
       if (colorItemOfLine(line)) return line;
       error = std::string("'") + name + "' is no colour of the colour screen";
@@ -198,7 +180,7 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
     if (line == 0) return 2;
     const std::string& v = c.value;
     if (!allDigits(v.substr(v.size() > 1 && v[0] == '-' ? 1 : 0))) {
-      error = "'" + v + "' is no number, for " + SettingsLineNames[line - 1];
+      error = "'" + v + "' is no number, for " + settingsLineName(line);
       return 2;
     }
     values.push_back({line, std::stoi(v)});
@@ -235,19 +217,18 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
   }
 
   // The colours: each within what the colour screen steps it through.
-  ColorSettings.helpFg = 15;  // the values in force at start-up
-  ColorSettings.helpBg = 4;
+  useStartupHelpColors();  // the values in force at start-up
   loadColorSettings();
   std::vector<int16_t> oldValues;
   for (const SetColor& c : values) {
     const ColorItem* item = colorItemOfLine(c.line);
     if (c.value < 0 || c.value > item->maximum) {
-      error = std::string(SettingsLineNames[c.line - 1]) + " takes 0 to " + std::to_string(item->maximum) +
+      error = std::string(settingsLineName(c.line)) + " takes 0 to " + std::to_string(item->maximum) +
               ", not " + std::to_string(c.value);
       return 1;
     }
   }
-  for (int line = 1; line <= 32; ++line) oldValues.push_back(settingsLineValue(line));
+  for (int line = 1; line <= kSettingsLines; ++line) oldValues.push_back(settingsLineValue(line));
   for (const SetColor& c : values) ColorSettings.*(colorItemOfLine(c.line)->field) = static_cast<int16_t>(c.value);
 
   std::string failure;
@@ -274,7 +255,7 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
   for (const SetColor& c : values) {
     if (std::find(shownLines.begin(), shownLines.end(), c.line) != shownLines.end()) continue;
     shownLines.push_back(c.line);
-    std::fprintf(out, "%s: %d -> %d\n", SettingsLineNames[c.line - 1], oldValues[c.line - 1],
+    std::fprintf(out, "%s: %d -> %d\n", settingsLineName(c.line), oldValues[c.line - 1],
                  settingsLineValue(c.line));
   }
   return 0;

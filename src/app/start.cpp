@@ -32,8 +32,7 @@ void runMoCfg() {
   HotKeyTable.handlers[1] = onSystemInfoHotKey;
   HotKeyTable.codes[2] = kKeyF1;
   HotKeyTable.handlers[2] = onHelpHotKey;
-  ColorSettings.helpFg = 15;
-  ColorSettings.helpBg = 4;
+  useStartupHelpColors();
   CurrentHelpTopic = "index";
   hide_cursor();
   showBanner();

@@ -38,6 +38,11 @@ const ColorSchemeRow ColorSchemes[kSchemeFields] = {
     {&R::helpBg,             {7, 4, 4, 4}},
 };
 
+void useStartupHelpColors() {
+  ColorSettings.helpFg = kStartupHelpFg;
+  ColorSettings.helpBg = kStartupHelpBg;
+}
+
 void applyColorScheme(int k) {
   if (k < 1 || k > kColorSchemes) return;
   for (const ColorSchemeRow& row : ColorSchemes) {

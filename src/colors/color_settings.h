@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+// The help colours in force from start-up until MO.CFG says otherwise:
+// bright white on red.
+inline constexpr int16_t kStartupHelpFg = 15;
+inline constexpr int16_t kStartupHelpBg = 4;
+
 // One record, fields in the order of the lines of MO.CFG (line 1 first).
 struct ColorSettingsRecord {
   int16_t swapOnRun = 0;           // 1: nonzero swaps this program out while a child runs
@@ -37,8 +42,8 @@ struct ColorSettingsRecord {
   int16_t highlightBarFg = 0;      // 26: the selected menu title and entry
   int16_t highlightBarBg = 0;      // 27: their background
   int16_t boxBorderFg = 0;         // 28: frame of pull-down menus
-  int16_t helpFg = 15;             // 29: help window text (also this program's help)
-  int16_t helpBg = 4;              // 30: help window background, likewise
+  int16_t helpFg = kStartupHelpFg;  // 29: help window text (also this program's help)
+  int16_t helpBg = kStartupHelpBg;  // 30: help window background, likewise
   int16_t activeLineBg = 0;        // 31: background of the current line
   int16_t finalWord = 0;           // 32: not interpreted; written back as read
 };
@@ -68,6 +73,10 @@ struct ColorSchemeRow {
 // The four schemes that D cycles through, one row per colour field in the
 // order of the colour selection screen.
 extern const ColorSchemeRow ColorSchemes[kSchemeFields];
+
+// Gives ColorSettings the start-up help colours, as start-up does before
+// anything is read.
+void useStartupHelpColors();
 
 // Copies the values of scheme k (1..4) into ColorSettings; other fields and
 // any k outside 1..4 leave the record alone.

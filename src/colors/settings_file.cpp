@@ -10,33 +10,49 @@ namespace {
 
 using R = ColorSettingsRecord;
 
-constexpr int kSettingsLines = 32;
-constexpr int kFileSlot = 0;
 
-// Where one line of the file lives in the record.
+// Where one line of the file lives in the record, and its name.
 struct SettingsLine {
-  ColorField word;  // a 16-bit field, or null for a cell of editorLongs
-  int longCell;     // the editorLongs cell when word is null
+  const char* name;  // the field's name, "editorLongs[n]" for a cell of editorLongs
+  ColorField word;   // a 16-bit field, or null for a cell of editorLongs
+  int longCell;      // the editorLongs cell when word is null
 };
 
-// The lines of MO.CFG in file order.
+// The lines of MO.CFG in file order: the one account of the file's layout,
+// which reading, writing and the listings walk.
 constexpr SettingsLine SettingsFileLines[kSettingsLines] = {
-    {&R::swapOnRun, 0},        {&R::editorWord, 0},
-    {nullptr, 0},              {nullptr, 1},
-    {nullptr, 2},              {nullptr, 3},
-    {nullptr, 4},              {nullptr, 5},
-    {&R::statusBarFg, 0},      {&R::statusBarBg, 0},
-    {&R::statusBarHighlight, 0}, {&R::activeBorderFg, 0},
-    {&R::activeBorderBg, 0},   {&R::inactiveBorderFg, 0},
-    {&R::inactiveBorderBg, 0}, {&R::normalTextFg, 0},
-    {&R::activeLineFg, 0},     {&R::blockFg, 0},
-    {&R::blockBg, 0},          {&R::endOfFileFg, 0},
-    {&R::popupBorderFg, 0},    {&R::popupBg, 0},
-    {&R::popupBoxFg, 0},       {&R::popupBoxBg, 0},
-    {&R::popupHighlightFg, 0}, {&R::highlightBarFg, 0},
-    {&R::highlightBarBg, 0},   {&R::boxBorderFg, 0},
-    {&R::helpFg, 0},           {&R::helpBg, 0},
-    {&R::activeLineBg, 0},     {&R::finalWord, 0},
+    {"swapOnRun", &R::swapOnRun, 0},
+    {"editorWord", &R::editorWord, 0},
+    {"editorLongs[0]", nullptr, 0},
+    {"editorLongs[1]", nullptr, 1},
+    {"editorLongs[2]", nullptr, 2},
+    {"editorLongs[3]", nullptr, 3},
+    {"editorLongs[4]", nullptr, 4},
+    {"editorLongs[5]", nullptr, 5},
+    {"statusBarFg", &R::statusBarFg, 0},
+    {"statusBarBg", &R::statusBarBg, 0},
+    {"statusBarHighlight", &R::statusBarHighlight, 0},
+    {"activeBorderFg", &R::activeBorderFg, 0},
+    {"activeBorderBg", &R::activeBorderBg, 0},
+    {"inactiveBorderFg", &R::inactiveBorderFg, 0},
+    {"inactiveBorderBg", &R::inactiveBorderBg, 0},
+    {"normalTextFg", &R::normalTextFg, 0},
+    {"activeLineFg", &R::activeLineFg, 0},
+    {"blockFg", &R::blockFg, 0},
+    {"blockBg", &R::blockBg, 0},
+    {"endOfFileFg", &R::endOfFileFg, 0},
+    {"popupBorderFg", &R::popupBorderFg, 0},
+    {"popupBg", &R::popupBg, 0},
+    {"popupBoxFg", &R::popupBoxFg, 0},
+    {"popupBoxBg", &R::popupBoxBg, 0},
+    {"popupHighlightFg", &R::popupHighlightFg, 0},
+    {"highlightBarFg", &R::highlightBarFg, 0},
+    {"highlightBarBg", &R::highlightBarBg, 0},
+    {"boxBorderFg", &R::boxBorderFg, 0},
+    {"helpFg", &R::helpFg, 0},
+    {"helpBg", &R::helpBg, 0},
+    {"activeLineBg", &R::activeLineBg, 0},
+    {"finalWord", &R::finalWord, 0},
 };
 
 // Stores a 16-bit value read from the file; a long cell gets it sign-extended.
@@ -59,13 +75,13 @@ int16_t lineValue(const SettingsLine& line) {
 void loadColorSettings() {
   ColorSettingsPath = findOnSearchPath("mo.cfg");
   if (ColorSettingsPath.empty()) return;
-  openConfigFile(ColorSettingsPath.c_str(), "r", kFileSlot);
+  openConfigFile(ColorSettingsPath.c_str(), "r");
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
-    readConfigLine(text, kFileSlot);  // empty once the file is exhausted
+    readConfigLine(text);  // empty once the file is exhausted
     storeLine(line, parseConfigNumber(text));
   }
-  closeConfigFile(kFileSlot);
+  closeConfigFile();
 }
 
 int saveColorSettings() {
@@ -73,17 +89,22 @@ int saveColorSettings() {
     // Names match without regard to case, so this search finds "mo.cfg" too.
     ColorSettingsPath = saveTargetPath("MO.CFG");
   }
-  openConfigFile(ColorSettingsPath.c_str(), "w", kFileSlot);
-  for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line), kFileSlot);
+  openConfigFile(ColorSettingsPath.c_str(), "w");
+  for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line));
   // The close puts the new file in place only when it could be opened and
   // every line was written; otherwise the old file stays and the user is
   // told, with no beep.
-  if (closeConfigFile(kFileSlot) != 0) {
+  if (closeConfigFile() != 0) {
     reportSaveFailure(ColorSettingsPath.c_str(), configWriteError);
     return -1;
   }
   pc::beep();
   return 0;
+}
+
+const char* settingsLineName(int line) {
+  if (line < 1 || line > kSettingsLines) return nullptr;
+  return SettingsFileLines[line - 1].name;
 }
 
 ColorField settingsLineField(int line) {

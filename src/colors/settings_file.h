@@ -24,6 +24,14 @@ void loadColorSettings();
 // when the save failed.
 int saveColorSettings();
 
+// Lines of MO.CFG.
+inline constexpr int kSettingsLines = 32;
+
+// The name of the field that line `line` (1..32) of MO.CFG holds, as the
+// record names it ("editorLongs[0]" for a cell of editorLongs); nullptr for
+// any other line number.
+const char* settingsLineName(int line);
+
 // The 16-bit field that line `line` (1..32) of MO.CFG holds; nullptr for
 // the editorLongs cells and any other line number.
 ColorField settingsLineField(int line);

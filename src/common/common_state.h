@@ -10,8 +10,8 @@
 #include "common/error_box.h"
 
 struct CommonState {
-  dos::File* ConfigFileSlots[kConfigFileSlots]{};  // open streams by slot: none
-  bool writingSlots[kConfigFileSlots]{};  // the slot's stream was opened for writing
+  dos::File* ConfigFileSlots[kConfigFileSlots]{};  // the open stream: none
+  bool configFileWriting = false;         // it was opened for writing
   int configWriteFailed = 0;              // a write of the current save failed
   int configWriteError = 0;               // errno of that failure
   const char* CurrentHelpTopic = "index";  // the help topic that F1 shows

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool (&writingSlots)[kConfigFileSlots] = commonState.writingSlots;
+bool& slotWriting = commonState.configFileWriting;
 
 }  // namespace
 
@@ -43,11 +43,11 @@ constexpr long kLongestLine = 65536;
 
 }  // namespace
 
-dos::File* openConfigFile(const char* name, const char* mode, int slot) {
+dos::File* openConfigFile(const char* name, const char* mode) {
   dos::File* f = dos::open(name, mode);
-  ConfigFileSlots[slot] = f;
-  writingSlots[slot] = mode[0] == 'w';
-  if (writingSlots[slot]) {
+  ConfigFileSlots[0] = f;
+  slotWriting = mode[0] == 'w';
+  if (slotWriting) {
     // A save that cannot open its file fails like one that cannot write it.
     configWriteFailed = f ? 0 : 1;
     configWriteError = f ? 0 : errno;
@@ -57,19 +57,19 @@ dos::File* openConfigFile(const char* name, const char* mode, int slot) {
   return f;
 }
 
-dos::File* openConfigFileIfRegular(const char* name, int slot) {
+dos::File* openConfigFileIfRegular(const char* name) {
   dos::File* f = dos::open(name, "r");
-  ConfigFileSlots[slot] = f;
-  writingSlots[slot] = false;
+  ConfigFileSlots[0] = f;
+  slotWriting = false;
   if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
   return f;
 }
 
-void readConfigLine(char* dest, int slot) {
+void readConfigLine(char* dest) {
   char work[81];
   int at = 0;
   for (long read = 0;; ++read) {
-    dos::File* f = ConfigFileSlots[slot];
+    dos::File* f = ConfigFileSlots[0];
     if (f && read == kLongestLine) dos::stopReading(f);
     int c = f ? dos::getc(f) : dos::kEof;
     work[at] = static_cast<char>(c);
@@ -81,9 +81,9 @@ void readConfigLine(char* dest, int slot) {
   std::strcpy(dest, work);
 }
 
-int writeConfigLine(const char* text, int slot) {
+int writeConfigLine(const char* text) {
   if (configWriteFailed) return 1;
-  dos::File* f = ConfigFileSlots[slot];
+  dos::File* f = ConfigFileSlots[0];
   if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0) {
     configWriteFailed = 1;
     configWriteError = f ? errno : EBADF;
@@ -91,17 +91,17 @@ int writeConfigLine(const char* text, int slot) {
   return configWriteFailed;
 }
 
-int writeConfigInt(int16_t value, int slot) {
+int writeConfigInt(int16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%d", value);
-  return writeConfigLine(text, slot);
+  return writeConfigLine(text);
 }
 
-int closeConfigFile(int slot) {
-  dos::File* f = ConfigFileSlots[slot];
-  bool writing = writingSlots[slot];
-  ConfigFileSlots[slot] = nullptr;
-  writingSlots[slot] = false;
+int closeConfigFile() {
+  dos::File* f = ConfigFileSlots[0];
+  bool writing = slotWriting;
+  ConfigFileSlots[0] = nullptr;
+  slotWriting = false;
   if (!f) return writing ? -1 : 0;  // a save whose file did not open
   if (!writing) return dos::close(f);
   if (dos::close(f) != 0) {

@@ -1,4 +1,4 @@
-// Configuration text files: numbered file slots, the open that ends the
+// Configuration text files: the file slot, the open that ends the
 // program when a file cannot be opened, line reading and writing in DOS text
 // format, and the search of the current directory and the PATH.
 #pragma once
@@ -11,12 +11,13 @@ namespace dos {
 struct File;
 }
 
-// Every caller uses slot 0; the help files and the key-binding file save the
-// stream it holds and put it back after their own use.
+// The table of open streams has the one slot 0, the program's current file,
+// which every routine below works on; the help files and the key-binding
+// file save the stream it holds and put it back after their own use.
 inline constexpr int kConfigFileSlots = 1;
 
-// Open streams by slot number. The shared services' state record holds it
-// and the two below (common_state.h).
+// The open stream in slot 0. The shared services' state record holds it and
+// the two below (common_state.h).
 extern dos::File* (&ConfigFileSlots)[kConfigFileSlots];
 
 // 1 once a write of the current save failed; cleared when a file is opened
@@ -25,34 +26,34 @@ extern int& configWriteFailed;
 // errno of the write failure behind configWriteFailed.
 extern int& configWriteError;
 
-// Opens `name` ("r" read, "w" write) into `slot` and returns the stream.
+// Opens `name` ("r" read, "w" write) into slot 0 and returns the stream.
 // When a file cannot be opened for reading, writes "cannot open file: " and
 // the upper-cased name at the cursor and ends the program with exit status 1.
 // When it cannot be opened for writing, returns null with configWriteFailed
 // and configWriteError set: the save fails as one whose writes fail, and the
 // program goes on.
-dos::File* openConfigFile(const char* name, const char* mode, int slot);
+dos::File* openConfigFile(const char* name, const char* mode);
 
 // Opens `name` for reading as openConfigFile does, except that a name that
 // holds no regular file (a FIFO, a device, a socket, a directory, a looping
 // link) gives null and the program goes on.
-dos::File* openConfigFileIfRegular(const char* name, int slot);
+dos::File* openConfigFileIfRegular(const char* name);
 
 // Reads the next line without its line ending into dest (room for 80 bytes).
 // Lines longer than 79 characters are cut to 79; the rest is consumed, up to
 // 64 KiB: a line longer than that ends the file.
-void readConfigLine(char* dest, int slot);
+void readConfigLine(char* dest);
 
 // Writes text and a line break; 1 when configWriteFailed is or becomes set.
-int writeConfigLine(const char* text, int slot);
+int writeConfigLine(const char* text);
 // Writes value in decimal as one line; as writeConfigLine.
-int writeConfigInt(int16_t value, int slot);
+int writeConfigInt(int16_t value);
 
-// Closes the stream in `slot`. For a file being written this puts it in
+// Closes the stream in slot 0. For a file being written this puts it in
 // place: 0, or -1 when anything failed (the open included), with
 // configWriteError telling why; the file on disk is then as it was before the
 // save. A file that was read closes with 0.
-int closeConfigFile(int slot);
+int closeConfigFile();
 
 // The full path of the first file named `name` (without regard to case) in
 // the current directory, then in each PATH directory; empty when there is

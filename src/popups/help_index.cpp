@@ -94,7 +94,7 @@ bool readHelpLine(char* dest) {
     dest[0] = 0;
     return false;
   }
-  readConfigLine(dest, 0);
+  readConfigLine(dest);
   return dest[0] != 0 || !dos::eof(f);
 }
 
@@ -106,17 +106,17 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
   if (HelpIndex) return 0;
 
   dos::File* saved = ConfigFileSlots[0];
-  openConfigFile(HelpIndexPath.c_str(), "r", 0);
+  openConfigFile(HelpIndexPath.c_str(), "r");
   char line[80];
-  readConfigLine(line, 0);
+  readConfigLine(line);
   int16_t count = parseConfigNumber(line);
-  readConfigLine(line, 0);  // not interpreted
-  readConfigLine(line, 0);
+  readConfigLine(line);  // not interpreted
+  readConfigLine(line);
   if (parseConfigNumber(line) == 0 && foldText)
     for (char* p = foldText; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
 
   auto finish = [&](int16_t result) {
-    closeConfigFile(0);
+    closeConfigFile();
     ConfigFileSlots[0] = saved;
     return result;
   };

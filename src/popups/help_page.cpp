@@ -119,9 +119,9 @@ int waitForEscape() {
 int showHelpPage(int entry, int rowOffset) {
   double offset = HelpIndex[entry].pageOffset;
   // A help text file turned into a FIFO or a device is no page at all.
-  if (!openConfigFileIfRegular(HelpTextPath.c_str(), 0)) return kHelpPageDamaged;
+  if (!openConfigFileIfRegular(HelpTextPath.c_str())) return kHelpPageDamaged;
   auto damaged = [](bool windowOpen) {
-    closeConfigFile(0);
+    closeConfigFile();
     releaseHelpItems();
     if (windowOpen) close_window();
     return kHelpPageDamaged;
@@ -156,7 +156,7 @@ int showHelpPage(int entry, int rowOffset) {
     int height = screen.win_bottom - screen.win_top + 1;
     if (!allocateHelpItems(count) || !readItems(count, width, height)) return damaged(true);
   }
-  closeConfigFile(0);
+  closeConfigFile();
 
   int result = 0;
   if (count <= 0) {

@@ -21,19 +21,19 @@ constexpr int kNoKeywordFile = -100000;
 // kNoKeywordFile when the file cannot be read.
 int keywordTopic(const char* name) {
   std::string path = helpKeywordPath();
-  if (!openConfigFileIfRegular(path.c_str(), 0)) return kNoKeywordFile;
+  if (!openConfigFileIfRegular(path.c_str())) return kNoKeywordFile;
   int topic = 1;
   char line[80];
   while (!dos::eof(ConfigFileSlots[0])) {
-    readConfigLine(line, 0);
+    readConfigLine(line);
     bool match = std::strcmp(line, name) == 0;
-    readConfigLine(line, 0);
+    readConfigLine(line);
     if (match) {
       topic = parseConfigNumber(line);
       break;
     }
   }
-  closeConfigFile(0);
+  closeConfigFile();
   return topic;
 }
 

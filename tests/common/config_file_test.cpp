@@ -19,14 +19,14 @@ class ConfigFileTest : public ScratchDirTest {
   // stream reports the end of the file, as the readers do.
   std::vector<std::string> readAllLines(const std::string& bytes) {
     writeFile("f.txt", bytes);
-    openConfigFile("f.txt", "r", 0);
+    openConfigFile("f.txt", "r");
     std::vector<std::string> lines;
     char line[80];
     while (!dos::eof(ConfigFileSlots[0]) && lines.size() < 50) {
-      readConfigLine(line, 0);
+      readConfigLine(line);
       lines.push_back(line);
     }
-    closeConfigFile(0);
+    closeConfigFile();
     return lines;
   }
 };
@@ -71,34 +71,34 @@ TEST(ConfigNumber, ParsesAsTheReadersDo) {
 }
 
 TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
-  openConfigFile("out.txt", "w", 0);
-  EXPECT_EQ(writeConfigInt(1210, 0), 0);
-  EXPECT_EQ(writeConfigInt(-1, 0), 0);
-  EXPECT_EQ(writeConfigLine("CTRL-\\", 0), 0);
-  EXPECT_EQ(closeConfigFile(0), 0);
+  openConfigFile("out.txt", "w");
+  EXPECT_EQ(writeConfigInt(1210), 0);
+  EXPECT_EQ(writeConfigInt(-1), 0);
+  EXPECT_EQ(writeConfigLine("CTRL-\\"), 0);
+  EXPECT_EQ(closeConfigFile(), 0);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
 
   // A failed write (the lines go to the file at the close): the close fails
   // and says why, and the file is as before.
-  openConfigFile("out.txt", "w", 0);
+  openConfigFile("out.txt", "w");
   dos::injectFault(dos::Op::Write, ENOSPC);
-  writeConfigLine("lost", 0);
-  writeConfigLine("lost too", 0);
-  EXPECT_EQ(closeConfigFile(0), -1);
+  writeConfigLine("lost");
+  writeConfigLine("lost too");
+  EXPECT_EQ(closeConfigFile(), -1);
   EXPECT_EQ(configWriteFailed, 1);
   EXPECT_EQ(configWriteError, ENOSPC);
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
   EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
 
   // Reading a file afterwards is not marked by the failed save.
-  openConfigFile("out.txt", "r", 0);
-  EXPECT_EQ(closeConfigFile(0), 0);
+  openConfigFile("out.txt", "r");
+  EXPECT_EQ(closeConfigFile(), 0);
 
   // The next save starts afresh.
-  openConfigFile("out.txt", "w", 0);
+  openConfigFile("out.txt", "w");
   EXPECT_EQ(configWriteFailed, 0);
-  EXPECT_EQ(writeConfigInt(7, 0), 0);
-  EXPECT_EQ(closeConfigFile(0), 0);
+  EXPECT_EQ(writeConfigInt(7), 0);
+  EXPECT_EQ(closeConfigFile(), 0);
   EXPECT_EQ(readFile("out.txt"), "7\r\n");
 }
 

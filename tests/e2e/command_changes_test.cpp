@@ -171,4 +171,28 @@ TEST_F(CommandChanges, RoundTripFromListKeys) {
   }
 }
 
+// A device error during a save from the command line, where no key can
+// answer "Abort, Retry, Fail?": the save fails as an ordinary error, says
+// why, and the file is the old text whole, its second link still shared.
+TEST_F(CommandChanges, ADeviceErrorPutsTheOldFileBack) {
+  for (const char* call : {"pwrite", "ftruncate", "fsync"}) {
+    SCOPED_TRACE(call);
+    e2e::TempDir work;
+    ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}, work.path()).status, 0);
+    const std::string old = e2e::readFile(work.file("MO.KEY"));
+    ASSERT_EQ(link(work.file("MO.KEY").c_str(), work.file("second").c_str()), 0);  // saved in place
+    e2e::Options o = options();
+    o.cwd = work.path();
+    o.args = {"--bind", "Delete Line", "ALT-F5"};
+    o.env.push_back("LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB);
+    o.env.push_back("FAIL_CALLS_PATH=" + work.file("MO.KEY"));
+    o.env.push_back(std::string("FAIL_CALLS_FAIL=") + call + ":1:EIO");
+    e2e::PlainResult r = e2e::runPlain(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save " + work.file("MO.KEY") + ": Input/output error\n");
+    EXPECT_EQ(e2e::readFile(work.file("MO.KEY")), old);
+    EXPECT_EQ(e2e::readFile(work.file("second")), old);
+  }
+}
+
 }  // namespace

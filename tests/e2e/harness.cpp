@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -294,6 +295,15 @@ struct TerminalCallbacks {
     }
     return 0;
   }
+  // Operating system commands the emulator does not know: the palette's.
+  static int osc(const char* command, std::size_t length, void* user) {
+    auto* t = static_cast<Terminal*>(user);
+    std::string_view c(command, length);
+    // 4 ; index ; colour, the pair maybe repeated
+    if (c.rfind("4;", 0) == 0) t->paletteSets_ += int(std::count(c.begin(), c.end(), ';') / 2);
+    if (c.rfind("104", 0) == 0) ++t->paletteResets_;
+    return 1;
+  }
   // Answers the emulator gives (device attributes, cursor reports) and the
   // keys it encodes go to the program.
   static void output(const char* bytes, std::size_t length, void* user) {
@@ -331,6 +341,7 @@ const VTermScreenCallbacks kScreenCallbacks = {
 VTermParserCallbacks unknownSequences() {
   VTermParserCallbacks callbacks{};
   callbacks.csi = TerminalCallbacks::csi;
+  callbacks.osc = TerminalCallbacks::osc;
   return callbacks;
 }
 const VTermParserCallbacks kUnknownSequences = unknownSequences();
@@ -775,6 +786,12 @@ Cell Terminal::cell(int row, int col) const {
   c.bold = raw.attrs.bold;
   c.blink = raw.attrs.blink;
   c.reverse = raw.attrs.reverse;
+  auto rgb = [](const VTermColor& colour) {
+    bool sent = VTERM_COLOR_IS_RGB(&colour) && !VTERM_COLOR_IS_DEFAULT_FG(&colour) && !VTERM_COLOR_IS_DEFAULT_BG(&colour);
+    return sent ? long(colour.rgb.red) << 16 | colour.rgb.green << 8 | colour.rgb.blue : -1;
+  };
+  c.fgRgb = rgb(raw.fg);
+  c.bgRgb = rgb(raw.bg);
   c.fg = pcColour(screen_, raw.fg, 7, &c.fgDefault);
   c.bg = pcColour(screen_, raw.bg, 0, &c.bgDefault);
   if (c.bold && c.fg < 8) c.fg |= 8;

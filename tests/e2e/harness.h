@@ -73,6 +73,10 @@ struct Cell {
   bool reverse = false;
   bool fgDefault = false;  // the terminal's default foreground (read as 7)
   bool bgDefault = false;  // the terminal's default background (read as 0)
+  // The colours as sent in 24-bit form (CSI 38;2;r;g;b m, 48;2...): each
+  // 0xRRGGBB, -1 when sent another way.
+  long fgRgb = -1;
+  long bgRgb = -1;
   // Text and colours are what a viewer sees; compares as such.
   bool operator==(const Cell& o) const {
     return text == o.text && fg == o.fg && bg == o.bg && blink == o.blink &&
@@ -221,6 +225,10 @@ class Terminal {
   // xterm's modifyOtherKeys level as the program last set it (CSI > 4 ; n m;
   // 0 before it set any).
   int modifyOtherKeys() const { return modifyOtherKeys_; }
+  // The terminal's palette as the program changed it: colours set (OSC 4 ;
+  // index ; colour, one per index) and put back (OSC 104, each).
+  int paletteSets() const { return paletteSets_; }
+  int paletteResets() const { return paletteResets_; }
 
   // Writes to the terminal as another program on it would (a shell while
   // the program is stopped).
@@ -274,6 +282,8 @@ class Terminal {
   bool mouseEverOn_ = false;
   int bells_ = 0;
   int modifyOtherKeys_ = 0;
+  int paletteSets_ = 0;
+  int paletteResets_ = 0;
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
   std::chrono::steady_clock::time_point lastInput_{};

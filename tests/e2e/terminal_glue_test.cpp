@@ -1,8 +1,10 @@
 // The glue between the program and the terminal, in a real terminal: the
-// lone Esc, stop and continue, NO_COLOR, xterm's modifyOtherKeys.
+// lone Esc, stop and continue, NO_COLOR, the PC's colours, xterm's
+// modifyOtherKeys.
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "e2e/fixture.h"
@@ -97,6 +99,62 @@ TEST_F(TerminalGlue, NoColorMeansMonochrome) {
       EXPECT_EQ(cursor.bg, 1);
     }
     ASSERT_TRUE(leaveWith("Esc"));
+  }
+}
+
+// --pc-palette: where the terminal shows 24-bit colour the PC's exact colours
+// in 24-bit form, the terminal's palette untouched; elsewhere the palette
+// set to the PC's for the run and put back at the end. Either way the key
+// grid's used key is grey and its free key white.
+TEST_F(TerminalGlue, PcPaletteInTwentyFourBitColourOrInThePalette) {
+  struct Case {
+    const char* what;
+    const char* term;
+    std::vector<std::string> env;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"COLORTERM=truecolor", "xterm-256color", {"COLORTERM=truecolor"}, true},
+      {"COLORTERM=24bit", "xterm", {"COLORTERM=24bit"}, true},
+      {"the description says RGB", "xterm-direct", {}, true},
+      {"no 24-bit colour", "xterm-256color", {"COLORTERM=256color"}, false},
+  };
+  std::FILE* f = std::fopen(dir().file("MO.KEY").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("1245\r\nCTRL-F1\r\n", f);  // the first function on CTRL-F1, the rest on no key
+  std::fclose(f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::Options o = options(c.env);
+    o.term = c.term;
+    o.args = {"--pc-palette"};
+    ASSERT_TRUE(openEditor(o));
+    e2e::Terminal& t = term();
+    // The cells' names: CTRL-F1 in use, F2 free.
+    auto at = [&](const std::string& name) {
+      for (int row = 4; row <= 23; ++row)
+        if (std::size_t col = t.rowText(row).find("  " + name + " "); col != std::string::npos)
+          return e2e::Cell(t.cell(row, int(col) + 3));
+      ADD_FAILURE() << name << " not in the grid:\n" << t.dump();
+      return e2e::Cell();
+    };
+    e2e::Cell used = at("CTRL-F1"), free = at("F2");
+    EXPECT_EQ(used.fg, 7);
+    EXPECT_EQ(free.fg, 15);
+    EXPECT_EQ(free.bg, 0);
+    if (c.direct) {
+      EXPECT_EQ(used.fgRgb, 0xAAAAAA);
+      EXPECT_EQ(free.fgRgb, 0xFFFFFF);
+      EXPECT_EQ(free.bgRgb, 0x000000);
+      EXPECT_EQ(t.cell(1, 1).bgRgb, 0x0000AA) << "the title bar";
+      EXPECT_EQ(t.paletteSets(), 0);
+    } else {
+      EXPECT_EQ(used.fgRgb, -1);
+      EXPECT_EQ(free.fgRgb, -1);
+      EXPECT_EQ(t.paletteSets(), 16);
+    }
+    ASSERT_TRUE(leaveWith("Esc"));
+    EXPECT_EQ(t.paletteResets() > 0, !c.direct);
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs inside the terminal emulator under test, in the work directory that
 # keys.sh made: mo-cfg once for each run the driver names in the file
-# "next", recorded by script(1) as log.N; before and after each, the
+# "next" (its number, the key code for MO.KEY and options for mo-cfg),
+# recorded by script(1) as log.N; before and after each, the
 # terminal's modes as its answers to queries tell them (modes.pre.N,
 # modes.N) and the line modes (stty.pre.N, stty.N).
 #
@@ -38,7 +39,7 @@ echo ready >state
 
 while :; do
   until [ -e next ]; do sleep 0.01; done
-  read -r n code <next
+  read -r n code options <next
   rm -f next
   [ "$n" = end ] && break
   # MO.KEY: "Display system info." (function 57) on the key under test, the
@@ -54,7 +55,7 @@ while :; do
   [ "$code" = default ] && rm -f MO.KEY
   stty -g >"stty.pre.$n"
   ask "modes.pre.$n"
-  COMSPEC="$work/child.sh" script -qfec "echo \$\$ >pid.$n; exec '$bin'" "log.$n"
+  COMSPEC="$work/child.sh" script -qfec "echo \$\$ >pid.$n; exec '$bin' $options" "log.$n"
   echo $? >status.tmp
   stty -g >"stty.$n"
   ask "modes.$n"

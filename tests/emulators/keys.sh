@@ -11,15 +11,18 @@
 # system-information window shows in the recorded output (Esc, never a hot
 # key, when it leaves the key-binding editor and mo-cfg ends). Keys that
 # missing.tsv lists for this emulator (kept by the emulator, or sent as
-# another key's bytes) are not typed. Then the ways of ending: the normal
+# another key's bytes) are not typed. Before the keys, the colours: with
+# --pc-palette a used and a free key must show as the PC's grey and white,
+# read off screenshots (ImageMagick). Then the ways of ending: the normal
 # exit, SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after
 # each the terminal's modes must be as before the run.
 #
 # MO_CFG_KEYS: a regular expression; only the keys it matches are typed.
 # MO_CFG_KEEP=1: the work directory (records, modes) is kept and named.
 #
-# Exit status 0 when every key arrived and every mode was put back, 1
-# otherwise, 77 (skipped) when the emulator or a tool is not installed.
+# Exit status 0 when every key arrived, the colours showed and every mode
+# was put back, 1 otherwise, 77 (skipped) when the emulator or a tool is not
+# installed.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=$1
@@ -29,10 +32,11 @@ skip() {
   echo "SKIPPED: $* is not installed"
   exit 77
 }
-for tool in Xvfb xdotool script; do command -v "$tool" >/dev/null || skip "$tool"; done
+for tool in Xvfb xdotool script import convert; do command -v "$tool" >/dev/null || skip "$tool"; done
 
 # The emulator's command before the command to run in it, 80x25 at the top
-# left of the display.
+# left of the display, and options for every run of mo-cfg in it.
+options=""
 case $emulator in
   xterm) run=(xterm -geometry 80x25+0+0 -e) ;;
   rxvt-unicode) run=(urxvt -geometry 80x25+0+0 -e) ;;
@@ -41,13 +45,32 @@ case $emulator in
   xfce4-terminal) run=(xfce4-terminal --disable-server --geometry 80x25+0+0 -x) ;;
   kitty) run=(kitty --config NONE -o remember_window_size=no -o initial_window_width=80c
               -o initial_window_height=25c) ;;
+  alacritty) run=(alacritty --config-file /dev/null -o window.dimensions.columns=80
+                  -o window.dimensions.lines=25 -e) ;;
+  # zutty shows 24-bit colour without saying so.
+  zutty) run=(env COLORTERM=truecolor zutty -geometry 80x25 -e) ;;
+  # Terminals that pull in a desktop: run on request (desktop.sh), not in CI.
+  konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25 -e) ;;
+  gnome-terminal) run=(dbus-run-session -- gnome-terminal --wait --geometry=80x25+0+0 --) ;;
+  # qterminal takes its window's size from its settings: one of at least
+  # 80x25 cells.
+  qterminal) run=(dbus-run-session -- qterminal -e) ;;
   # tmux at its defaults (no configuration file), in xterm, a row taller
   # for tmux's status line.
   tmux) run=(xterm -geometry 80x26+0+0 -e tmux -L "mo-cfg-keys-$$" -f /dev/null new-session) ;;
+  # GNU screen as installed (the system's screenrc), in xterm, without the
+  # start-up message that waits for a key. While a program has the mouse,
+  # screen holds a lone Esc back until the next key comes: mo-cfg runs with
+  # --no-mouse in it, as its help says.
+  screen) run=(xterm -geometry 80x25+0+0 -e screen -S "mo-cfg-keys-$$" -c "$here/screenrc")
+          options=--no-mouse ;;
   *) echo "unknown emulator $emulator" >&2; exit 2 ;;
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
-[ "$emulator" != tmux ] || command -v tmux >/dev/null || skip tmux
+case $emulator in
+  gnome-terminal | qterminal) command -v "$emulator" >/dev/null || skip "$emulator" ;;
+esac
+case $emulator in tmux | screen) command -v "$emulator" >/dev/null || skip "$emulator" ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-$emulator.XXXXXX")
 pids=()
@@ -55,6 +78,7 @@ n=0
 cleanup() {
   [ -s "$work/pid.$n" ] && kill "$(cat "$work/pid.$n")" 2>/dev/null
   [ "$emulator" != tmux ] || tmux -L "mo-cfg-keys-$$" kill-server 2>/dev/null
+  [ "$emulator" != screen ] || screen -S "mo-cfg-keys-$$" -X quit >/dev/null 2>&1
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   wait 2>/dev/null
   if [ "${MO_CFG_KEEP:-}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
@@ -105,14 +129,23 @@ display_ready() { [ -s "$work/display" ]; }
 wait_for 20000 display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 unset WAYLAND_DISPLAY
+unset COLORTERM  # each emulator says for itself whether it shows 24-bit colour
 export LIBGL_ALWAYS_SOFTWARE=1  # kitty: Mesa's software OpenGL
 # A UTF-8 locale, as a desktop has, unless the caller chose one.
 [ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
 
+# The emulators' settings start empty: what they write stays here.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/qterminal.org"
+printf '[MainWindow]\npos=@Point(0 0)\nsize=@Size(1000 740)\n' \
+  >"$XDG_CONFIG_HOME/qterminal.org/qterminal.ini"
+
 cp "$here/inside.sh" "$work/inside.sh"
 printf '#!/bin/sh\nexec "%s/inside.sh" --ask "%s/modes.child"\n' "$work" "$work" >"$work/child.sh"
-chmod +x "$work/inside.sh" "$work/child.sh"
-"${run[@]}" "$work/inside.sh" "$work" "$bin" >"$work/emulator.log" 2>&1 &
+# One word for the emulator to run (qterminal -e takes one).
+printf '#!/bin/sh\nexec "%s/inside.sh" "%s" "%s"\n' "$work" "$work" "$bin" >"$work/start.sh"
+chmod +x "$work/inside.sh" "$work/child.sh" "$work/start.sh"
+"${run[@]}" "$work/start.sh" >"$work/emulator.log" 2>&1 &
 pids+=($!)
 ready() { [ -e "$work/state" ]; }
 if ! wait_for 30000 ready; then
@@ -120,7 +153,14 @@ if ! wait_for 30000 ready; then
   cat "$work/emulator.log"
   exit 1
 fi
-xdotool mousemove 5 5  # no window manager: the keyboard goes where the pointer is
+# No window manager: the keyboard goes where the pointer is. alacritty takes
+# modifiers typed through XTEST only in a focused window: its window is given
+# the focus, as a window manager would.
+xdotool mousemove 5 5
+if [ "$emulator" = alacritty ]; then
+  eval "$(xdotool getmouselocation --shell)"
+  xdotool windowfocus "$WINDOW"
+fi
 echo "$emulator, TERM=$(cat "$work/term")"
 
 # --- One run ---------------------------------------------------------------
@@ -129,10 +169,10 @@ failed=0
 broken=0  # mo-cfg could not be reached any more: the rest is not tried
 
 # Starts run n of mo-cfg with the key code for MO.KEY ("default": no MO.KEY)
-# and waits for its main menu.
+# and options for mo-cfg, and waits for its main menu.
 begin() {
   n=$((n + 1))
-  echo "$n $1" >"$work/next.tmp"
+  echo "$n $1 ${2:-} $options" >"$work/next.tmp"
   mv "$work/next.tmp" "$work/next"
   wait_for 20000 has $n "Select" && return 0
   echo "run $n: no main menu"
@@ -161,6 +201,64 @@ finish() {
     failed=$((failed + 1))
   fi
 }
+
+# --- The PC's colours -----------------------------------------------------
+
+# With --pc-palette the key grid's used and free keys must differ as the PC's
+# grey and white do (170 against 255), whatever the emulator's theme. The
+# key editor is shown twice, F2 in use, then free; a screenshot of each is
+# read: the title and status rows, the PC's blue (#0000AA) exactly, give
+# where the 80x25 cells are; the brightest pixel of F2's name is its colour,
+# the same glyphs in both, so that the font's smoothing cancels out.
+
+# The bounding box (WxH+X+Y) of the pixels in colour $2 of screenshot $1.
+box_of() {
+  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" \
+    -bordercolor black -border 1 -format '%@' info: 2>/dev/null
+}
+# The brightest pixel of box $2 of screenshot $1 as "r g b".
+brightest() {
+  convert "$1" -alpha off -crop "$2" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk '{ s = $1 + $2 + $3; if (s >= m) { m = s; p = $0 } } END { print p }'
+}
+# Screenshot $1 shows the key editor whole: the blue rows span 80x25 cells
+# and F2's name (row 5, columns 3 and 4) has been drawn. Sets `f2`, its box.
+editor_shown() {
+  import -window root "$1" 2>/dev/null || return 1
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$(box_of "$1" '#0000AA')"
+  [ "${w:-0}" -ge 320 ] && [ $((w % 80)) -eq 0 ] && [ $((h % 25)) -eq 0 ] || return 1
+  local cw=$((w / 80)) ch=$((h / 25))
+  f2="$((2 * cw))x$ch+$((x - 1 + 2 * cw))+$((y - 1 + 4 * ch))"
+  [ "$(brightest "$1" "$f2")" != "0 0 0" ]
+}
+# F2's colour ("r g b", empty when not shown) in a run with "Display system
+# info." on key code $1.
+colour_of_f2() {
+  local shot="$work/shot.$((n + 1)).miff"
+  rgb=""
+  begin "$1" --pc-palette || return
+  type_until 1 editor_or_ended $n
+  wait_for 10000 editor_shown "$shot" && rgb=$(brightest "$shot" "$f2")
+  finish "the colours" TERM
+}
+colour_of_f2 1211  # F2 in use
+used=$rgb
+colour_of_f2 1212  # F2 free
+free=$rgb
+echo "measured: with --pc-palette a used key's name ${used:-?}, a free one's ${free:-?} (rgb)"
+if [ -z "$used" ] || [ -z "$free" ]; then
+  echo "FAIL the colours: the key editor in the PC's blue did not show"
+  failed=$((failed + 1))
+elif ! awk -v u="$used" -v f="$free" 'BEGIN {
+    split(u, a, " "); split(f, b, " ")
+    # Grey and white, grey about 2/3 of white (in a theme often 0.9).
+    exit !(a[1] == a[2] && a[2] == a[3] && b[1] == b[2] && b[2] == b[3] && b[1] >= 160 &&
+           a[1] / b[1] > 0.6 && a[1] / b[1] < 0.73) }'; then
+  echo "FAIL the colours: used and free keys do not differ as the PC's grey and white"
+  failed=$((failed + 1))
+fi
 
 # --- The keys --------------------------------------------------------------
 

@@ -298,6 +298,10 @@ int saveByRename(const std::string& target, const std::string& text, const struc
   return 0;
 }
 
+// The largest file a save rewrites in place: the whole of it is held in
+// memory (and in the journal) until the new text is flushed.
+constexpr off_t kLargestHeldFile = 64 << 20;
+
 // The in-place save in progress (dos_state.h).
 InPlaceSave& inPlace = dosState.inPlace;
 
@@ -330,6 +334,8 @@ int rewriteInPlace(const std::string& target, const std::string& text, const str
     err = errno;
   else if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
     err = notRegular(st.st_mode);
+  else if (st.st_size > kLargestHeldFile)
+    err = EFBIG;  // its old content could not be held to put back
   else if (!withRetry(Op::Read, [&] { return readWhole(fd, st.st_size, oldText); }))
     err = errno;
   if (err != 0) {
@@ -497,8 +503,6 @@ int close(File* f) {
   errno = err;
   return -1;
 }
-
-const std::string& path(const File* f) { return f->name; }
 
 std::string errorText(int err) {
   if (err == kNotRegularFile) return "Not a regular file";

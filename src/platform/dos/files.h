@@ -65,9 +65,6 @@ int write(File* f, const char* data, std::size_t n);
 // temporary file is left).
 int close(File* f);
 
-// The path the stream was opened with.
-const std::string& path(const File* f);
-
 // What went wrong, for errno `err` or kNotRegularFile, in English.
 std::string errorText(int err);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -161,7 +162,8 @@ void settle(int dir, const std::string& dirPath, const char* name, std::vector<s
   if (jfd < 0) return;
   struct stat js;
   std::string data;
-  bool read = fstat(jfd, &js) == 0 && S_ISREG(js.st_mode) && readWhole(jfd, js.st_size, data);
+  bool read = fstat(jfd, &js) == 0 && S_ISREG(js.st_mode) && js.st_size <= (off_t{1} << 30) &&
+              readWhole(jfd, js.st_size, data);
   ::close(jfd);
   if (!read) return;
   Record r;
@@ -186,6 +188,10 @@ void settle(int dir, const std::string& dirPath, const char* name, std::vector<s
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != r.device || st.st_ino != r.inode) {
     ::close(fd);
     return keep("was replaced");
+  }
+  if (static_cast<std::size_t>(st.st_size) > std::max(r.oldText.size(), r.newText.size())) {
+    ::close(fd);
+    return keep("has changed");  // longer than the save could make it
   }
   if (!readWhole(fd, st.st_size, text)) {
     int err = errno;

@@ -171,14 +171,6 @@ int makeDirectory(const char* path) {
   return withRetry(Op::Directory, [&] { return mkdir(path, 0777) == 0; }) ? 0 : -1;
 }
 
-bool fileExists(const char* path) {
-  return lookUp(path, ::lstat, [](const struct stat& st) { return !S_ISDIR(st.st_mode); });
-}
-
-int deleteFile(const char* path) {
-  return withRetry(Op::Directory, [&] { return unlink(path) == 0; }) ? 0 : -1;
-}
-
 void deleteOwnFile(const char* path) {
   struct stat st;
   if (!path || !*path || takeFault(Op::Search) || lstat(path, &st) != 0 || S_ISDIR(st.st_mode))

@@ -62,13 +62,6 @@ int changeDirectory(const char* path);
 // Makes directory `path` (one level): 0, or -1 with errno set.
 int makeDirectory(const char* path);
 
-// True when `path` names an existing file that is not a directory (the
-// directory search for normal, read-only, hidden, system and archive files).
-bool fileExists(const char* path);
-
-// Deletes file `path`: 0, or -1 with errno set.
-int deleteFile(const char* path);
-
 // Deletes the program's own temporary file `path` when it exists (not a
 // directory). Any failure, a device error too, leaves it where it is: it
 // concerns no one else's data, so it never asks the critical-error handler.

@@ -17,7 +17,6 @@ namespace dos {
 
 bool forEachDirectoryEntry(const char* dir,
                            const std::function<bool(const char* name, unsigned char type)>& each) {
-#ifdef __linux__
   // With a small buffer of its own: the C library's directory stream takes
   // 32 KiB of heap, which stays resident after the search.
   int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -34,20 +33,6 @@ bool forEachDirectoryEntry(const char* dir,
     }
   }
   ::close(fd);
-#else
-  DIR* dp = opendir(dir);
-  if (!dp) return false;
-  while (dirent* e = readdir(dp))
-    if (!each(e->d_name, e->d_type)) break;
-  closedir(dp);
-#endif
-  return true;
-}
-
-bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
-  std::vector<std::string> found;
-  if (findFilesNoCase({dir}, {name}, found)[0] < 0) return false;
-  onDisk = found[0];
   return true;
 }
 

@@ -7,11 +7,6 @@
 
 namespace dos {
 
-// Looks in directory `dir` for a regular file named `name`, the exact name
-// first and then without regard to ASCII case. On success stores the name as
-// it is on disk in `onDisk`.
-bool findFileNoCase(const std::string& dir, const std::string& name, std::string& onDisk);
-
 // Calls `each` with the name and type (DT_...) of each entry of directory
 // `dir` until it returns false. False, errno set, when the directory cannot
 // be opened.

@@ -17,28 +17,45 @@ constexpr const char* kSt = "\033\\";  // string terminator
 
 }  // namespace
 
-PaletteStrings pcPaletteStrings(bool linuxConsole) {
+PaletteStrings pcPaletteStrings(PaletteTerminal terminal) {
   PaletteStrings p;
   char buf[48];
-  for (int i = 0; i < 16; ++i) {
-    unsigned c = kPcColours[i];
-    if (linuxConsole)
-      std::snprintf(buf, sizeof buf, "\033]P%X%06X", i, c);
-    else
-      std::snprintf(buf, sizeof buf, "\033]4;%d;rgb:%02X/%02X/%02X%s", i, c >> 16, (c >> 8) & 0xFF,
-                    c & 0xFF, kSt);
-    p.set += buf;
-  }
-  if (linuxConsole) {
+  if (terminal == PaletteTerminal::Linux) {
+    for (int i = 0; i < 16; ++i) {
+      std::snprintf(buf, sizeof buf, "\033]P%X%06X", i, kPcColours[i]);
+      p.set += buf;
+    }
     p.reset = "\033]R";
     return p;
   }
-  p.reset = std::string("\033]104") + kSt;
+  // Through screen each string goes in its own device control string, ended
+  // by BEL inside it, as ESC \ would end the outer string.
+  bool screen = terminal == PaletteTerminal::Screen;
+  const char* open = screen ? "\033P" : "";
+  const char* end = screen ? "\a\033\\" : kSt;
   for (int i = 0; i < 16; ++i) {
-    std::snprintf(buf, sizeof buf, "\033]104;%d%s", i, kSt);
+    unsigned c = kPcColours[i];
+    std::snprintf(buf, sizeof buf, "%s\033]4;%d;rgb:%02X/%02X/%02X%s", open, i, c >> 16, (c >> 8) & 0xFF,
+                  c & 0xFF, end);
+    p.set += buf;
+  }
+  p.reset = std::string(open) + "\033]104" + end;
+  for (int i = 0; i < 16; ++i) {
+    std::snprintf(buf, sizeof buf, "%s\033]104;%d%s", open, i, end);
     p.reset += buf;
   }
   return p;
+}
+
+void usePcColours(Capabilities& caps) {
+  if (caps.colors == 0) return;
+  auto sgr = [](int layer, unsigned c) {
+    return "\033[" + std::to_string(layer) + ";2;" + std::to_string(c >> 16) + ";" +
+           std::to_string((c >> 8) & 0xFF) + ";" + std::to_string(c & 0xFF) + "m";
+  };
+  caps.colors = 16;
+  for (int i = 0; i < 16; ++i) caps.setaf[i] = sgr(38, kPcColours[i]);
+  for (int i = 0; i < 8; ++i) caps.setab[i] = sgr(48, kPcColours[i]);
 }
 
 }  // namespace terminal

@@ -1,9 +1,12 @@
-// The PC's own text palette on a terminal that lets its 16 colours be
-// redefined (xterm's OSC 4; the Linux console's ESC ] P), and the strings
-// that put the terminal's own colours back.
+// The PC's own text palette on a terminal. One that shows 24-bit colour gets
+// the PC's colours through 24-bit SGR (nothing in the terminal changes);
+// another that lets its 16 colours be redefined gets them set (xterm's OSC
+// 4; the Linux console's ESC ] P) and its own put back at the end.
 #pragma once
 
 #include <string>
+
+#include "platform/terminal/renderer.h"
 
 namespace terminal {
 
@@ -12,10 +15,23 @@ struct PaletteStrings {
   std::string reset;  // the terminal's own colours again
 };
 
+// Where the palette strings go.
+enum class PaletteTerminal {
+  Xterm,   // xterm-like terminals
+  Linux,   // the Linux console
+  Screen,  // GNU screen, which keeps OSC 4 for itself: through to the terminal it runs in
+};
+
 // For xterm-like terminals: OSC 4 ; index ; rgb:RR/GG/BB for each ANSI index,
 // and back with OSC 104 and, for terminals that ignore the bare form, OSC
-// 104 ; index for each index. For the Linux console (linuxConsole), its
-// ESC ] P n RRGGBB and ESC ] R.
-PaletteStrings pcPaletteStrings(bool linuxConsole);
+// 104 ; index for each index. Inside GNU screen, the same, each in a device
+// control string (ESC P ... ESC \), which screen hands to its terminal as it
+// is. For the Linux console, its ESC ] P n RRGGBB and ESC ] R.
+PaletteStrings pcPaletteStrings(PaletteTerminal terminal);
+
+// Makes the renderer's colours the PC's exact ones in 24-bit form (CSI 38 ;
+// 2 ; r ; g ; b m and 48 ; 2 ...), all 16 as foregrounds, none as bold. For
+// a terminal that shows colour at all (caps.colors > 0).
+void usePcColours(Capabilities& caps);
 
 }  // namespace terminal

@@ -41,6 +41,13 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// True for a select-graphic-rendition sequence of numbers alone (CSI 1 ; 2
+// m), which can be joined with another into one.
+bool plainSgr(const std::string& s) {
+  if (s.size() < 4 || s[0] != '\033' || s[1] != '[' || s.back() != 'm') return false;
+  return std::all_of(s.begin() + 2, s.end() - 1, [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
 }  // namespace
 
 CursorLook cursorLook(uint8_t start, uint8_t end) {
@@ -299,8 +306,17 @@ void Renderer::setPen(std::string& out, const Pen& want) {
   if (want.bold && !pen_.bold) out += caps_.bold;
   if (want.blink && !pen_.blink) out += caps_.blink;
   if (want.reverse && !pen_.reverse) out += caps_.reverse;
-  if (want.fg >= 0 && want.fg != pen_.fg) out += caps_.setaf[want.fg];
-  if (want.bg >= 0 && want.bg != pen_.bg) out += caps_.setab[want.bg];
+  const std::string* fg = want.fg >= 0 && want.fg != pen_.fg ? &caps_.setaf[want.fg] : nullptr;
+  const std::string* bg = want.bg >= 0 && want.bg != pen_.bg ? &caps_.setab[want.bg] : nullptr;
+  if (fg && bg && plainSgr(*fg) && plainSgr(*bg)) {
+    // One sequence for both: CSI fg's parameters ; bg's parameters m.
+    out.append(*fg, 0, fg->size() - 1);
+    out += ';';
+    out.append(*bg, 2);
+  } else {
+    if (fg) out += *fg;
+    if (bg) out += *bg;
+  }
   pen_ = want;
 }
 

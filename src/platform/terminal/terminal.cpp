@@ -68,7 +68,7 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
 
 using Clock = std::chrono::steady_clock;
 
-// Whether open() sets the PC palette (usePcPalette).
+// Whether open() draws with the PC's colours (usePcPalette).
 bool pcPaletteWanted = false;
 // Whether open() asks for mouse reports (useMouse).
 bool mouseWanted = true;
@@ -90,26 +90,16 @@ bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
   return false;
 }
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The
-// program's own locale stays "C".
-bool utf8Locale() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = current ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  } else {  // a locale that is not installed: trust its name
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* v = std::getenv(name);
-      if (v && *v) {
-        utf8 = strcasestr(v, "utf-8") || strcasestr(v, "utf8");
-        break;
-      }
-    }
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+// Where the palette strings go: the Linux console by its TERM, GNU screen by
+// the STY it sets in its windows and its TERM (a tmux inside screen, which
+// has both, takes OSC 4 itself).
+PaletteTerminal paletteTerminal() {
+  const char* term = std::getenv("TERM");
+  if (term && std::strncmp(term, "linux", 5) == 0) return PaletteTerminal::Linux;
+  const char* sty = std::getenv("STY");
+  if (sty && *sty && !std::getenv("TMUX") && term && std::strncmp(term, "screen", 6) == 0)
+    return PaletteTerminal::Screen;
+  return PaletteTerminal::Xterm;
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +108,9 @@ bool utf8Locale() {
 
 class TerminalBackend : public pc::Backend {
  public:
-  TerminalBackend(Capabilities caps, KeyboardSetup keys, int in, int out)
+  // `palette`: what sets the terminal's colours at the start and puts them
+  // back at the end (empty when they stay).
+  TerminalBackend(Capabilities caps, KeyboardSetup keys, const PaletteStrings& palette, int in, int out)
       : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
@@ -129,12 +121,8 @@ class TerminalBackend : public pc::Backend {
       start_ += kMouseOn;
       stop_ = kMouseOff + stop_;
     }
-    if (pcPaletteWanted) {
-      const char* term = std::getenv("TERM");
-      PaletteStrings palette = pcPaletteStrings(term && std::strncmp(term, "linux", 5) == 0);
-      start_ += palette.set;
-      stop_ = palette.reset + stop_;
-    }
+    start_ += palette.set;
+    stop_ = palette.reset + stop_;
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_.push_back('\a');  // BEL
     tty::Counts c = tty::counts();
@@ -388,7 +376,43 @@ class TerminalBackend : public pc::Backend {
   bool metaEscape_ = false;  // Meta as Esc turned on by the program
 };
 
+// True when a locale's name says that it uses UTF-8: its codeset, after the
+// dot and before any @modifier, is UTF-8 or utf8 in any case.
+bool namesUtf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return false;
+  std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+}
+
 }  // namespace
+
+// A name that says UTF-8 is taken at its word, and C and POSIX are ASCII,
+// without loading the locale's tables; any other name is asked of the C
+// library.
+bool utf8Locale() {
+  const char* name = "";  // the C locale where none is set
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(variable);
+    if (v && *v) {
+      name = v;
+      break;
+    }
+  }
+  if (namesUtf8(name)) return true;
+  if (!*name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return false;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = current ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  } else {  // a locale that is not installed: trust its name
+    utf8 = strcasestr(name, "utf-8") || strcasestr(name, "utf8");
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
 
 void usePcPalette(bool on) { pcPaletteWanted = on; }
 
@@ -414,9 +438,21 @@ pc::Backend* open(std::string& error) {
   const char* noColor = std::getenv("NO_COLOR");
   bool mono = noColor && *noColor;
   static TerminalBackend* backend = nullptr;
-  if (!backend)
-    backend = new TerminalBackend(terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
-                                  STDIN_FILENO, STDOUT_FILENO);
+  if (!backend) {
+    Capabilities caps = terminfo::capabilities(utf8, mono);
+    // The PC's colours: drawn in 24-bit colour where the terminal shows it,
+    // else set in the terminal's palette for the run.
+    PaletteStrings palette;
+    if (pcPaletteWanted && caps.colors > 0) {
+      if (terminfo::directColour(std::getenv("COLORTERM"))) {
+        usePcColours(caps);
+      } else {
+        palette = pcPaletteStrings(paletteTerminal());
+      }
+    }
+    backend = new TerminalBackend(std::move(caps), terminfo::keyboard(utf8), palette, STDIN_FILENO,
+                                  STDOUT_FILENO);
+  }
   backend->start();
   return backend;
 }

@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace terminal::terminfo {
 
@@ -126,7 +127,9 @@ Capabilities capabilities(bool utf8, bool monochrome) {
   bool ansi = !setaf.empty() && !setab.empty();
   bool pc = !ansi && !setf.empty() && !setb.empty();
   if (!monochrome && colors >= 8 && (ansi || pc)) {
-    c.colors = colors >= 16 ? 16 : 8;
+    // A direct-colour description (more than 256 colours) takes RGB values
+    // from 8 on: only the first eight can be named, bright as bold.
+    c.colors = colors >= 16 && colors <= 256 ? 16 : 8;
     auto swap = [](int n) { return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2); };
     for (int n = 0; n < c.colors; ++n) c.setaf[n] = ansi ? expand(setaf, n) : expand(setf, swap(n));
     for (int n = 0; n < 8; ++n) c.setab[n] = ansi ? expand(setab, n) : expand(setb, swap(n));
@@ -141,6 +144,13 @@ Capabilities capabilities(bool utf8, bool monochrome) {
       c.acs[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
   }
   return c;
+}
+
+bool directColour(const char* colorterm) {
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return true;
+  // RGB is a flag in most descriptions, a number or a string in a few.
+  return flag("RGB") || number("RGB") > 0 || !string("RGB").empty() || flag("Tc");
 }
 
 KeyboardSetup keyboard(bool utf8) {

@@ -34,6 +34,11 @@ std::string expand(const std::string& templ, int p1, int p2 = 0);
 // colours at all when `monochrome`.
 Capabilities capabilities(bool utf8, bool monochrome);
 
+// True when the terminal shows 24-bit colour: `colorterm` (the value of
+// COLORTERM, may be null) is "truecolor" or "24bit", or the description
+// says RGB or Tc.
+bool directColour(const char* colorterm);
+
 // What the key decoder needs: the terminal's key strings and Backspace.
 KeyboardSetup keyboard(bool utf8);
 

@@ -180,3 +180,18 @@ TEST_F(DosFilesTest, ASaveByRenameKeepsAttributesAndAccessAsTheyWere) {
   }
   std::system("setfacl -b -k . 2>/dev/null");
 }
+
+// A file rewritten in place is held whole until the new text is flushed; one
+// too large to hold is refused and left as it was.
+TEST_F(DosFilesTest, AnInPlaceSaveRefusesAFileTooLargeToHold) {
+  writeFile("MO.KEY", "old\r\n");
+  fs::create_hard_link("MO.KEY", "second");
+  fs::resize_file("MO.KEY", (64 << 20) + 1);
+  errno = 0;
+  EXPECT_EQ(save("MO.KEY", "new\n"), -1);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(fs::file_size("second"), (64u << 20) + 1);
+  char head[5] = {};
+  std::ifstream("second", std::ios::binary).read(head, sizeof head);
+  EXPECT_EQ(std::string(head, sizeof head), "old\r\n");
+}

@@ -138,7 +138,7 @@ TEST_F(DosProcessTest, InterruptFromTheTerminalIsTheChildsAlone) {
   EXPECT_EQ(after.sa_handler, mine.sa_handler);  // the program's handler is back
 }
 
-TEST_F(DosProcessTest, DirectoryAndFileOperationsMeetTheCriticalErrorVector) {
+TEST_F(DosProcessTest, DirectoryOperationsMeetTheCriticalErrorVector) {
   static int calls;
   calls = 0;
   dos::setCriticalVector([](int code) {
@@ -152,21 +152,18 @@ TEST_F(DosProcessTest, DirectoryAndFileOperationsMeetTheCriticalErrorVector) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(std::filesystem::is_directory(sub));
 
-  std::string file = (dir_ / "f").string();
-  std::ofstream(file) << "x";
-  dos::injectFault(dos::Op::Search, ENOMEDIUM);
-  EXPECT_TRUE(dos::fileExists(file.c_str()));
-  EXPECT_FALSE(dos::fileExists(sub.c_str()));  // directories are no files
   dos::injectFault(dos::Op::Directory, EHOSTDOWN);
-  EXPECT_EQ(dos::deleteFile(file.c_str()), 0);
-  EXPECT_FALSE(dos::fileExists(file.c_str()));
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(dos::changeDirectory(sub.c_str()), 0);
+  EXPECT_EQ(calls, 2);
 
   // Ordinary failures are answered without the vector.
-  EXPECT_EQ(dos::deleteFile(file.c_str()), -1);
-  EXPECT_EQ(errno, ENOENT);
+  std::string file = (dir_ / "f").string();
+  std::ofstream(file) << "x";
   EXPECT_EQ(dos::changeDirectory(file.c_str()), -1);
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(dos::makeDirectory(sub.c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST_F(DosProcessTest, ClockIsLocalTimeUnlessATestSetsOne) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/terminal/palette.h"
 #include "platform/terminal/terminfo.h"
 
 using terminal::Capabilities;
@@ -62,6 +64,9 @@ class Emulator {
   // ANSI colour index of a cell's foreground or background, -1 for default.
   int fg(int row, int col) const { return index(cell(row, col).fg); }
   int bg(int row, int col) const { return index(cell(row, col).bg); }
+  // A colour sent in 24-bit form as 0xRRGGBB, -1 for any other.
+  long fgRgb(int row, int col) const { return rgb(cell(row, col).fg); }
+  long bgRgb(int row, int col) const { return rgb(cell(row, col).bg); }
 
   std::string rowText(int row, int cols = 80) const {
     std::string out;
@@ -89,6 +94,7 @@ class Emulator {
         VTermScreenCell a = cell(r, c), b = o.cell(r, c);
         char32_t ga = a.chars[0] ? a.chars[0] : U' ', gb = b.chars[0] ? b.chars[0] : U' ';
         if (ga != gb || index(a.fg) != index(b.fg) || index(a.bg) != index(b.bg) ||
+            rgb(a.fg) != rgb(b.fg) || rgb(a.bg) != rgb(b.bg) ||
             a.attrs.bold != b.attrs.bold || a.attrs.blink != b.attrs.blink || a.attrs.reverse != b.attrs.reverse)
           out += std::to_string(r) + "," + std::to_string(c) + " ";
       }
@@ -115,11 +121,21 @@ class Emulator {
     std::string sgr = "\033[0";
     for (auto [attr, code] : {std::pair{VTERM_ATTR_BOLD, ";1"}, {VTERM_ATTR_BLINK, ";5"}, {VTERM_ATTR_REVERSE, ";7"}})
       if (vterm_state_get_penattr(state, attr, &v) && v.boolean) sgr += code;
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
-    if (index(v.color) >= 0) sgr += ";38;5;" + std::to_string(index(v.color));
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
-    if (index(v.color) >= 0) sgr += ";48;5;" + std::to_string(index(v.color));
+    for (auto [attr, layer] : {std::pair{VTERM_ATTR_FOREGROUND, ";38"}, {VTERM_ATTR_BACKGROUND, ";48"}}) {
+      vterm_state_get_penattr(state, attr, &v);
+      if (index(v.color) >= 0) {
+        sgr += layer + std::string(";5;") + std::to_string(index(v.color));
+      } else if (long c = rgb(v.color); c >= 0) {
+        sgr += layer + std::string(";2;") + std::to_string(c >> 16) + ";" + std::to_string(c >> 8 & 0xFF) + ";" +
+               std::to_string(c & 0xFF);
+      }
+    }
     return sgr + "m";
+  }
+
+  static long rgb(const VTermColor& c) {
+    if (!VTERM_COLOR_IS_RGB(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    return long(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue;
   }
 
   static int index(const VTermColor& c) {
@@ -202,22 +218,90 @@ TEST(RendererTest, DrawsGlyphsAndPcColoursOnASixteenColourTerminal) {
   EXPECT_EQ(t.cursor().row, 5);
 }
 
+// The PC's colours in 24-bit form: every foreground on every background
+// exact, none as bold, whatever the terminal's number of colours; a change
+// costs a short sequence, and none is sent for a pen already set.
+TEST(RendererTest, PcColoursInTwentyFourBitForm) {
+  const long pc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  for (const char* term : {"xterm-256color", "xterm"}) {
+    SCOPED_TRACE(term);
+    Capabilities caps = capsOf(term);
+    terminal::usePcColours(caps);
+    Renderer r(caps);
+    Video v;
+    // Each of the 128 attributes on a pair of cells; from one pair to the
+    // next both colours change.
+    auto attrAt = [](int k) { return (k % 8) << 4 | (9 * (k / 8) + k % 8) % 16; };
+    for (int k = 0; k < 128; ++k) v.put(k / 16, k % 16 * 2, {'x', 'x'}, static_cast<uint8_t>(attrAt(k)));
+    Emulator t;
+    std::string first = r.render(v.frame());
+    t.feed(first);
+    for (int k = 0; k < 128; ++k) {
+      int row = k / 16, col = k % 16 * 2, a = attrAt(k);
+      EXPECT_EQ(t.fgRgb(row, col), pc[a & 15]) << a;
+      EXPECT_EQ(t.bgRgb(row, col + 1), pc[a >> 4]) << a;
+      EXPECT_FALSE(t.cell(row, col).attrs.bold) << a;
+    }
+    EXPECT_EQ(t.bgRgb(20, 0), pc[0]);  // the rest grey on black
+    EXPECT_EQ(t.fgRgb(20, 0), pc[7]);
+    // One sequence for each of the 128 pens, both colours in it; besides,
+    // a move to each row and the start.
+    EXPECT_LE(std::count(first.begin(), first.end(), '\033'), 128 + 16) << testing::PrintToString(first);
+
+    v.put(20, 5, {'Y'}, 0x1E);
+    std::string second = r.render(v.frame());
+    t.feed(second);
+    EXPECT_EQ(t.fgRgb(20, 5), pc[14]);
+    EXPECT_EQ(t.bgRgb(20, 5), pc[1]);
+    EXPECT_EQ(t.fgRgb(20, 6), pc[7]);
+    EXPECT_LT(second.size(), 80u) << testing::PrintToString(second);
+    EXPECT_EQ(r.render(v.frame()), "");
+  }
+}
+
+// 24-bit colour as COLORTERM or the terminal's description tells it.
+TEST(TerminfoTest, TwentyFourBitColourFromColortermOrTheDescription) {
+  struct Case {
+    const char* term;
+    const char* colorterm;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", true}, {"xterm", "24bit", true},
+      {"xterm-256color", nullptr, false},    {"xterm-256color", "", false},
+      {"xterm-256color", "yes", false},      {"xterm-256color", "256color", false},
+      {"xterm-direct", nullptr, true},       {"xterm-kitty", nullptr, true},  // RGB; Tc
+      {"screen", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    capsOf(c.term);
+    EXPECT_EQ(terminal::terminfo::directColour(c.colorterm), c.direct)
+        << c.term << " COLORTERM=" << (c.colorterm ? c.colorterm : "(unset)");
+  }
+}
+
+// Eight colours, and a direct-colour description, whose colours from 8 on
+// are RGB values, not the bright eight.
 TEST(RendererTest, BrightForegroundsAreBoldOnEightColours) {
-  Renderer r(capsOf("xterm"));
-  ASSERT_EQ(r.caps().colors, 8);
-  Video v;
-  v.put(0, 0, {'Y', 'g', 'W'}, 0x1E);  // yellow on blue
-  v.put(0, 1, {'g'}, 0x17);            // grey on blue
-  v.put(0, 2, {'W'}, 0x1F);            // white on blue
-  Emulator t;
-  t.feed(r.render(v.frame()));
-  EXPECT_EQ(t.fg(0, 0), 3);
-  EXPECT_TRUE(t.cell(0, 0).attrs.bold);
-  EXPECT_EQ(t.fg(0, 1), 7);
-  EXPECT_FALSE(t.cell(0, 1).attrs.bold);
-  EXPECT_EQ(t.fg(0, 2), 7);
-  EXPECT_TRUE(t.cell(0, 2).attrs.bold);
-  EXPECT_EQ(t.bg(0, 2), 4);
+  for (const char* term : {"xterm", "xterm-direct"}) {
+    SCOPED_TRACE(term);
+    Renderer r(capsOf(term));
+    ASSERT_EQ(r.caps().colors, 8);
+    Video v;
+    v.put(0, 0, {'Y', 'g', 'W'}, 0x1E);  // yellow on blue
+    v.put(0, 1, {'g'}, 0x17);            // grey on blue
+    v.put(0, 2, {'W'}, 0x1F);            // white on blue
+    Emulator t;
+    t.feed(r.render(v.frame()));
+    EXPECT_EQ(t.fg(0, 0), 3);
+    EXPECT_TRUE(t.cell(0, 0).attrs.bold);
+    EXPECT_EQ(t.fg(0, 1), 7);
+    EXPECT_FALSE(t.cell(0, 1).attrs.bold);
+    EXPECT_EQ(t.fg(0, 2), 7);
+    EXPECT_TRUE(t.cell(0, 2).attrs.bold);
+    EXPECT_EQ(t.bg(0, 2), 4);
+  }
 }
 
 TEST(RendererTest, SendsOnlyWhatChanged) {
@@ -377,6 +461,9 @@ TEST(RendererTest, BlanksAsErasuresOnlyWhereTheyShowTheRightColours) {
   ASSERT_FALSE(xterm.ech.empty());
   Capabilities noBce = xterm;
   noBce.bce = false;
+  Capabilities direct = xterm, directNoBce = noBce;
+  terminal::usePcColours(direct);
+  terminal::usePcColours(directNoBce);
   Capabilities screen = capsOf("screen");
   ASSERT_FALSE(screen.bce);
   const Case cases[] = {
@@ -386,6 +473,8 @@ TEST(RendererTest, BlanksAsErasuresOnlyWhereTheyShowTheRightColours) {
       // Blanks in the terminal's own colours: the clear gives them either way.
       {"monochrome without bce", capsOf("screen", true, true), false, false},
       {"eight colours, bce", capsOf("xterm"), true, true},
+      {"24-bit PC colours, bce", direct, true, true},
+      {"24-bit PC colours without bce", directNoBce, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The emulator tier's key and colour test (keys.sh) in the terminals that
+# pull in a desktop and are therefore left out of CI: konsole,
+# gnome-terminal (under dbus-run-session) and qterminal.
+#
+#   desktop.sh [TERMINAL...]
+#
+# With no TERMINAL, all three. mo-cfg is the one built in build/ (./run.sh
+# test), or MO_CFG_BIN. A terminal that is not installed is skipped with a
+# message. Exit status 0 when every terminal that ran passed, 1 otherwise.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=${MO_CFG_BIN:-$here/../../build/mo-cfg}
+[ -x "$bin" ] || { echo "desktop.sh: no $bin: build it first (./run.sh test)" >&2; exit 2; }
+[ $# -gt 0 ] || set -- konsole gnome-terminal qterminal
+failed=()
+for terminal in "$@"; do
+  echo "== $terminal"
+  "$here/keys.sh" "$terminal" "$bin"
+  status=$?
+  [ $status -eq 0 ] || [ $status -eq 77 ] || failed+=("$terminal")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
+echo "passed (or skipped): $*"
