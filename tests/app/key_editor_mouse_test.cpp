@@ -12,6 +12,7 @@
 
 using headless::attrAt;
 using headless::rowText;
+using headless::rowTrimmed;
 using testing_support::runToExit;
 using namespace key_editor_view;
 
@@ -77,7 +78,7 @@ TEST_F(KeyEditorMouseTest, ClickOnACellMovesTheCursorThereAndTheStatusRowFollows
     std::string status;
     check([&] {
       shown = shownCursor();
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
     });
     run();
     EXPECT_EQ(shown, c.cursor) << c.row << "," << c.col;
@@ -160,7 +161,7 @@ TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
     press(kKeyEnd);
     press(kKeyF3);
     std::string waiting;
-    check([&] { waiting = rtrim(rowText(25)); });
+    check([&] { waiting = rowTrimmed(25); });
     press(c.key);
     int shown = -2;
     check([&] { shown = shownCursor(); });
@@ -195,12 +196,12 @@ TEST_F(KeyEditorMouseTest, F3ShowsAKeyWithoutACellAndAnUnknownSequenceOnTheStatu
     std::string status;
     int shown = -2;
     check([&] {
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
       shown = shownCursor();
     });
     press(kKeyDown);  // the next key brings the status row back
     std::string after;
-    check([&] { after = rtrim(rowText(25)); });
+    check([&] { after = rowTrimmed(25); });
     run();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(shown, 1);
@@ -212,10 +213,10 @@ TEST_F(KeyEditorMouseTest, F3ShowsAKeyWithoutACellAndAnUnknownSequenceOnTheStatu
 TEST_F(KeyEditorMouseTest, ClickClosesTheRefusedMoveBox) {
   press(kKeyEnter);
   bool boxShown = false;
-  check([&] { boxShown = rtrim(rowText(11, 7, 80)).rfind(" ERROR", 0) == 0; });
+  check([&] { boxShown = rowTrimmed(11, 7, 80).rfind(" ERROR", 0) == 0; });
   click(20, 50);
   bool boxGone = false;
-  check([&] { boxGone = rtrim(rowText(11)).find("ERROR") == std::string::npos; });
+  check([&] { boxGone = rowTrimmed(11).find("ERROR") == std::string::npos; });
   run();
   EXPECT_TRUE(boxShown);
   EXPECT_TRUE(boxGone);

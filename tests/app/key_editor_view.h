@@ -9,11 +9,6 @@
 
 namespace key_editor_view {
 
-inline std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // The grid cell of KeyTable row k: screen row and first column.
 inline int cellRow(int k) { return 4 + k % 20; }
 inline int cellCol(int k) { return 1 + 13 * (k / 20); }

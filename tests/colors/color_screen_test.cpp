@@ -48,16 +48,7 @@ const std::vector<std::string> kOpenedScreen = {
     "Help - Background",
 };
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::vector<std::string> screenRows() {
-  std::vector<std::string> rows;
-  for (const auto& r : headless::screenText()) rows.push_back(rtrim(r));
-  return rows;
-}
+std::vector<std::string> screenRows() { return headless::screenTrimmed(); }
 
 using AttrMap = std::vector<std::vector<int>>;  // [row][col], 1-based
 
