@@ -18,24 +18,12 @@ using namespace key_editor_view;
 
 namespace {
 
-bool blinks(int k) { return attrAt(4 + k % 20, 1 + 13 * (k / 20)) & 0x80; }
+bool blinks(int k) { return attrAt(cellRow(k), cellCol(k)) & 0x80; }
 
 }  // namespace
 
-class KeyEditorMouseTest : public ScratchDirTest {
+class KeyEditorMouseTest : public KeyEditorFixture {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setDefaultKeyBindings();
-  }
-  void fresh() {
-    machine(25);
-    setDefaultKeyBindings();
-  }
-  void press(int code) {
-    pc().key(code);
-    pc().idle(1);
-  }
   // Mouse events, each followed by nothing waiting, as press() does.
   void click(int row, int col, int button = 0) {
     pc().click(row, col, button);
@@ -48,11 +36,6 @@ class KeyEditorMouseTest : public ScratchDirTest {
   void wheel(int row, int col, bool down) {
     pc().wheel(row, col, down);
     pc().idle(1);
-  }
-  void check(std::function<void()> f) { pc().then(std::move(f)); }
-  void run() {
-    press(kKeyEsc);
-    EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
   }
 };
 

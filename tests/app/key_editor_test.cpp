@@ -61,34 +61,10 @@ constexpr const char* kRefused = " ERROR: You can only move an active key to one
 
 }  // namespace
 
-class KeyEditorTest : public ScratchDirTest {
+class KeyEditorTest : public KeyEditorFixture {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setDefaultKeyBindings();
-  }
-  // A fresh machine and catalogue for the next case of a table.
-  void fresh() {
-    machine(25);
-    setDefaultKeyBindings();
-  }
-  // One key, then nothing waiting, so that the editor's flush drops nothing.
-  void press(int code) {
-    pc().key(code);
-    pc().idle(1);
-  }
-  void press(std::initializer_list<int> codes) {
-    for (int c : codes) press(c);
-  }
   void pressTimes(int code, int n) {
     for (int i = 0; i < n; ++i) press(code);
-  }
-  // Runs `f` when the program next waits for a key.
-  void check(std::function<void()> f) { pc().then(std::move(f)); }
-  // Runs the editor over the script and ESC.
-  void run() {
-    press(kKeyEsc);
-    EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
   }
 };
 
