@@ -195,12 +195,15 @@ void memory(e2e::Terminal& t, Figures& f, bool peer) {
 }
 
 // The start-up CPU figures: mo-cfg as built, with the C++ runtime linked in,
-// and the floor of each. dialog's figure is set beside each of them.
+// the floor of each (dialog's figure is set beside these four), and what
+// each build spends above its floor.
 const char* const kStartFigures[][2] = {
     {"cpu_to_menu_and_out_ms", "CPU: start, menu, Esc, end (ms)"},
     {"cpu_to_menu_and_out_static_ms", "  the same, C++ runtime linked in (ms)"},
     {"floor_cpu_ms", "CPU: a C++ program that does nothing (ms)"},
     {"floor_static_cpu_ms", "  the same, C++ runtime linked in (ms)"},
+    {"above_floor_ms", "CPU above the floor (ms)"},
+    {"above_floor_static_ms", "  above the floor, C++ runtime linked in (ms)"},
 };
 
 // CPU of a whole run, start to the menu on screen and out with Esc, with no
@@ -494,6 +497,7 @@ int main(int argc, char** argv) {
   bool havePeer = access(s.peer.c_str(), X_OK) == 0;
   if (!havePeer) std::fprintf(stderr, "mo-cfg-bench: %s not found; no peer figures\n", s.peer.c_str());
   Figures f;
+  for (const auto& figure : kStartFigures) f(figure[0], figure[1]);  // printed first, in this order
   for (int run = 0; run < s.runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
     runStartAndExit(s, f);
@@ -504,6 +508,13 @@ int main(int argc, char** argv) {
       runColors(s, f);
     }
     if (havePeer) runPeer(s, f);
+  }
+  // What each build spends beyond its floor: the program's own start.
+  for (int build = 0; build < 2; ++build) {
+    double cpu = median(f(kStartFigures[build][0], kStartFigures[build][1]).ours);
+    double floor = median(f(kStartFigures[build + 2][0], kStartFigures[build + 2][1]).ours);
+    if (!std::isnan(cpu) && !std::isnan(floor))
+      f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours.push_back(cpu - floor);
   }
   print(s, f);
   return 0;

@@ -21,7 +21,7 @@ namespace {
 
 using Bindings = std::array<KeyCode, kEditorFunctions>;
 
-Bindings currentBindings() {
+Bindings functionKeys() {
   Bindings b;
   std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), b.begin());
   return b;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
   checkLoaded();
-  Bindings loaded = currentBindings();
+  Bindings loaded = functionKeys();
   FUZZ_CHECK(loaded == modelBindings({reinterpret_cast<const char*>(data), size}));
   KeyCode hotKeys[3] = {HotKeyTable.codes[0], HotKeyTable.codes[1], HotKeyTable.codes[2]};
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resetAppState();
   reset_hot_keys();
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
-  FUZZ_CHECK(currentBindings() == loaded);
+  FUZZ_CHECK(functionKeys() == loaded);
   FUZZ_CHECK(std::equal(hotKeys, hotKeys + 3, HotKeyTable.codes));
 
   // The hot-key slots hold the file's codes but no handlers here, so every

@@ -21,66 +21,76 @@ src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
 subsystems=(ui common colors popups app)
 top=${#subsystems[@]}  # the rank of a source at the top of src/
 
-rank() {
+# Each helper sets a variable instead of printing, so that the loop below
+# runs without a subshell per include.
+
+# rank_of NAME: `rank` is the subsystem's rank, -1 for another name.
+rank_of() {
   local i
+  rank=-1
   for i in "${!subsystems[@]}"; do
-    [ "${subsystems[$i]}" = "$1" ] && { echo "$i"; return; }
+    if [ "${subsystems[$i]}" = "$1" ]; then rank=$i; return 0; fi
   done
-  echo -1
+  return 0
 }
 
-# The layer a path below src/ belongs to: platform/NAME for the platform's
-# folders, the first folder otherwise, "" for a file at the top.
+# layer_of PATH: `layer` is the layer a path below src/ belongs to:
+# platform/NAME for the platform's folders, the first folder otherwise, ""
+# for a file at the top.
 layer_of() {
   case "$1" in
-    platform/*/*) local rest=${1#platform/}; echo "platform/${rest%%/*}" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
+    platform/*/*) local rest=${1#platform/}; layer="platform/${rest%%/*}" ;;
+    */*) layer=${1%%/*} ;;
+    *) layer="" ;;
   esac
 }
 
-# The rule an include of `to` (a layer) from `from` (a layer; the file's path
-# in $3) breaks, or nothing.
+# broken_rule FROM TO FILE: `rule` is the rule an include of layer TO from
+# layer FROM (in FILE) breaks, or "".
 broken_rule() {
   local from=$1 to=$2 file=$3
+  rule=""
   [ "$from" != "$to" ] || return 0
   case "$to" in
     platform/pc) return 0 ;;
     platform/dos)
       case "$from" in
-        platform/pc | platform) echo "a layer above it" ;;
-        platform/*) echo "a backend stands on platform/pc/ alone" ;;
+        platform/pc | platform) rule="a layer above it" ;;
+        platform/*) rule="a backend stands on platform/pc/ alone" ;;
       esac
       return 0 ;;
     platform/*)
-      [ "$file" = main.cpp ] || echo "a backend: only main.cpp includes one"
+      [ "$file" = main.cpp ] || rule="a backend: only main.cpp includes one"
       return 0 ;;
     platform)
-      echo "not a layer: platform/ holds pc/, dos/ and the backends' folders"
+      rule="not a layer: platform/ holds pc/, dos/ and the backends' folders"
       return 0 ;;
   esac
   # `to` is a subsystem (an unknown folder ranks with the top).
-  local to_rank
-  to_rank=$(rank "$to")
+  rank_of "$to"
+  local to_rank=$rank
   [ "$to_rank" -ge 0 ] || to_rank=$top
   case "$from" in
-    platform | platform/*) echo "a layer above it" ;;
+    platform | platform/*) rule="a layer above it" ;;
     "") ;;
-    *) if [ "$to_rank" -gt "$(rank "$from")" ]; then echo "a layer above it"; fi ;;
+    *) rank_of "$from"; if [ "$to_rank" -gt "$rank" ]; then rule="a layer above it"; fi ;;
   esac
   return 0
 }
 
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
 messages=$(
   cd "$src"
   grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/' . --include='*.h' --include='*.cpp' |
     while IFS=: read -r file line text; do
       file=${file#./}
-      target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$text")
-      from=$(layer_of "$file")
-      to=$(layer_of "$target")
+      [[ $text =~ $include_re ]] || continue
+      layer_of "${BASH_REMATCH[1]}"
+      to=$layer
       [ "$to" = "" ] && continue
-      rule=$(broken_rule "$from" "$to" "$file")
+      layer_of "$file"
+      from=$layer
+      broken_rule "$from" "$to" "$file"
       [ -z "$rule" ] || echo "$file:$line: ${from:-src}/ includes $to/ ($rule)"
     done | sort -t: -k1,1 -k2,2n
 ) || true

@@ -6,7 +6,7 @@
 
 // The temporary file "$MO$.$$$", deleted from the current directory after
 // the shell when it exists.
-extern const char* ShellTempFileName;
+inline constexpr const char* ShellTempFileName = "$MO$.$$$";
 
 // Longest directory path the program keeps, its NUL included.
 inline constexpr int kMaxDirectoryPath = PATH_MAX;

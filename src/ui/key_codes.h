@@ -1,5 +1,5 @@
 // Named KeyCodes of the keys the program's own screens, pop-ups and hot keys
-// read (an extended key is 1151 + its scan code).
+// read (an extended key is pc::kExtendedKeyBase + its scan code).
 #pragma once
 
 #include "ui/keyboard.h"

@@ -7,7 +7,7 @@ void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
 
 KeyCode read_key_code() {
   uint8_t b = pc::dosReadKeyByte();
-  return b != 0 ? b : static_cast<KeyCode>(1151 + pc::dosReadKeyByte());
+  return b != 0 ? b : static_cast<KeyCode>(pc::kExtendedKeyBase + pc::dosReadKeyByte());
 }
 
 bool run_hot_keys(KeyCode key) {

@@ -1,8 +1,9 @@
 // Keyboard input and the global hot keys.
 //
-// get_key returns a KeyCode: 1..255 for an ordinary or control key, 1151 +
-// scan code for an extended key. A key found in the HotKeyTable runs its
-// handler inside get_key and is never returned; Esc is never a hot key.
+// get_key returns a KeyCode: 1..255 for an ordinary or control key,
+// pc::kExtendedKeyBase (1151) + scan code for an extended key. A key found in
+// the HotKeyTable runs its handler inside get_key and is never returned; Esc
+// is never a hot key.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 
 using headless::attrAt;
 using headless::rowText;
+using headless::rowTrimmed;
 using testing_support::runToExit;
 using namespace key_editor_view;
 
@@ -103,7 +104,7 @@ class KeyEditorEditsTest : public ScratchDirTest {
       size_t tones = 0;
       pc().then([&] {
         cursor = shownCursor();
-        status = rtrim(rowText(25));
+        status = rowTrimmed(25);
         for (const auto& [f, key] : c.bindings) bindings.push_back(bindingOf(f));
         tagged = TaggedKey;
         tones = pc().tones.size();
@@ -254,7 +255,7 @@ TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
     pc().then([&] {
       first = listName(0);
       line = shownListLine();
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
     });
     for (int i = 0; i < 3; ++i) press(kKeyEsc);
     EXPECT_EQ(runToExit(runKeyBindingEditor), -1) << c.what;

@@ -12,29 +12,18 @@
 
 using headless::attrAt;
 using headless::rowText;
+using headless::rowTrimmed;
 using testing_support::runToExit;
 using namespace key_editor_view;
 
 namespace {
 
-bool blinks(int k) { return attrAt(4 + k % 20, 1 + 13 * (k / 20)) & 0x80; }
+bool blinks(int k) { return attrAt(cellRow(k), cellCol(k)) & 0x80; }
 
 }  // namespace
 
-class KeyEditorMouseTest : public ScratchDirTest {
+class KeyEditorMouseTest : public KeyEditorFixture {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setDefaultKeyBindings();
-  }
-  void fresh() {
-    machine(25);
-    setDefaultKeyBindings();
-  }
-  void press(int code) {
-    pc().key(code);
-    pc().idle(1);
-  }
   // Mouse events, each followed by nothing waiting, as press() does.
   void click(int row, int col, int button = 0) {
     pc().click(row, col, button);
@@ -47,11 +36,6 @@ class KeyEditorMouseTest : public ScratchDirTest {
   void wheel(int row, int col, bool down) {
     pc().wheel(row, col, down);
     pc().idle(1);
-  }
-  void check(std::function<void()> f) { pc().then(std::move(f)); }
-  void run() {
-    press(kKeyEsc);
-    EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
   }
 };
 
@@ -77,7 +61,7 @@ TEST_F(KeyEditorMouseTest, ClickOnACellMovesTheCursorThereAndTheStatusRowFollows
     std::string status;
     check([&] {
       shown = shownCursor();
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
     });
     run();
     EXPECT_EQ(shown, c.cursor) << c.row << "," << c.col;
@@ -160,7 +144,7 @@ TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
     press(kKeyEnd);
     press(kKeyF3);
     std::string waiting;
-    check([&] { waiting = rtrim(rowText(25)); });
+    check([&] { waiting = rowTrimmed(25); });
     press(c.key);
     int shown = -2;
     check([&] { shown = shownCursor(); });
@@ -195,12 +179,12 @@ TEST_F(KeyEditorMouseTest, F3ShowsAKeyWithoutACellAndAnUnknownSequenceOnTheStatu
     std::string status;
     int shown = -2;
     check([&] {
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
       shown = shownCursor();
     });
     press(kKeyDown);  // the next key brings the status row back
     std::string after;
-    check([&] { after = rtrim(rowText(25)); });
+    check([&] { after = rowTrimmed(25); });
     run();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(shown, 1);
@@ -212,10 +196,10 @@ TEST_F(KeyEditorMouseTest, F3ShowsAKeyWithoutACellAndAnUnknownSequenceOnTheStatu
 TEST_F(KeyEditorMouseTest, ClickClosesTheRefusedMoveBox) {
   press(kKeyEnter);
   bool boxShown = false;
-  check([&] { boxShown = rtrim(rowText(11, 7, 80)).rfind(" ERROR", 0) == 0; });
+  check([&] { boxShown = rowTrimmed(11, 7, 80).rfind(" ERROR", 0) == 0; });
   click(20, 50);
   bool boxGone = false;
-  check([&] { boxGone = rtrim(rowText(11)).find("ERROR") == std::string::npos; });
+  check([&] { boxGone = rowTrimmed(11).find("ERROR") == std::string::npos; });
   run();
   EXPECT_TRUE(boxShown);
   EXPECT_TRUE(boxGone);

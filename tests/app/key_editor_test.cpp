@@ -16,6 +16,7 @@
 
 using headless::attrAt;
 using headless::rowText;
+using headless::rowTrimmed;
 using testing_support::runToExit;
 using namespace key_editor_view;
 
@@ -24,7 +25,7 @@ namespace {
 // Rows from..to of the screen, trailing blanks dropped.
 std::vector<std::string> rows(int from, int to, int col1 = 1, int col2 = 80) {
   std::vector<std::string> out;
-  for (int r = from; r <= to; ++r) out.push_back(rtrim(rowText(r, col1, col2)));
+  for (int r = from; r <= to; ++r) out.push_back(rowTrimmed(r, col1, col2));
   return out;
 }
 
@@ -60,34 +61,10 @@ constexpr const char* kRefused = " ERROR: You can only move an active key to one
 
 }  // namespace
 
-class KeyEditorTest : public ScratchDirTest {
+class KeyEditorTest : public KeyEditorFixture {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setDefaultKeyBindings();
-  }
-  // A fresh machine and catalogue for the next case of a table.
-  void fresh() {
-    machine(25);
-    setDefaultKeyBindings();
-  }
-  // One key, then nothing waiting, so that the editor's flush drops nothing.
-  void press(int code) {
-    pc().key(code);
-    pc().idle(1);
-  }
-  void press(std::initializer_list<int> codes) {
-    for (int c : codes) press(c);
-  }
   void pressTimes(int code, int n) {
     for (int i = 0; i < n; ++i) press(code);
-  }
-  // Runs `f` when the program next waits for a key.
-  void check(std::function<void()> f) { pc().then(std::move(f)); }
-  // Runs the editor over the script and ESC.
-  void run() {
-    press(kKeyEsc);
-    EXPECT_EQ(runToExit(runKeyBindingEditor), -1);
   }
 };
 
@@ -145,7 +122,7 @@ TEST_F(KeyEditorTest, CursorMovesAndWraps) {
     std::string status;
     check([&] {
       shown = shownCursor();
-      status = rtrim(rowText(25));
+      status = rowTrimmed(25);
     });
     run();
     EXPECT_EQ(shown, c.cursor) << "case ending at " << c.cursor;
@@ -177,7 +154,7 @@ TEST_F(KeyEditorTest, StatusRow) {
       for (int col = 1; col <= 80; ++col) attrs.push_back(attrAt(25, col));
     });
     run();
-    EXPECT_EQ(rtrim(row), c.text);
+    EXPECT_EQ(headless::trimmed(row), c.text);
     EXPECT_EQ(attrs, std::vector<uint8_t>(80, 0x1E)) << c.text;
   }
 }
@@ -238,11 +215,11 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
     EXPECT_EQ(TaggedKey, -1);
     EXPECT_EQ(attrAt(14, 1), 0x17);  // CTRL-F1 under the cursor, now bound
     EXPECT_EQ(attrAt(5, 1), 0x0F);   // F2, now free
-    EXPECT_EQ(rtrim(rowText(25)), "     CTRL-F1 │ Save current file");
+    EXPECT_EQ(rowTrimmed(25), "     CTRL-F1 │ Save current file");
     EXPECT_TRUE(pc().tones.empty());
   });
   press({kKeyHome, kKeyDown});
-  check([&] { EXPECT_EQ(rtrim(rowText(25)), "          F2 │ *Not in use*"); });
+  check([&] { EXPECT_EQ(rowTrimmed(25), "          F2 │ *Not in use*"); });
   // The hot keys stay as they were: F1 still opens help.
   press({kKeyHome, kKeyF1});
   press(kKeyAltX);
@@ -312,7 +289,7 @@ TEST_F(KeyEditorTest, PlaceholderWithAFunctionShowsItButNeverMoves) {
   FunctionKeyCodes[71] = 1271;  // a hand-edited file put a function on ALT-1
   press({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyRight, kKeyRight, kKeyRight});
   std::string status;
-  check([&] { status = rtrim(rowText(25)); });
+  check([&] { status = rowTrimmed(25); });
   press(kKeySpace);
   int tagged = -2;
   check([&] { tagged = TaggedKey; });
@@ -451,7 +428,7 @@ TEST_F(KeyEditorTest, TagsAndMovesInTheListShowInTheGrid) {
   pressTimes(kKeyDown, 9);
   press(kKeyEnter);
   std::vector<std::string> moved;
-  check([&] { moved = {rtrim(rowText(6, 17, 63)), rtrim(rowText(15, 17, 63))}; });
+  check([&] { moved = {rowTrimmed(6, 17, 63), rowTrimmed(15, 17, 63)}; });
   press(kKeyEsc);
   uint8_t f2 = 0, ctrlF1 = 0;
   check([&] {
@@ -482,14 +459,14 @@ TEST_F(KeyEditorTest, RefusedMoveInTheList) {
   std::string message;
   check([&] {
     tones = pc().tones.size();
-    message = rtrim(rowText(11, 7, 72));
+    message = rowTrimmed(11, 7, 72);
   });
   press('x');
   int windows = -1;
   std::string first;
   check([&] {
     windows = window_count;
-    first = rtrim(rowText(5, 17, 63));
+    first = rowTrimmed(5, 17, 63);
   });
   press(kKeyEsc);
   run();

@@ -2,17 +2,17 @@
 // key editor's tests.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/key_catalogue.h"
+#include "app/key_editor.h"
 #include "platform/headless/headless.h"
+#include "support/scratch_dir.h"
+#include "ui/key_codes.h"
 
 namespace key_editor_view {
-
-inline std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The grid cell of KeyTable row k: screen row and first column.
 inline int cellRow(int k) { return 4 + k % 20; }
@@ -41,5 +41,35 @@ inline std::string listName(int i) {
   std::string s = headless::rowText(5 + i, 18, 28);
   return s.substr(s.find_first_not_of(' '));
 }
+
+// The key editor's tests: the default bindings on a fresh machine in a
+// scratch directory, keys scripted one at a time, and a run to ESC.
+class KeyEditorFixture : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    setDefaultKeyBindings();
+  }
+  // A fresh machine and catalogue for the next case of a table.
+  void fresh() {
+    machine(25);
+    setDefaultKeyBindings();
+  }
+  // One key, then nothing waiting, so that the editor's flush drops nothing.
+  void press(int code) {
+    pc().key(code);
+    pc().idle(1);
+  }
+  void press(std::initializer_list<int> codes) {
+    for (int c : codes) press(c);
+  }
+  // Runs `f` when the program next waits for a key.
+  void check(std::function<void()> f) { pc().then(std::move(f)); }
+  // Runs the editor over the script and ESC.
+  void run() {
+    press(kKeyEsc);
+    EXPECT_EQ(testing_support::runToExit(runKeyBindingEditor), -1);
+  }
+};
 
 }  // namespace key_editor_view

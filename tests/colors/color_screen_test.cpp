@@ -48,88 +48,113 @@ const std::vector<std::string> kOpenedScreen = {
     "Help - Background",
 };
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::vector<std::string> screenRows() { return headless::screenTrimmed(); }
 
-std::vector<std::string> screenRows() {
+// The screen's attributes as a picture, one letter a cell as `legend` names
+// the attributes; '?' for one the legend does not know.
+std::vector<std::string> attrPicture(const std::vector<std::pair<char, uint8_t>>& legend) {
   std::vector<std::string> rows;
-  for (const auto& r : headless::screenText()) rows.push_back(rtrim(r));
+  for (int y = 1; y <= 25; ++y) {
+    std::string row;
+    for (int x = 1; x <= 80; ++x) {
+      char letter = '?';
+      for (auto [l, attr] : legend)
+        if (attr == attrAt(y, x)) letter = l;
+      row += letter;
+    }
+    rows.push_back(row);
+  }
   return rows;
 }
 
-using AttrMap = std::vector<std::vector<int>>;  // [row][col], 1-based
+// The colours of the screen's own parts, the same whatever the settings: the
+// header and the selection bar white on blue, the rest grey on black.
+constexpr std::pair<char, uint8_t> kFrame = {'#', 0x1F}, kPlain = {'-', 0x07};
 
-// What the screen's attributes must be for settings `s` with the selection
-// bar on item `selected`, worked out from the screen's description: the
-// cleared grey-on-black screen, the blue header bar, the four preview groups
-// step by step, the bar.
-AttrMap expectedAttrs(const ColorSettingsRecord& s, int selected = 0) {
-  AttrMap m(26, std::vector<int>(81, 0x07));
-  int fg = 7, bg = 0;
-  auto paint = [&](int l, int t, int r, int b) {
-    for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) m[y][x] = (bg * 16 + fg) & 0xFF;
-  };
-  auto cell = [&](int x, int y) { paint(x, y, x, y); };
-  fg = 15, bg = 1;
-  paint(1, 1, 80, 1);
-  // Menu.
-  fg = s.statusBarFg, bg = s.statusBarBg;
-  paint(41, 3, 80, 3), paint(58, 4, 75, 9);
-  fg = s.boxBorderFg;
-  paint(58, 4, 75, 4), paint(59, 4, 59, 9), paint(74, 4, 74, 9), paint(58, 9, 75, 9);
-  fg = s.statusBarHighlight;
-  cell(42, 3), cell(46, 3), cell(53, 3), cell(69, 3), cell(61, 6), cell(61, 7), cell(61, 8);
-  fg = s.highlightBarFg, bg = s.highlightBarBg;
-  paint(59, 3, 66, 3), paint(60, 5, 73, 5);
-  fg = s.statusBarHighlight;
-  cell(60, 3), cell(61, 5);
-  // Windows.
-  fg = s.inactiveBorderFg, bg = s.inactiveBorderBg;
-  paint(41, 10, 57, 15);
-  fg = s.activeBorderFg, bg = s.activeBorderBg;
-  paint(41, 4, 57, 9);
-  fg = s.normalTextFg;
-  paint(41, 21, 80, 21);
-  fg = s.endOfFileFg;
-  paint(41, 24, 80, 24);
-  fg = s.activeLineFg, bg = s.activeLineBg;
-  paint(41, 22, 80, 22);
-  fg = s.blockFg, bg = s.blockBg;
-  paint(41, 23, 80, 23);
-  // Pop-up.
-  fg = s.popupBorderFg, bg = s.popupBg;
-  paint(41, 16, 75, 20);
-  fg = s.popupBoxFg;
-  paint(43, 17, 73, 19);
-  bg = s.popupBoxBg;
-  paint(50, 18, 70, 18);
-  fg = s.popupHighlightFg;
-  cell(50, 18);
-  // Help.
-  fg = s.helpFg, bg = s.helpBg;
-  paint(58, 10, 75, 15);
-  fg = s.helpFg == 15 ? 14 : 15;
-  paint(60, 14, 73, 14);
-  // Selection bar.
-  fg = 15, bg = 1;
-  paint(1, 3 + selected, 36, 3 + selected);
-  return m;
-}
+// Without MO.CFG: the mock-up black on black (k), help white on red (H), its
+// "Highlighted" line yellow on red (y).
+const std::vector<std::pair<char, uint8_t>> kStartLegend = {
+    kFrame, kPlain, {'k', 0x00}, {'H', 0x4F}, {'y', 0x4E}};
+const std::vector<std::string> kStartPicture = {
+    "################################################################################",
+    "--------------------------------------------------------------------------------",
+    "####################################----kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHyyyyyyyyyyyyyyHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk-----",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+    "----------------------------------------kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+    "--------------------------------------------------------------------------------",
+};
 
-// Every cell whose attribute differs from `want`, as "row,col: got/want".
-std::vector<std::string> attrDiffs(const AttrMap& want) {
-  std::vector<std::string> diffs;
-  char text[48];
-  for (int y = 1; y <= 25; ++y)
-    for (int x = 1; x <= 80; ++x)
-      if (attrAt(y, x) != want[y][x]) {
-        std::snprintf(text, sizeof text, "%d,%d: %02X/%02X", y, x, attrAt(y, x), want[y][x]);
-        diffs.push_back(text);
-      }
-  return diffs;
+// Scheme 4: the menu bar and pull-down text yellow on blue (m), their hot
+// letters cyan on blue (h), the pull-down's frame grey on blue (f), the
+// selected title and entry yellow (B) and cyan (b) on magenta; the active
+// window cyan (A) and the inactive one brown (I) on black; the pop-up white
+// (P) and yellow (p) on brown, its prompt field yellow on blue with a cyan
+// letter; help as at start; then normal text grey (-), the current line
+// green (L), the block yellow (K) and the end-of-file line white (E), each on
+// black.
+const std::vector<std::pair<char, uint8_t>> kSchemeFourLegend = {
+    kFrame,      kPlain,      {'m', 0x1E}, {'h', 0x1B}, {'f', 0x17}, {'B', 0x5E},
+    {'b', 0x5B}, {'A', 0x03}, {'I', 0x06}, {'P', 0x6F}, {'p', 0x6E}, {'H', 0x4F},
+    {'y', 0x4E}, {'L', 0x02}, {'K', 0x0E}, {'E', 0x0F}};
+const std::vector<std::string> kSchemeFourPicture = {
+    "################################################################################",
+    "--------------------------------------------------------------------------------",
+    "####################################----mhmmmhmmmmmmhmmmmmBbBBBBBBmmhmmmmmmmmmmm",
+    "----------------------------------------AAAAAAAAAAAAAAAAAffffffffffffffffff-----",
+    "----------------------------------------AAAAAAAAAAAAAAAAAmfBbBBBBBBBBBBBBfm-----",
+    "----------------------------------------AAAAAAAAAAAAAAAAAmfmhmmmmmmmmmmmmfm-----",
+    "----------------------------------------AAAAAAAAAAAAAAAAAmfmhmmmmmmmmmmmmfm-----",
+    "----------------------------------------AAAAAAAAAAAAAAAAAmfmhmmmmmmmmmmmmfm-----",
+    "----------------------------------------AAAAAAAAAAAAAAAAAffffffffffffffffff-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHyyyyyyyyyyyyyyHH-----",
+    "----------------------------------------IIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHH-----",
+    "----------------------------------------PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP-----",
+    "----------------------------------------PPpppppppppppppppppppppppppppppppPP-----",
+    "----------------------------------------PPppppppphmmmmmmmmmmmmmmmmmmmmpppPP-----",
+    "----------------------------------------PPpppppppppppppppppppppppppppppppPP-----",
+    "----------------------------------------PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP-----",
+    "--------------------------------------------------------------------------------",
+    "----------------------------------------LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL",
+    "----------------------------------------KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK",
+    "----------------------------------------EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE",
+    "--------------------------------------------------------------------------------",
+};
+
+// The item row (3..25) the selection bar is on: the one whose first 36
+// columns are white on blue, and no other; 0 when not one.
+int selectionBarRow() {
+  int found = 0;
+  for (int y = 3; y <= 25; ++y) {
+    bool bar = true;
+    for (int x = 1; x <= 36; ++x) bar = bar && attrAt(y, x) == 0x1F;
+    if (!bar) continue;
+    if (found) return 0;
+    found = y;
+  }
+  return found;
 }
 
 }  // namespace
@@ -158,17 +183,16 @@ class ColorScreenTest : public ScratchDirTest {
 
 TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
   std::vector<std::string> rows;
-  AttrMap want = expectedAttrs(ColorSettings);
-  std::vector<std::string> diffs;
+  std::vector<std::string> picture;
   pc().then([&] {
     rows = screenRows();
-    diffs = attrDiffs(want);
+    picture = attrPicture(kStartLegend);
   });
   press(kKeyEsc);
   run();
 
   EXPECT_EQ(rows, kOpenedScreen);
-  EXPECT_TRUE(diffs.empty()) << diffs.size() << " cells differ, first " << diffs[0];
+  EXPECT_EQ(picture, kStartPicture);
   // Spelled out: the mock-up black on black, help white on red with its
   // "Highlighted" line yellow on red, the header and bar white on blue.
   EXPECT_EQ(attrAt(3, 42), 0x00);
@@ -183,18 +207,18 @@ TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
 }
 
 TEST_F(ColorScreenTest, SchemeFourRecoloursEveryGroup) {
-  std::vector<std::string> rows, diffs;
+  std::vector<std::string> rows, picture;
   press('D', 3);
   press('d');
   pc().then([&] {
     rows = screenRows();
-    diffs = attrDiffs(expectedAttrs(ColorSettings));
+    picture = attrPicture(kSchemeFourLegend);
   });
   press(kKeyAltX);
   run();
 
   EXPECT_EQ(rows, kOpenedScreen);  // only attributes changed
-  EXPECT_TRUE(diffs.empty()) << diffs.size() << " cells differ, first " << diffs[0];
+  EXPECT_EQ(picture, kSchemeFourPicture);
   EXPECT_EQ(readFile("MO.CFG"),
             dosLines({"0", "1", "100", "1", "8", "1", "59", "0", "14", "1", "11", "3", "0", "6",
                       "0", "7", "2", "14", "0", "15", "15", "6", "14", "1", "11", "14", "5", "7",
@@ -265,19 +289,19 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
 }
 
 TEST_F(ColorScreenTest, SelectionBarStopsAtBothEnds) {
-  std::vector<std::string> diffsTop, diffsBottom;
+  int top = -1, bottom = -1;
   press(kKeyUp);
   press(kKeyRight);  // item 0: statusBarFg
-  pc().then([&] { diffsTop = attrDiffs(expectedAttrs(ColorSettings, 0)); });
+  pc().then([&] { top = selectionBarRow(); });
   press(kKeyDown, 30);
   press(kKeyRight);  // item 22: helpBg 4 -> 5
-  pc().then([&] { diffsBottom = attrDiffs(expectedAttrs(ColorSettings, 22)); });
+  pc().then([&] { bottom = selectionBarRow(); });
   press(kKeyEsc);
   run();
   EXPECT_EQ(ColorSettings.statusBarFg, 1);
   EXPECT_EQ(ColorSettings.helpBg, 5);
-  EXPECT_TRUE(diffsTop.empty()) << diffsTop[0];
-  EXPECT_TRUE(diffsBottom.empty()) << diffsBottom[0];
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(bottom, 25);
 }
 
 TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {

@@ -91,7 +91,8 @@ TEST_F(CommandChanges, SeveralChangesAreOneSave) {
     std::vector<std::string> traced = {"-f", "-qq", "-e", "trace=rename,renameat,renameat2,link,linkat", "-o", log,
                                        e2e::programPath()};
     traced.insert(traced.end(), args.begin(), args.end());
-    e2e::Options o = options();
+    // LeakSanitizer (in a sanitizer build) cannot run under ptrace.
+    e2e::Options o = options({"ASAN_OPTIONS=detect_leaks=0"});
     o.program = strace;
     o.args = traced;
     r = e2e::runPlain(o);

@@ -212,7 +212,7 @@ TEST_F(ShellTest, DeviceErrorDuringTheShellIsAskedAboutAtTheCursor) {
 TEST_F(ShellTest, KeysTypedWithAltSAreDropped) {
   HotKeyTable.codes[0] = 1182;
   HotKeyTable.handlers[0] = onShellHotKey;
-  pc().keys({0, 1182 - 1151, 'x', 0, 1223 - 1151});  // ALT-S, x, cursor up
+  pc().keys({0, 1182 - pc::kExtendedKeyBase, 'x', 0, 1223 - pc::kExtendedKeyBase});  // ALT-S, x, cursor up
   pc().key('y');
   EXPECT_EQ(get_key(), 'y');
   EXPECT_EQ(pc().children, 1);

@@ -31,7 +31,7 @@ namespace dos {
 struct File {
   int fd = -1;               // reading: the open file
   bool writing = false;
-  bool at_eof = false;       // a read found no more data
+  bool atEof = false;       // a read found no more data
   bool ended = false;        // a Ctrl-Z was returned: nothing more is read
   std::string name;          // the path as given
   std::string target;        // writing: the file the save replaces, links followed
@@ -448,14 +448,14 @@ File* open(const char* path, const char* mode) {
 int getc(File* f) {
   for (;;) {
     if (f->ended || f->writing) {
-      f->at_eof = true;
+      f->atEof = true;
       return kEof;
     }
     if (f->next == f->have) {
       ssize_t n = 0;
       bool ok = withRetry(Op::Read, [&] { return (n = ::read(f->fd, f->buffer, sizeof f->buffer)) >= 0; });
       if (!ok || n == 0) {
-        f->at_eof = true;
+        f->atEof = true;
         return kEof;
       }
       f->have = static_cast<std::size_t>(n);
@@ -468,14 +468,14 @@ int getc(File* f) {
   }
 }
 
-bool eof(const File* f) { return f->at_eof; }
+bool eof(const File* f) { return f->atEof; }
 
 void stopReading(File* f) { f->ended = true; }
 
 int seek(File* f, long offset) {
   if (f->writing || offset < 0 || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
   f->have = f->next = 0;
-  f->at_eof = f->ended = false;
+  f->atEof = f->ended = false;
   return 0;
 }
 

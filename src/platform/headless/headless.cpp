@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include <utility>
+
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
 
@@ -95,7 +97,7 @@ HeadlessBackend& freshMachine(int rows, bool mono) {
 }
 
 std::vector<uint8_t> keyBytes(int keyCode) {
-  if (keyCode > 255) return {0, static_cast<uint8_t>(keyCode - 1151)};
+  if (keyCode > 255) return {0, static_cast<uint8_t>(keyCode - pc::kExtendedKeyBase)};
   return {static_cast<uint8_t>(keyCode)};
 }
 
@@ -110,6 +112,19 @@ std::vector<std::string> screenText() {
   for (int r = 1; r <= pc::machine().rows; ++r) rows.push_back(rowText(r));
   return rows;
 }
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::vector<std::string> screenTrimmed() {
+  std::vector<std::string> rows = screenText();
+  for (std::string& row : rows) row = trimmed(std::move(row));
+  return rows;
+}
+
+std::string rowTrimmed(int row, int from, int to) { return trimmed(rowText(row, from, to)); }
 
 uint8_t attrAt(int row, int col) { return pc::machine().video[pc::cellOffset(row, col) + 1]; }
 

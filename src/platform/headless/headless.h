@@ -33,7 +33,7 @@ class HeadlessBackend : public pc::Backend {
  public:
   // Script steps, taken in order as the program asks for input.
   void keys(const std::vector<uint8_t>& bytes);  // DOS key bytes, all at once
-  void key(int keyCode);                           // one KeyCode (1..255 or 1151+scan)
+  void key(int keyCode);                           // one KeyCode (1..255, or an extended key)
   void text(const std::string& ascii);             // one step per character
   void idle(int polls);                            // answer "no key" to this many polls
   void then(std::function<void()> action);         // run when the program next waits
@@ -79,6 +79,11 @@ std::vector<uint8_t> keyBytes(int keyCode);
 std::vector<std::string> screenText();
 // One row, optionally only columns [from, to] (1-based, inclusive).
 std::string rowText(int row, int from = 1, int to = 80);
+// The same without trailing blanks, as a screen is read.
+std::vector<std::string> screenTrimmed();
+std::string rowTrimmed(int row, int from = 1, int to = 80);
+// `text` without its trailing blanks.
+std::string trimmed(std::string text);
 // Attribute byte of a cell and its character byte (1-based).
 uint8_t attrAt(int row, int col);
 uint8_t charAt(int row, int col);

@@ -121,6 +121,11 @@ void consoleClearScreen();
 // Keyboard (DOS INT 21h AH=07h and AH=0Bh)
 // ---------------------------------------------------------------------------
 
+// An extended key reaches the buffer as two bytes, 0 and its scan code; the
+// program's key codes number it this plus the scan code (F1, scan code 59:
+// 1210), above every ordinary key 1..255.
+inline constexpr int kExtendedKeyBase = 1151;
+
 // AH=07h: one key byte, waiting for it (presents the screen first).
 uint8_t dosReadKeyByte();
 // AH=0Bh: whether a key byte is waiting. Repeated calls with nothing
