@@ -185,6 +185,7 @@ TEST_F(CommandChanges, ADeviceErrorPutsTheOldFileBack) {
     o.cwd = work.path();
     o.args = {"--bind", "Delete Line", "ALT-F5"};
     o.env.push_back("LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB);
+    o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");  // the library before the sanitizer's
     o.env.push_back("FAIL_CALLS_PATH=" + work.file("MO.KEY"));
     o.env.push_back(std::string("FAIL_CALLS_FAIL=") + call + ":1:EIO");
     e2e::PlainResult r = e2e::runPlain(o);
