@@ -16,6 +16,10 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
+# The terminal descriptions the tests start the program under (xterm-direct,
+# tmux-256color, rxvt ...); a minimal system has only a handful.
+[ "${1:-}" != test ] || [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] ||
+  need+=(ncurses-term)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2
