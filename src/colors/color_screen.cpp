@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "colors/color_names.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "platform/pc/cp437.h"
@@ -136,6 +138,65 @@ int16_t stepColor(int value, int maximum, int direction) {
   return static_cast<int16_t>(value);
 }
 
+// ---------------------------------------------------------------------------
+// The status row (row 2): the selected item's value and colour, or what the
+// last key did
+// ---------------------------------------------------------------------------
+
+constexpr int kStatusRow = 2;
+
+// Names of the four schemes D cycles through, by their look.
+constexpr const char* SchemeNames[kColorSchemes] = {
+    "Grey on Black", "Black on Grey", "Grey on Blue", "Grey on Black, Blue Menus"};
+
+// "Normal Text Foreground: 2 Green".
+std::string itemText(int item) {
+  return colorItemName(item) + ": " + colorValueText(ColorSettings.*ColorItems[item].field);
+}
+
+// Writes `text` on the status row in the screen's own grey on black,
+// leaving the colours and the cursor as they were.
+void showStatus(const std::string& text) {
+  TextState state = current_text_state();
+  set_colors(7, 0, 0);
+  paint_rect(1, kStatusRow, 80, kStatusRow);
+  screen.cursor_row = kStatusRow;
+  screen.cursor_col = 1;
+  print_text(" %.78s", text.c_str());
+  clear_to_eol();
+  set_text_state(state);
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo: the settings before each change, back to the file as
+// loaded
+// ---------------------------------------------------------------------------
+
+// One change of the screen: the settings before it, and what it was.
+struct ColorChange {
+  ColorSettingsRecord before;  // every field as it was
+  int item;                    // the item stepped, or -1 for a scheme
+  int scheme;                  // the scheme cycle before it (the scheme D applied)
+};
+
+// What the screen keeps while it runs.
+struct ColorHistory {
+  std::vector<ColorChange> undo;  // oldest first
+  std::vector<ColorChange> redo;  // latest last
+  int steppedItem = -1;           // the item the last key stepped: further
+                                  //   steps of it are the same change
+};
+
+// A change as the status row tells it: "Normal Text Foreground 2 Green ->
+// 3 Cyan" for a step of `item` from `first` to `last`, "scheme 2, Black on
+// Grey" for scheme `applied` (item -1).
+std::string describeChange(int item, const ColorSettingsRecord& first, const ColorSettingsRecord& last,
+                           int applied) {
+  if (item < 0) return "scheme " + std::to_string(applied) + ", " + SchemeNames[applied - 1];
+  const ColorField field = ColorItems[item].field;
+  return colorItemName(item) + " " + colorValueText(first.*field) + " -> " + colorValueText(last.*field);
+}
+
 }  // namespace
 
 void runColorScreen() {
@@ -151,18 +212,30 @@ void runColorScreen() {
 
   int selected = 0;
   int scheme = 1;  // the scheme the next D applies
+  ColorHistory history;
+  std::string note;  // what the status row says until the next key
+  // Selects `item`, the bar and the cursor with it.
+  auto select = [&](int item) {
+    if (item != selected) moveBar(selected, item);
+    selected = item;
+  };
   for (;;) {
+    showStatus(note.empty() ? itemText(selected) : note);
+    note.clear();
+    selectItem(selected);  // the cursor back on the selected label
     pc::InputEvent event;
     KeyCode key = get_key_or_event(event);
     flush_keys();
     if (key == 0) {
       int item = clickedItem(event);
       if (item >= 0) {
-        moveBar(selected, item);
-        selected = item;
+        select(item);
+        history.steppedItem = -1;
       }
       continue;
     }
+    const int stepped = history.steppedItem;
+    history.steppedItem = -1;
     switch (key) {
       case kKeyEsc:
         return;
@@ -170,12 +243,17 @@ void runColorScreen() {
       case kKeyUp: {
         int next = selected + (key == kKeyDown ? 1 : -1);
         if (next < 0 || next >= kColorItems) break;
-        moveBar(selected, next);
-        selected = next;
+        select(next);
         break;
       }
       case kKeyRight:
       case kKeyLeft: {
+        // A run of steps of one item is one change to undo.
+        if (selected != stepped || history.undo.empty()) {
+          history.undo.push_back({ColorSettings, selected, scheme});
+          history.redo.clear();
+        }
+        history.steppedItem = selected;
         const ColorItem& item = ColorItems[selected];
         int16_t& value = ColorSettings.*item.field;
         value = stepColor(value, item.maximum, key == kKeyRight ? 1 : -1);
@@ -191,10 +269,40 @@ void runColorScreen() {
         break;
       case 'D':
       case 'd':
+        history.undo.push_back({ColorSettings, -1, scheme});
+        history.redo.clear();
         applyColorScheme(scheme);
         drawColorPreview();
+        note = "Scheme " + std::to_string(scheme) + " of " + std::to_string(kColorSchemes) + ": " +
+               SchemeNames[scheme - 1];
         scheme = scheme % kColorSchemes + 1;
         break;
+      case 'u':
+      case 'U': {
+        // u takes the last change back, U makes the last one taken back again.
+        const bool undo = key == 'u';
+        std::vector<ColorChange>& from = undo ? history.undo : history.redo;
+        std::vector<ColorChange>& to = undo ? history.redo : history.undo;
+        if (from.empty()) {
+          note = undo ? "Nothing to undo: the colours are as loaded" : "Nothing to redo";
+          break;
+        }
+        const ColorChange change = from.back();
+        from.pop_back();
+        const ColorSettingsRecord was = ColorSettings;
+        const int wasScheme = scheme;
+        to.push_back({was, change.item, wasScheme});
+        ColorSettings = change.before;
+        scheme = change.scheme;
+        drawColorPreview();
+        // Told as the change it was, from the settings before it to those
+        // it made; a D applied the scheme its cycle stood at before it.
+        note = std::string(undo ? "undone: " : "redone: ") +
+               describeChange(change.item, undo ? ColorSettings : was, undo ? was : ColorSettings,
+                              undo ? scheme : wasScheme);
+        if (change.item >= 0) select(change.item);
+        break;
+      }
       default:
         break;
     }

@@ -22,7 +22,7 @@ namespace {
 // Rows 1 to 25 as the screen opens, trailing blanks left off.
 const std::vector<std::string> kOpenedScreen = {
     " Set Colors │ (D) Default │ (F1) Help │ (F2) Save │ ▲ ▼ Select │ ◄ ► Change",
-    "",
+    " Status Bar Foreground: 0 Black",
     "Status Bar - Foreground                  ≡ │ Edit │ File │ Window │ Locate │",
     "Status Bar - Background                  ╔ ACTIVE ═════╗  ┌──────────────┐",
     "Status Bar - Highlight                   ║             ║  │ Zoom/unzoom  │",
@@ -217,7 +217,10 @@ TEST_F(ColorScreenTest, SchemeFourRecoloursEveryGroup) {
   press(kKeyAltX);
   run();
 
-  EXPECT_EQ(rows, kOpenedScreen);  // only attributes changed
+  // Only attributes changed, and the status row names the scheme.
+  std::vector<std::string> expected = kOpenedScreen;
+  expected[1] = " Scheme 4 of 4: Grey on Black, Blue Menus";
+  EXPECT_EQ(rows, expected);
   EXPECT_EQ(picture, kSchemeFourPicture);
   EXPECT_EQ(readFile("MO.CFG"),
             dosLines({"0", "1", "100", "1", "8", "1", "59", "0", "14", "1", "11", "3", "0", "6",
@@ -373,4 +376,57 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   resetColorsState();
   loadColorSettings();
   EXPECT_EQ(ColorSettings.statusBarFg, 4);
+}
+
+// Row 2 names the selected item's value and colour, or what the last key
+// did; u and U walk the changes back to the file as loaded and forth again,
+// the selection going to the item changed.
+TEST_F(ColorScreenTest, StatusRowUndoAndRedo) {
+  constexpr int kNormalText = 10;  // "Normal Text - Foreground", line 16 of MO.CFG
+  const struct {
+    const char* what;
+    std::vector<int> keys;
+    std::string status;  // row 2, trailing blanks dropped
+    int normalText;      // its value then
+    int barRow;          // the selected item's row
+  } cases[] = {
+      {"the value and its colour's name", {}, " Status Bar Foreground: 1 Blue", 2, 3},
+      {"follows the selection", std::vector<int>(kNormalText, kKeyDown), " Normal Text Foreground: 2 Green", 2, 13},
+      {"and the steps", {kKeyDown, kKeyRight}, " Status Bar Background: 4 Red", 2, 4},
+      {"a value from the file that is no colour", {kKeyDown, kKeyDown}, " Status Bar Highlight: 20 (no colour)", 2, 5},
+      {"nothing to undo at first", {'u'}, " Nothing to undo: the colours are as loaded", 2, 3},
+      {"u takes a run of steps back at once, and selects the item",
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+        kKeyRight, kKeyRight, kKeyRight, kKeyUp, kKeyUp, 'u'},
+       " undone: Normal Text Foreground 2 Green -> 5 Magenta", 2, 13},
+      {"U makes it again",
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+        kKeyRight, kKeyRight, kKeyRight, 'u', kKeyUp, 'U'},
+       " redone: Normal Text Foreground 2 Green -> 5 Magenta", 5, 13},
+      {"a step after u forgets what was undone", {kKeyRight, 'u', kKeyLeft, 'U'}, " Nothing to redo", 2, 3},
+      {"D names its scheme", {'D', 'D'}, " Scheme 2 of 4: Black on Grey", 0, 3},
+      {"u takes a scheme back", {'D', 'D', 'u'}, " undone: scheme 2, Black on Grey", 7, 3},
+      {"and the cycle with it", {'D', 'D', 'u', 'D'}, " Scheme 2 of 4: Black on Grey", 0, 3},
+      {"U applies the scheme again", {'D', 'D', 'u', 'U'}, " redone: scheme 2, Black on Grey", 0, 3},
+      {"back to the file as loaded", {'D', kKeyRight, 'D', 'u', 'u', 'u', 'u'},
+       " Nothing to undo: the colours are as loaded", 2, 3},
+  };
+  for (const auto& c : cases) {
+    machine(25);
+    ColorSettings = ColorSettingsRecord{};
+    settingsFile({{9, 1}, {10, 3}, {11, 20}, {16, 2}});
+    for (int k : c.keys) press(k);
+    std::string status;
+    int normalText = -1, bar = -1;
+    pc().then([&] {
+      status = headless::rowTrimmed(2);
+      normalText = ColorSettings.normalTextFg;
+      bar = selectionBarRow();
+    });
+    press(kKeyEsc);
+    run();
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(normalText, c.normalText) << c.what;
+    EXPECT_EQ(bar, c.barRow) << c.what;
+  }
 }
