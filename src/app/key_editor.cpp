@@ -5,8 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/error_box.h"
+#include "common/word_match.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "app/key_moves.h"
@@ -103,6 +105,41 @@ int rowForeground(int k) {
   return k == TaggedKey ? fg + 128 : fg;
 }
 
+// The mark after the name of a key whose function is not its default one
+// (the key carries another function, or none where it has one by default):
+// a character, so that it shows on a monochrome screen and to a screen
+// reader as well.
+constexpr char kChangedMark = '*';
+// The mark before the name of a grid cell whose function the find prompt
+// matches, while the prompt is open: code page 437's right-pointing
+// triangle.
+constexpr char kMatchMark = '\x10';
+
+// True when row k carries a function other than its key's default one, or
+// none where its key has one by default. Placeholders never do.
+bool differsFromDefault(int k) {
+  const KeyBinding& row = KeyTable[k];
+  if (row.name[0] == '.') return false;
+  return row.function != defaultFunctionOfCode(row.code);
+}
+
+// True when row k carries a function whose name holds every word of `text`.
+bool matchesFind(int k, const std::string& text) {
+  const KeyBinding& row = KeyTable[k];
+  return row.function >= 0 && row.description && holdsEveryWord(row.description, text);
+}
+
+// The rows whose functions hold every word of `text`, in row order.
+std::vector<int> matchingRows(const std::string& text) {
+  std::vector<int> rows;
+  for (int k = 0; k < kKeyTableRows; ++k)
+    if (matchesFind(k, text)) rows.push_back(k);
+  return rows;
+}
+
+// How many rows carry a function: what a find looks through.
+int boundRows() { return static_cast<int>(matchingRows("").size()); }
+
 // SPACE on row k: tags a row that carries a function when none is tagged,
 // and clears the tag otherwise. Free rows and placeholders are passed over.
 void toggleTag(int k) {
@@ -111,23 +148,93 @@ void toggleTag(int k) {
   TaggedKey = static_cast<int16_t>(TaggedKey < 0 ? k : -1);
 }
 
+// ---------------------------------------------------------------------------
+// What a change did, for the status row
+// ---------------------------------------------------------------------------
+
+// One function whose key a change moved: its row before and after (-1: no
+// key, or one without a cell).
+struct KeyChange {
+  int function;
+  int from;
+  int to;
+};
+
+// The row of function f's key in `state`, -1 for none (past the end of the
+// list, no key, or a key without a cell).
+int rowIn(const BindingState& state, int f) {
+  for (int g = 0; g < f; ++g)
+    if (state.codes[g] == 0) return -1;
+  return state.codes[f] == 0 ? -1 : keyRowOfCode(state.codes[f]);
+}
+
+// The functions whose keys differ between `before` and `after`.
+std::vector<KeyChange> changesBetween(const BindingState& before, const BindingState& after) {
+  std::vector<KeyChange> changes;
+  for (int f = 0; f < kBindableFunctions; ++f) {
+    int from = rowIn(before, f), to = rowIn(after, f);
+    if (from != to) changes.push_back({f, from, to});
+  }
+  return changes;
+}
+
+const char* rowName(int k) { return k >= 0 ? KeyTable[k].name : "N/A"; }
+
+// "Delete Line CTRL-Y -> ALT-F4", each change so; several are counted first.
+std::string describeChanges(const std::vector<KeyChange>& changes) {
+  std::string text;
+  if (changes.size() > 1) text = std::to_string(changes.size()) + " functions, ";
+  for (const KeyChange& c : changes) {
+    if (&c != &changes.front()) text += ", ";
+    text += std::string(EditorFunctionNames[c.function]) + " " + rowName(c.from) + " -> " + rowName(c.to);
+  }
+  return text;
+}
+
+// The key a change leaves the cursor on: where the first function moved
+// went, or where it came from when it went to no key; `cursor` when nothing
+// moved.
+int changedRow(const std::vector<KeyChange>& changes, int cursor) {
+  if (changes.empty()) return cursor;
+  const KeyChange& c = changes.front();
+  return c.to >= 0 ? c.to : c.from >= 0 ? c.from : cursor;
+}
+
 // ENTER on row k: moves the tagged row's function onto free row k, or refuses
-// with the tone and the error box.
-void moveTaggedOnto(int k) {
+// with the tone and the error box. Returns what the status row is to say.
+std::string moveTaggedOnto(int k) {
   KeyBinding& to = KeyTable[k];
   if (to.free == 0 || TaggedKey < 0) {
     pc::beep();
     showErrorBox(kMoveRefused);
-    return;
+    return "";
   }
+  BindingState before = currentBindings();
   rememberBindings();
   moveFunction(TaggedKey, k);
   TaggedKey = -1;
+  return " moved: " + describeChanges(changesBetween(before, currentBindings()));
 }
 
 // ---------------------------------------------------------------------------
 // Screen
 // ---------------------------------------------------------------------------
+
+// The title row: the editor's keys, help on the key that opens it now (the
+// hot key MO.KEY gave Online Help at the start; none when it has no key).
+// Where a long key name leaves no room, the bars lose their blanks.
+std::string headerText() {
+  std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
+  if (int row = keyRowOfCode(HotKeyTable.codes[2]); row >= 0 && HotKeyTable.codes[2] > 0)
+    parts.push_back(std::string("(") + KeyTable[row].name + ") Help");
+  parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
+  for (const char* bar : {" │ "_cp, "│"_cp}) {
+    std::string text = " ";
+    for (const std::string& part : parts) text += (&part == &parts.front() ? "" : bar) + part;
+    if (text.size() <= 80 || std::string(bar).size() == 1) return text.substr(0, 80);
+  }
+  return "";
+}
 
 // The title row in bright white on blue, the status row's yellow on blue,
 // and bright white on black for the grid.
@@ -135,7 +242,7 @@ void drawEditorFrame() {
   clear_window();
   set_colors(15, 1, screen.border);
   paint_rect(1, 1, 80, 1);
-  write_text(" Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List\n\n\n"_cp);
+  write_text((headerText() + "\n\n\n").c_str());
   set_fg(14);
   paint_rect(1, kStatusRow, 80, kStatusRow);
   set_colors(15, 0, screen.border);
@@ -218,51 +325,76 @@ int findKey(int cursor, std::string& note) {
 
 constexpr KeyCode kKeyBackspace = 8;
 
-// Draws the grid, or the list, with row k selected (scrolled into view).
-using ShowRow = std::function<void(int k)>;
+// Draws the grid, or the list, with row k selected (scrolled into view) and
+// the matches of the find text `text` shown ("" while no prompt is open).
+using ShowRow = std::function<void(int k, const std::string& text)>;
+
+// The match after row `selected` in `matches` (wrapping round), or before it
+// when `step` is -1.
+int nextMatch(const std::vector<int>& matches, int selected, int step) {
+  const int n = static_cast<int>(matches.size());
+  if (step > 0) {
+    for (int k : matches)
+      if (k > selected) return k;
+    return matches.front();
+  }
+  for (int i = n - 1; i >= 0; --i)
+    if (matches[i] < selected) return matches[i];
+  return matches.back();
+}
 
 // The find prompt: each keystroke selects the first row whose function's
-// name holds the text; ENTER or "/" the next one, wrapping. ESC or a click
+// name holds every word of the text, in any order; ENTER or "/" the next one,
+// wrapping; with `arrowsStep` (the list), Down and Up the next and the one
+// before. The status row counts the matches ("3 of 72"). ESC or a click
 // leaves it with the selection where it is. Any other key leaves it too and
 // is returned, for the caller to handle; otherwise 0.
-KeyCode findByName(int& selected, const ShowRow& show) {
+KeyCode findByName(int& selected, const ShowRow& show, bool arrowsStep) {
   std::string& text = keyEditor.findText;
   text.clear();
   bool missed = false;  // the last search found nothing
   for (;;) {
-    show(selected);
-    showPrompt(" Find: " + text + (missed ? "  (no match)" : ""));
+    const std::vector<int> matches = text.empty() ? std::vector<int>{} : matchingRows(text);
+    show(selected, text);
+    std::string prompt = " Find: " + text;
+    std::string count;
+    if (missed) count = "  (no match)";
+    else if (!text.empty()) count = "  (" + std::to_string(matches.size()) + " of " + std::to_string(boundRows()) + ")";
+    showStatus(prompt + count);
+    mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(prompt.size(), 79)) + 1);
     pc::InputEvent event;
     KeyCode key = get_key_or_event(event);
     if (key == 0) {
       if (event.kind == pc::InputEvent::Kind::Press) return 0;
       continue;
     }
-    int from;
     if (key == kKeyEsc) return 0;
-    if (key == kKeyEnter || key == '/') {
-      from = selected + 1;
+    int step = 0;  // to the next match (1), the one before (-1), the first (0)
+    if (key == kKeyEnter || key == '/' || (arrowsStep && key == kKeyDown)) {
+      step = 1;
+    } else if (arrowsStep && key == kKeyUp) {
+      step = -1;
     } else if (key == kKeyBackspace) {
       if (!text.empty()) text.pop_back();
       if (text.empty()) {  // nothing to look for: the cursor stays
         missed = false;
         continue;
       }
-      from = 0;
     } else if (key >= 32 && key < 127) {
       text += static_cast<char>(key);
-      from = 0;
     } else {
       return key;
     }
-    int found = findFunctionRow(text, from % kKeyTableRows);
-    if (found >= 0) selected = found;
+    if (text.empty()) continue;
+    const std::vector<int> found = matchingRows(text);
+    if (!found.empty()) selected = step == 0 ? found.front() : nextMatch(found, selected, step);
     else if (!missed) pc::beep();
-    missed = found < 0;
+    missed = found.empty();
   }
 }
 
-// "D": asks, and on Y puts every function back on its default key.
+// "D": asks, and on Y puts every function back on its default key. Returns
+// what the status row is to say.
 std::string askAllDefaults() {
   showPrompt(" Put every key back to its default? (Y/N)");
   pc::InputEvent event;
@@ -270,49 +402,85 @@ std::string askAllDefaults() {
   while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
   flush_keys();
   if (key != 'y' && key != 'Y') return "";
+  BindingState before = currentBindings();
   if (!putAllDefaults()) return " Every key is on its default already";
   TaggedKey = -1;
-  return "";
+  const std::size_t moved = changesBetween(before, currentBindings()).size();
+  return " Every function back on its default key (" + std::to_string(moved) + " moved)";
 }
 
 // Handles the keys shared by the grid and the list on the selected row;
-// false for any other key. `note` gets what the status row is to say until
-// the next key; `pending` a key that left the find prompt, to be handled next.
-bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, const ShowRow& show) {
+// false for any other key. A change puts `selected` on the key it changed;
+// `note` gets what the status row is to say until the next key (what was
+// done, or why not); `pending` a key that left the find prompt, to be handled
+// next.
+bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, const ShowRow& show,
+             bool arrowsStep) {
+  const BindingState before = currentBindings();
   switch (key) {
     case '/':
-      pending = findByName(selected, show);
+      pending = findByName(selected, show, arrowsStep);
       return true;
     case 'd': {
       std::string why = putBackDefault(selected);
-      if (why.empty()) TaggedKey = -1;
-      else note = " " + why;
+      if (!why.empty()) {
+        note = " " + why;
+        return true;
+      }
+      TaggedKey = -1;
+      std::vector<KeyChange> changes = changesBetween(before, currentBindings());
+      selected = changedRow(changes, selected);
+      if (!changes.empty())
+        note = std::string(" ") + EditorFunctionNames[changes.front().function] + " back on " + rowName(changes.front().to);
       return true;
     }
     case 'D': note = askAllDefaults(); return true;
-    case 'u':
-      if (undoChange()) TaggedKey = -1;
-      else note = " Nothing to undo: the bindings are as loaded";
+    case 'u': {
+      if (!undoChange()) {
+        note = " Nothing to undo: the bindings are as loaded";
+        return true;
+      }
+      TaggedKey = -1;
+      // Told as the change it takes back: from the key the function is on
+      // again to the one it leaves.
+      std::vector<KeyChange> changes = changesBetween(currentBindings(), before);
+      for (KeyChange& c : changes) std::swap(c.from, c.to);
+      selected = changedRow(changes, selected);
+      for (KeyChange& c : changes) std::swap(c.from, c.to);
+      note = " undone: " + describeChanges(changes);
       return true;
-    case 'U':
-      if (redoChange()) TaggedKey = -1;
-      else note = " Nothing to redo";
+    }
+    case 'U': {
+      if (!redoChange()) {
+        note = " Nothing to redo";
+        return true;
+      }
+      TaggedKey = -1;
+      std::vector<KeyChange> changes = changesBetween(before, currentBindings());
+      selected = changedRow(changes, selected);
+      note = " redone: " + describeChanges(changes);
       return true;
+    }
     default: return false;
   }
 }
 
 }  // namespace
 
-void drawKeyGrid(int cursor) {
+void drawKeyGrid(int cursor, const std::string& matching) {
   screen.cursor_row = kGridTop;
   screen.cursor_col = 1;
+  char cell[kCellWidth + 1];
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       int k = r + kGridRows * c;
       set_bg(k == cursor ? 1 : 0);
       set_fg(rowForeground(k));
-      print_text_colored("  %-11s", KeyTable[k].name);
+      std::string name = KeyTable[k].name;
+      if (differsFromDefault(k)) name += kChangedMark;
+      std::snprintf(cell, sizeof cell, " %c%-11s", !matching.empty() && matchesFind(k, matching) ? kMatchMark : ' ',
+                    name.c_str());
+      print_text_colored("%s", cell);
     }
     write_text("\n");
   }
@@ -323,29 +491,55 @@ void drawKeyGrid(int cursor) {
 
 int runKeyList(int cursor) {
   open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
-  int top = cursor;  // first row shown
+  std::vector<int> allRows;
+  for (int k = 0; k < kKeyTableRows; ++k) allRows.push_back(k);
+  std::vector<int> rows = allRows;  // the rows listed: all, or a find's matches
+  int top = cursor;  // index in `rows` of the first line shown
   int line = 0;      // highlighted line
+  auto lastTop = [&] { return std::max(0, static_cast<int>(rows.size()) - kListLines); };
+  auto selectedRow = [&] {
+    const int i = top + line;
+    return i < static_cast<int>(rows.size()) ? rows[i] : -1;
+  };
   auto draw = [&] {
-    top = std::clamp(top, 0, kListLastTop);
+    top = std::clamp(top, 0, lastTop());
     for (int i = 0; i < kListLines; ++i) {
-      const int k = top + i;
-      const KeyBinding& row = KeyTable[k];
       screen.cursor_row = static_cast<int16_t>(kListInsideTop + i);
       screen.cursor_col = kListInsideLeft;
-      set_bg(i == line ? 1 : 0);
-      set_fg(rowForeground(k));
+      const bool listed = top + i < static_cast<int>(rows.size());
+      const int k = listed ? rows[top + i] : 0;
+      set_bg(listed && i == line ? 1 : 0);
+      set_fg(listed ? rowForeground(k) : 7);
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
-      print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
+      if (listed) {
+        const KeyBinding& row = KeyTable[k];
+        print_text(" %11s%c %s", row.name, differsFromDefault(k) ? kChangedMark : ' ',
+                   row.free ? "-" : describe(row));
+      }
       clear_to_eol();
     }
     // On the highlighted line's key name.
-    const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(KeyTable[top + line].name));
-    mark_selection(kListInsideTop + line, nameCol);
+    if (int k = selectedRow(); k >= 0) {
+      const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(KeyTable[k].name));
+      mark_selection(kListInsideTop + line, nameCol);
+    }
   };
-  // Row k highlighted, the list scrolled only as far as needed to show it.
-  auto showRow = [&](int k) {
-    if (k < top || k >= top + kListLines) top = std::min(k, kListLastTop);
-    line = k - top;
+  // Row k highlighted where it is listed, the list scrolled only as far as
+  // needed to show it.
+  auto highlight = [&](int k) {
+    auto at = std::find(rows.begin(), rows.end(), k);
+    if (at == rows.end()) {
+      line = kListLines;  // not listed: no line highlighted
+      return;
+    }
+    const int i = static_cast<int>(at - rows.begin());
+    if (i < top || i >= top + kListLines) top = std::min(i, lastTop());
+    line = i - top;
+  };
+  // While the find prompt is open, only the matches are listed.
+  const ShowRow showRow = [&](int k, const std::string& text) {
+    rows = text.empty() ? allRows : matchingRows(text);
+    highlight(k);
     draw();
   };
   std::string note;     // said on the status row until the next key
@@ -370,8 +564,10 @@ int runKeyList(int cursor) {
       continue;
     }
     int selected = top + line;
-    if (editKey(key, selected, note, pending, showRow)) {
-      if (selected != top + line) showRow(selected);
+    if (editKey(key, selected, note, pending, showRow, true)) {
+      // The whole list again, the selection kept (or moved to the key a
+      // change changed).
+      showRow(selected, "");
       continue;
     }
     switch (key) {
@@ -388,7 +584,7 @@ int runKeyList(int cursor) {
         break;
       case kKeyHome: top = 0; break;
       case kKeyEnd: top = kListLastTop; break;
-      case kKeyEnter: moveTaggedOnto(top + line); break;
+      case kKeyEnter: note = moveTaggedOnto(top + line); break;
       case kKeySpace: toggleTag(top + line); break;
       default: break;  // redraw only
     }
@@ -401,7 +597,7 @@ void runKeyBindingEditor() {
   int cursor = 0;
   std::string note;     // said on the status row until the next key
   KeyCode pending = 0;  // a key that left the find prompt
-  const ShowRow showCell = [](int k) { drawKeyGrid(k); };
+  const ShowRow showCell = [](int k, const std::string& text) { drawKeyGrid(k, text); };
   for (;;) {
     drawKeyGrid(cursor);
     if (!note.empty()) showStatus(note);
@@ -423,13 +619,13 @@ void runKeyBindingEditor() {
       }
       continue;
     }
-    if (editKey(key, cursor, note, pending, showCell)) continue;
+    if (editKey(key, cursor, note, pending, showCell, false)) continue;
     switch (key) {
       case kKeyF3: cursor = findKey(cursor, note); break;
       case kKeyEsc: return;  // nothing saved, nothing asked
       case kKeyTab: runKeyList(cursor); break;
       case kKeySpace: toggleTag(cursor); break;
-      case kKeyEnter: moveTaggedOnto(cursor); break;
+      case kKeyEnter: note = moveTaggedOnto(cursor); break;
       case kKeyF2: saveKeyBindings(); break;
       case kKeyAltX:
         // Leaves only with the bindings safely saved; after a failed save the

@@ -1,6 +1,5 @@
 #include "app/key_moves.h"
 
-#include <cctype>
 #include <cstdio>
 
 
@@ -38,14 +37,6 @@ std::string format(const char* pattern, const char* a, const char* b = "") {
   char text[120];
   std::snprintf(text, sizeof text, pattern, a, b);
   return text;
-}
-
-bool containsCaseBlind(const char* text, const std::string& part) {
-  std::string lower;
-  for (const char* p = text; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  std::string wanted;
-  for (char c : part) wanted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(wanted) != std::string::npos;
 }
 
 }  // namespace
@@ -161,13 +152,4 @@ bool putAllDefaults() {
   keyEditor.undo.push_back(before);
   keyEditor.redo.clear();
   return true;
-}
-
-int findFunctionRow(const std::string& text, int from) {
-  for (int i = 0; i < kKeyTableRows; ++i) {
-    const int k = (from + i) % kKeyTableRows;
-    const KeyBinding& row = KeyTable[k];
-    if (row.function >= 0 && row.description && containsCaseBlind(row.description, text)) return k;
-  }
-  return -1;
 }

@@ -1,7 +1,6 @@
 // The bindings as the key-binding editor changes them, apart from the screen:
 // the rows' functions, moving a function from key to key, putting keys back
-// to their defaults, finding a function by name, and the history that undo
-// and redo walk.
+// to their defaults, and the history that undo and redo walk.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +58,3 @@ std::string putBackDefault(int k);
 // Every function on its default key, the rows set up afresh. False when they
 // already were.
 bool putAllDefaults();
-
-// The first row from `from` on, wrapping round the 120 rows, whose function's
-// description contains `text`, case-blind; -1 when none.
-int findFunctionRow(const std::string& text, int from);

@@ -125,16 +125,24 @@ class KeyEditorEditsTest : public ScratchDirTest {
 
 TEST_F(KeyEditorEditsTest, FindByName) {
   runCases({
-      {"the first key whose function holds the text", script({'/', "del"}), "ALT-Y", " Find: del"},
-      {"case-blind", script({'/', "DEL"}), "ALT-Y", " Find: DEL"},
-      {"ENTER goes to the next", script({'/', "del", kKeyEnter}), "CTRL-T", " Find: del"},
-      {"and / too", script({'/', "del", '/', '/'}), "CTRL-U", " Find: del"},
-      {"past the last it wraps", script({'/', "del", '/', '/', '/', '/'}), "ALT-Y", " Find: del"},
-      {"each keystroke starts from the first key", script({'/', "delete l"}), "CTRL-Y", " Find: delete l"},
-      {"BS takes a character off", script({'/', "delete l", 8, 8}), "ALT-Y", " Find: delete"},
-      {"no match says so and beeps once", script({'/', "xyz"}), "F6", " Find: xyz  (no match)", {}, -1, 1},
-      {"BS back to a match", script({'/', "xyz", 8, 8}), "F6", " Find: x", {}, -1, 1},
-      {"BS to no text keeps the cursor", script({'/', "del", 8, 8, 8}), "F3", " Find:"},  // "d": Load file
+      {"the first key whose function has a word that begins so, counted", script({'/', "del"}), "ALT-Y",
+       " Find: del  (3 of 72)"},
+      {"case-blind", script({'/', "DEL"}), "ALT-Y", " Find: DEL  (3 of 72)"},
+      {"ENTER goes to the next", script({'/', "del", kKeyEnter}), "CTRL-T", " Find: del  (3 of 72)"},
+      {"and / too", script({'/', "del", '/', '/'}), "CTRL-Y", " Find: del  (3 of 72)"},
+      {"Down steps only in the list: here it leaves", script({'/', "del", kKeyDown}), "ALT-Z",
+       "       ALT-Z │ *Not in use*"},
+      {"past the last it wraps", script({'/', "del", '/', '/', '/'}), "ALT-Y", " Find: del  (3 of 72)"},
+      {"every word, in any order", script({'/', "line delete"}), "CTRL-Y", " Find: line delete  (1 of 72)"},
+      {"a word matches where a word of the name begins", script({'/', "delete"}), "ALT-Y",
+       " Find: delete  (3 of 72)"},  // not "Undelete a line"
+      {"each keystroke starts from the first key", script({'/', "del li"}), "CTRL-Y", " Find: del li  (1 of 72)"},
+      {"BS takes a character off", script({'/', "del li", 8, 8, 8}), "ALT-Y", " Find: del  (3 of 72)"},
+      {"blanks between words do not count", script({'/', "  line   delete "}), "CTRL-Y",
+       " Find:   line   delete   (1 of 72)"},
+      {"no match says so and beeps once", script({'/', "xyz"}), "F1", " Find: xyz  (no match)", {}, -1, 1},
+      {"BS back to a match", script({'/', "delx", 8}), "ALT-Y", " Find: del  (3 of 72)", {}, -1, 1},
+      {"BS to no text keeps the cursor", script({'/', "del", 8, 8, 8}), "F8", " Find:"},  // "d": Execute DOS command
       {"no match keeps the cursor", script({'/', "sav", '/', "q"}), "ALT-F2", " Find: savq  (no match)", {}, -1, 1},
       {"ESC leaves the prompt, the cursor stays", script({'/', "del", kKeyEsc}), "ALT-Y", "       ALT-Y │ Delete block"},
       {"ESC does not leave the editor", script({'/', "del", kKeyEsc, kKeyDown}), "ALT-Z", "       ALT-Z │ *Not in use*"},
@@ -151,12 +159,12 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
                                        kKeyDown, kKeyDown, kKeyEnter, kKeyUp, kKeySpace, kKeyUp,
                                        kKeyEnter, kKeyDown, kKeyDown};
   runCases({
-      {"a moved function goes back to its free default key", kMoveF2 + script({'d'}), "CTRL-F1",
-       "     CTRL-F1 │ *Not in use*", {{kSaveCurrentFile, "F2"}}},
+      {"a moved function goes back to its free default key, the cursor with it", kMoveF2 + script({'d'}), "F2",
+       " Save current file back on F2", {{kSaveCurrentFile, "F2"}}},
       {"a free key takes its default function back", kMoveF2 + script({kKeyHome, kKeyDown, 'd'}), "F2",
-       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}},
+       " Save current file back on F2", {{kSaveCurrentFile, "F2"}}},
       {"the move clears the tag", kMoveF2 + script({kKeyHome, kKeySpace, kKeyDown, 'd'}), "F2",
-       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}},
+       " Save current file back on F2", {{kSaveCurrentFile, "F2"}}},
       {"a function on its default key", script({'d'}), "F1", " Online Help is on its default key, F1",
        {{69, "F1"}}},
       {"the default key is in use", ctrlTTaken + script({'d'}), "CTRL-V",
@@ -165,7 +173,7 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
        " CTRL-F1 is no function's default key"},
       {"a placeholder", script({kKeyUp, 'd'}), "..", " Key not available for use"},
       {"a function whose key has no cell takes its default key back", script({kKeyDown, 'd'}), "F2",
-       "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}, -1, 0,
+       " Save current file back on F2", {{kSaveCurrentFile, "F2"}}, -1, 0,
        [] { FunctionKeyCodes[kSaveCurrentFile] = 1400; }},
       {"a function past the end of a short file", script({kKeyDown, kKeyDown, 'd'}), "F3",
        " Load file, the default of F3, is past the end of the bindings read", {{kLoadFile, "N/A"}}, -1, 0,
@@ -173,8 +181,8 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
       {"the message goes with the next key", script({'d', kKeyDown}), "F2", "          F2 │ Save current file"},
       {"D asks first", kMoveF2 + script({'D'}), "CTRL-F1", " Put every key back to its default? (Y/N)",
        {{kSaveCurrentFile, "CTRL-F1"}}},
-      {"D and Y put every key back", kMoveF2 + kMoveF3 + script({'D', 'y'}), "CTRL-F2",
-       "     CTRL-F2 │ *Not in use*", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"D and Y put every key back and count them; the cursor stays", kMoveF2 + kMoveF3 + script({'D', 'y'}),
+       "CTRL-F2", " Every function back on its default key (2 moved)", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
       {"D and N leave them", kMoveF2 + script({'D', 'n'}), "CTRL-F1", "     CTRL-F1 │ Save current file",
        {{kSaveCurrentFile, "CTRL-F1"}}},
       {"D and ESC leave them and the editor stays", kMoveF2 + script({'D', kKeyEsc, kKeyDown}), "CTRL-F2",
@@ -186,24 +194,27 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
 TEST_F(KeyEditorEditsTest, UndoAndRedo) {
   runCases({
       {"nothing to undo at load", script({'u'}), "F1", " Nothing to undo: the bindings are as loaded"},
-      {"u undoes a move", kMoveF2 + script({'u'}), "CTRL-F1", "     CTRL-F1 │ *Not in use*",
-       {{kSaveCurrentFile, "F2"}}},
-      {"U redoes it", kMoveF2 + script({'u', 'U'}), "CTRL-F1", "     CTRL-F1 │ Save current file",
+      {"u undoes a move, says which, and goes to the key", kMoveF2 + script({'u'}), "F2",
+       " undone: Save current file F2 -> CTRL-F1", {{kSaveCurrentFile, "F2"}}},
+      {"U redoes it", kMoveF2 + script({'u', 'U'}), "CTRL-F1", " redone: Save current file F2 -> CTRL-F1",
+       {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"ENTER says what it moved", kMoveF2, "CTRL-F1", " moved: Save current file F2 -> CTRL-F1",
        {{kSaveCurrentFile, "CTRL-F1"}}},
       {"nothing to redo", kMoveF2 + script({'U'}), "CTRL-F1", " Nothing to redo",
        {{kSaveCurrentFile, "CTRL-F1"}}},
-      {"undo walks back to the file as loaded", kMoveF2 + kMoveF3 + script({'u', 'u', 'u'}), "CTRL-F2",
+      {"undo walks back to the file as loaded", kMoveF2 + kMoveF3 + script({'u', 'u', 'u'}), "F2",
        " Nothing to undo: the bindings are as loaded", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
-      {"across D", kMoveF2 + kMoveF3 + script({'D', 'y', 'u'}), "CTRL-F2", "     CTRL-F2 │ Load file",
+      {"across D, every function it moved told", kMoveF2 + kMoveF3 + script({'D', 'y', 'u'}), "CTRL-F1",
+       " undone: 2 functions, Save current file CTRL-F1 -> F2, Load file CTRL-F2 -> F3",
        {{kSaveCurrentFile, "CTRL-F1"}, {kLoadFile, "CTRL-F2"}}},
-      {"across d", kMoveF2 + script({'d', 'u', 'u', 'U', 'U'}), "CTRL-F1", "     CTRL-F1 │ *Not in use*",
+      {"across d", kMoveF2 + script({'d', 'u', 'u', 'U', 'U'}), "F2", " redone: Save current file CTRL-F1 -> F2",
        {{kSaveCurrentFile, "F2"}}},
       {"redo up to the last change", kMoveF2 + kMoveF3 + script({'u', 'u', 'U', 'U', 'U'}), "CTRL-F2",
        " Nothing to redo", {{kSaveCurrentFile, "CTRL-F1"}, {kLoadFile, "CTRL-F2"}}},
       {"a new change forgets what was undone", kMoveF2 + script({'u'}) + kMoveF3 + script({'U'}), "CTRL-F2",
        " Nothing to redo", {{kSaveCurrentFile, "F2"}, {kLoadFile, "CTRL-F2"}}},
-      {"undo clears the tag", kMoveF2 + script({kKeyHome, kKeySpace, 'u'}), "F1", "          F1 │ Online Help",
-       {{kSaveCurrentFile, "F2"}}},
+      {"undo clears the tag", kMoveF2 + script({kKeyHome, kKeySpace, 'u'}), "F2",
+       " undone: Save current file F2 -> CTRL-F1", {{kSaveCurrentFile, "F2"}}},
       {"a refused move is no change", script({kKeyEnter, 'x', 'u'}), "F1",
        " Nothing to undo: the bindings are as loaded", {}, -1, 1},
   });
@@ -232,18 +243,24 @@ TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
     const char* first;      // the key on the list's first line
     int line;               // the highlighted line
     std::string status;
+    int listed = 19;        // lines that show a key
   } cases[] = {
-      {"the list scrolls to the match", script({'/', "del"}), "ALT-Y", 0, " Find: del"},
-      {"a match in view only moves the highlight", script({'/', "del", '/', '/'}), "CTRL-T", 1, " Find: del"},
-      {"the last page does not scroll past the end", script({'/', "reformat q"}), "CTRL-Z", 4,
-       " Find: reformat q"},
-      {"ESC closes the prompt, not the list", script({'/', "del", kKeyEsc}), "ALT-Y", 0,
+      {"the list shows only the matches", script({'/', "del"}), "ALT-Y", 0, " Find: del  (3 of 72)", 3},
+      {"/ steps through them", script({'/', "del", '/', '/'}), "ALT-Y", 2, " Find: del  (3 of 72)", 3},
+      {"so does Down", script({'/', "del", kKeyDown}), "ALT-Y", 1, " Find: del  (3 of 72)", 3},
+      {"and Up, wrapping", script({'/', "del", kKeyUp}), "ALT-Y", 2, " Find: del  (3 of 72)", 3},
+      {"every word, in any order", script({'/', "text quoted"}), "CTRL-\\", 0, " Find: text quoted  (1 of 72)", 1},
+      {"no match: an empty list", script({'/', "xyz"}), "", -1, " Find: xyz  (no match)", 0},
+      {"BS back to the matches", script({'/', "xyz", 8, 8, 8, "sav"}), "F2", 0, " Find: sav  (2 of 72)", 2},
+      {"ESC gives the whole list back, the selection kept", script({'/', "del", '/', kKeyEsc}), "CTRL-T", 0,
+       "          F1 │ Online Help"},
+      {"and so does a key that leaves the prompt", script({'/', "del", '/', kKeyRight}), "CTRL-T", 0,
        "          F1 │ Online Help"},
       {"d in the list says why on the status row", script({'d'}), "F1", 0, " Online Help is on its default key, F1"},
       {"and the next key puts the status back", script({'d', kKeyDown}), "F1", 1, "          F1 │ Online Help"},
       {"d and u on the highlighted line", script({kKeyDown, kKeySpace, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
                                                   kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter, 'd', 'u'}),
-       "F1", 10, "          F1 │ Online Help"},
+       "F1", 10, " undone: Save current file CTRL-F1 -> F2"},
   };
   for (const auto& c : cases) {
     machine(25);
@@ -251,17 +268,20 @@ TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
     press(kKeyTab);
     for (int k : c.keys) press(k);
     std::string first, status;
-    int line = -2;
+    int line = -2, listed = -1;
     pc().then([&] {
       first = listName(0);
       line = shownListLine();
       status = rowTrimmed(25);
+      listed = 0;
+      for (int i = 0; i < 19; ++i) listed += !listName(i).empty();
     });
     for (int i = 0; i < 3; ++i) press(kKeyEsc);
     EXPECT_EQ(runToExit(runKeyBindingEditor), -1) << c.what;
     EXPECT_EQ(first, c.first) << c.what;
     EXPECT_EQ(line, c.line) << c.what;
     EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_EQ(listed, c.listed) << c.what;
   }
   // After the last case: Save current file went to CTRL-F1 in the list, d
   // brought it back, u undid that.

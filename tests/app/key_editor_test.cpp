@@ -15,6 +15,7 @@
 #include "ui/window.h"
 
 using headless::attrAt;
+using headless::charAt;
 using headless::rowText;
 using headless::rowTrimmed;
 using testing_support::runToExit;
@@ -215,7 +216,7 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
     EXPECT_EQ(TaggedKey, -1);
     EXPECT_EQ(attrAt(14, 1), 0x17);  // CTRL-F1 under the cursor, now bound
     EXPECT_EQ(attrAt(5, 1), 0x0F);   // F2, now free
-    EXPECT_EQ(rowTrimmed(25), "     CTRL-F1 │ Save current file");
+    EXPECT_EQ(rowTrimmed(25), " moved: Save current file F2 -> CTRL-F1");
     EXPECT_TRUE(pc().tones.empty());
   });
   press({kKeyHome, kKeyDown});
@@ -445,7 +446,8 @@ TEST_F(KeyEditorTest, TagsAndMovesInTheListShowInTheGrid) {
   });
   run();
   EXPECT_EQ(tagged, 0x97);  // blinking grey on the highlighted line
-  EXPECT_EQ(moved, (std::vector<std::string>{"          F2  -", "     CTRL-F1  Save current file"}));
+  // Both keys differ from their defaults now: a "*" after their names.
+  EXPECT_EQ(moved, (std::vector<std::string>{"          F2* -", "     CTRL-F1* Save current file"}));
   EXPECT_EQ(FunctionKeyCodes[36], 1245);
   EXPECT_EQ(f2, 0x0F);
   EXPECT_EQ(ctrlF1, 0x07);
@@ -515,4 +517,56 @@ TEST_F(KeyEditorTest, AltXStaysWhenTheSaveFails) {
   EXPECT_EQ(pc().tones.size(), 1u);  // only the save that worked
   const std::string saved = readFile("MO.KEY");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 144);
+}
+
+TEST_F(KeyEditorTest, ChangedKeysAndFindMatchesAreMarked) {
+  // Save current file from F2 onto CTRL-F1: both keys now differ from the
+  // defaults, a "*" after each name; Resize window on CTRL-F5 is its default.
+  press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});
+  std::vector<std::string> cells;
+  check([&] { cells = {rowText(5, 1, 13), rowText(14, 1, 13), rowText(18, 1, 13), rowText(6, 1, 13)}; });
+  // While the find prompt is open, each cell whose function matches has a
+  // triangle before its name; the marks go with the prompt.
+  press({'/', 's', 'a', 'v', 'e'});
+  std::vector<int> marked;
+  auto markedCells = [&] {
+    std::vector<int> out;
+    for (int k = 0; k < kKeyTableRows; ++k)
+      if (charAt(cellRow(k), cellCol(k) + 1) == 0x10) out.push_back(k);
+    return out;
+  };
+  check([&] { marked = markedCells(); });
+  press(kKeyEsc);
+  std::vector<int> afterPrompt{-1};
+  check([&] { afterPrompt = markedCells(); });
+  // Put back, the marks go.
+  press('d');
+  std::string back;
+  check([&] { back = rowText(5, 1, 13) + "|" + rowText(14, 1, 13); });
+  run();
+  EXPECT_EQ(cells, (std::vector<std::string>{"  F2*        ", "  CTRL-F1*   ", "  CTRL-F5    ", "  F3         "}));
+  // "Save current file" on CTRL-F1 (row 10), "Save all files" on ALT-F2 (31).
+  EXPECT_EQ(marked, (std::vector<int>{10, 31}));
+  EXPECT_TRUE(afterPrompt.empty());
+  EXPECT_EQ(back, "  F2         |  CTRL-F1    ");
+}
+
+TEST_F(KeyEditorTest, TheHeaderNamesTheKeyThatOpensHelp) {
+  const struct {
+    KeyCode helpKey;
+    const char* header;
+  } cases[] = {
+      {kKeyF1, " Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List"},
+      {1186, " Key Bindings│(SPACE) Tag│(ENTER) Move│(ALT-H) Help│(F2) Save│(TAB) List"},  // ALT-H
+      {1244, " Key Bindings│(SPACE) Tag│(ENTER) Move│(SHIFT-F10) Help│(F2) Save│(TAB) List"},
+      {-1, " Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F2) Save │ (TAB) List"},  // Online Help has no key
+  };
+  for (const auto& c : cases) {
+    fresh();
+    useHelpKey(c.helpKey);
+    std::string header;
+    check([&] { header = rowTrimmed(1); });
+    run();
+    EXPECT_EQ(header, c.header) << c.helpKey;
+  }
 }

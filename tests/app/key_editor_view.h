@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "support/scratch_dir.h"
 #include "ui/key_codes.h"
+#include "ui/keyboard.h"
 
 namespace key_editor_view {
 
@@ -36,10 +37,11 @@ inline int shownListLine() {
   return -1;
 }
 
-// The key name on list line i (0..18).
+// The key name on list line i (0..18); "" for a line that shows none.
 inline std::string listName(int i) {
   std::string s = headless::rowText(5 + i, 18, 28);
-  return s.substr(s.find_first_not_of(' '));
+  std::size_t at = s.find_first_not_of(' ');
+  return at == std::string::npos ? "" : s.substr(at);
 }
 
 // The key editor's tests: the default bindings on a fresh machine in a
@@ -49,11 +51,19 @@ class KeyEditorFixture : public ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     setDefaultKeyBindings();
+    useHelpKey(kKeyF1);
   }
   // A fresh machine and catalogue for the next case of a table.
   void fresh() {
     machine(25);
     setDefaultKeyBindings();
+    useHelpKey(kKeyF1);
+  }
+  // The help hot key as start-up sets it (F1) or MO.KEY re-keys it; help
+  // itself does nothing here.
+  static void useHelpKey(KeyCode code) {
+    HotKeyTable.codes[2] = code;
+    HotKeyTable.handlers[2] = [] {};
   }
   // One key, then nothing waiting, so that the editor's flush drops nothing.
   void press(int code) {

@@ -77,7 +77,7 @@ TEST_F(KeyEditor, MoveF2ToCtrlF1AndSave) {
   EXPECT_EQ(t.rowTrimmed(25), statusFor("CTRL-F1") + " *Not in use*");
   EXPECT_EQ(t.cell(14, 3).fg, 15);  // a free key is bright white
   t.press("Enter");
-  ASSERT_TRUE(t.waitForText(25, statusFor("CTRL-F1") + " Save current file")) << t.dump();
+  ASSERT_TRUE(t.waitForText(25, " moved: Save current file F2 -> CTRL-F1")) << t.dump();
   EXPECT_EQ(t.cell(14, 3).fg, 7);  // now in use: grey, on the cursor's blue
   EXPECT_EQ(t.cell(14, 3).bg, 1);
   EXPECT_EQ(t.cell(5, 3).fg, 15);  // F2 is free now, no longer tagged

@@ -69,8 +69,12 @@ class Saves : public E2eTest {
       if (!t.waitForText(25, statusFor(key))) return ::testing::AssertionFailure() << key << "\n" << t.dump();
     }
     t.press("Enter");
-    if (!t.waitFor([&] { return t.rowText(25).find("Not in use") == std::string::npos; }))
+    if (!t.waitForText(25, " moved: Online Help F1 -> CTRL-F1"))
       return ::testing::AssertionFailure() << "not moved:\n" << t.dump();
+    // The message goes with the next key, one that does nothing here.
+    t.press("x");
+    if (!t.waitForText(25, statusFor("CTRL-F1") + " Online Help"))
+      return ::testing::AssertionFailure() << "the message stays:\n" << t.dump();
     return ::testing::AssertionSuccess();
   }
 

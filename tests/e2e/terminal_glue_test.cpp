@@ -130,10 +130,11 @@ TEST_F(TerminalGlue, PcPaletteInTwentyFourBitColourOrInThePalette) {
     o.args = {"--pc-palette"};
     ASSERT_TRUE(openEditor(o));
     e2e::Terminal& t = term();
-    // The cells' names: CTRL-F1 in use, F2 free.
+    // The cells' names: CTRL-F1 in use, F2 free (each with the "*" of a key
+    // that differs from the defaults).
     auto at = [&](const std::string& name) {
       for (int row = 4; row <= 23; ++row)
-        if (std::size_t col = t.rowText(row).find("  " + name + " "); col != std::string::npos)
+        if (std::size_t col = t.rowText(row).find("  " + name + "*"); col != std::string::npos)
           return e2e::Cell(t.cell(row, int(col) + 3));
       ADD_FAILURE() << name << " not in the grid:\n" << t.dump();
       return e2e::Cell();
