@@ -1,6 +1,7 @@
 // The one-line message box of the program's screens.
 #pragma once
 
+#include "platform/dos/files.h"
 #include "ui/keyboard.h"
 
 // Shows `message` in a framed black-on-grey box centred on rows 10 to 12 and
@@ -13,6 +14,6 @@ KeyCode showErrorBox(const char* message);
 using MessageSink = void (*)(const char* message);
 extern MessageSink& messageSink;
 
-// Tells the user that saving `path` failed and why (`err`, an errno value),
-// in the box of showErrorBox.
-void reportSaveFailure(const char* path, int err);
+// Tells the user that saving `path` failed and why (`result`), in the box of
+// showErrorBox.
+void reportSaveFailure(const char* path, const dos::SaveResult& result);
