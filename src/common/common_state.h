@@ -15,7 +15,7 @@ struct CommonState {
   int configWriteFailed = 0;              // a write of the current save failed
   int configWriteError = 0;               // errno of that failure
   const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
-  MessageSink messageSink = nullptr;      // where the boxes' messages go: the screen
+  MessageSink messageSink;                // where the boxes' messages go: the screen
 };
 
 // The one record of the process.

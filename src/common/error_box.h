@@ -7,11 +7,23 @@
 // waits for one key, which it returns.
 KeyCode showErrorBox(const char* message);
 
+#include <string>
+
 // Where the boxes' messages go instead of the screen, for a run without one
-// (nullptr: the screen). The box then waits for no key and returns ESC.
-// The shared services' state record holds it (common_state.h).
-using MessageSink = void (*)(const char* message);
+// (none: the screen): a function and the target it hands each message to.
+// The box then waits for no key and returns ESC. The shared services' state
+// record holds it (common_state.h).
+struct MessageSink {
+  void (*deliver)(void* target, const char* message) = nullptr;
+  void* target = nullptr;
+  explicit operator bool() const { return deliver != nullptr; }
+  bool operator==(const MessageSink&) const = default;
+};
 extern MessageSink& messageSink;
+
+// A sink that adds each message to `text`, without its leading blanks, the
+// messages one a line.
+MessageSink collectMessages(std::string& text);
 
 // Tells the user that saving `path` failed and why (`err`, an errno value),
 // in the box of showErrorBox.
