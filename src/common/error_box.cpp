@@ -41,8 +41,8 @@ namespace {
 constexpr std::size_t kMaxMessage = 72;
 }  // namespace
 
-void reportSaveFailure(const char* path, int err) {
-  std::string reason = dos::errorText(err);
+void reportSaveFailure(const char* path, const dos::SaveResult& result) {
+  std::string reason = dos::describe(result);
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + reason;
   std::string name = path;

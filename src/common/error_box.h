@@ -1,13 +1,14 @@
 // The one-line message box of the program's screens.
 #pragma once
 
+#include <string>
+
+#include "platform/dos/files.h"
 #include "ui/keyboard.h"
 
 // Shows `message` in a framed black-on-grey box centred on rows 10 to 12 and
 // waits for one key, which it returns.
 KeyCode showErrorBox(const char* message);
-
-#include <string>
 
 // Where the boxes' messages go instead of the screen, for a run without one
 // (none: the screen): a function and the target it hands each message to.
@@ -25,6 +26,6 @@ extern MessageSink& messageSink;
 // messages one a line.
 MessageSink collectMessages(std::string& text);
 
-// Tells the user that saving `path` failed and why (`err`, an errno value),
-// in the box of showErrorBox.
-void reportSaveFailure(const char* path, int err);
+// Tells the user that saving `path` failed and why (`result`), in the box of
+// showErrorBox.
+void reportSaveFailure(const char* path, const dos::SaveResult& result);
