@@ -254,7 +254,10 @@ int main(int argc, char** argv) {
       finishOutput(0);
       return status;
     }
-    return finishOutput(0);
+    // The lines were written and flushed before the save: once it is done,
+    // the status says saved whatever the close of the output does.
+    std::fclose(stdout);
+    return 0;
   }
   std::string error;
   terminal::Options options;
