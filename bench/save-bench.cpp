@@ -46,9 +46,9 @@ double timedSave(const std::string& path, const std::string& text) {
   dos::File* f = dos::open(path.c_str(), "w");
   if (!f) return -1;
   dos::write(f, text.data(), text.size());
-  int result = dos::close(f);
+  bool saved = dos::close(f).saved();
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return result == 0 ? ms : -1;
+  return saved ? ms : -1;
 }
 
 struct Figure {

@@ -14,6 +14,7 @@
 #include "colors/color_settings.h"
 #include "colors/settings_file.h"
 #include "common/config_file.h"
+#include "common/common_state.h"
 #include "common/help_topic.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/dos_state.h"
@@ -48,7 +49,7 @@ struct Snapshot {
   int16_t taggedKey;
   std::string helpTopic;
   std::vector<const void*> fileSlots;
-  int writeFailed, writeError;
+  dos::SaveResult configSave;
   // colors
   std::vector<uint8_t> colorBytes;
   std::string colorPath;
@@ -68,7 +69,7 @@ struct Snapshot {
   const void* criticalVector;
   std::size_t faults;
   bool clockSet, heapSet, afterChildSet;
-  std::string pendingTemp;
+  dos::SaveInProgress saving;
 
   bool operator==(const Snapshot&) const = default;
 };
@@ -92,8 +93,7 @@ Snapshot snapshot() {
   s.taggedKey = TaggedKey;
   s.helpTopic = CurrentHelpTopic ? CurrentHelpTopic : "(null)";
   s.fileSlots.assign(std::begin(ConfigFileSlots), std::end(ConfigFileSlots));
-  s.writeFailed = configWriteFailed;
-  s.writeError = configWriteError;
+  s.configSave = commonState.configSave;
   s.colorBytes = bytesOf(ColorSettings);
   s.colorPath = ColorSettingsPath;
   s.helpActive = HelpActive;
@@ -114,7 +114,7 @@ Snapshot snapshot() {
   s.clockSet = dos::dosState.sources.clock != nullptr;
   s.heapSet = dos::dosState.sources.heap != nullptr;
   s.afterChildSet = static_cast<bool>(dos::dosState.sources.afterChild);
-  s.pendingTemp = dos::dosState.pendingTemp;
+  s.saving = dos::dosState.saving;
   return s;
 }
 
@@ -198,8 +198,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
   EXPECT_EQ(after.taggedKey, kAtLoad.taggedKey);
   EXPECT_EQ(after.helpTopic, kAtLoad.helpTopic);
   EXPECT_EQ(after.fileSlots, kAtLoad.fileSlots);
-  EXPECT_EQ(after.writeFailed, kAtLoad.writeFailed);
-  EXPECT_EQ(after.writeError, kAtLoad.writeError);
+  EXPECT_TRUE(after.configSave == kAtLoad.configSave);
   EXPECT_EQ(after.colorBytes, kAtLoad.colorBytes);
   EXPECT_EQ(after.colorPath, kAtLoad.colorPath);
   EXPECT_EQ(after.helpActive, kAtLoad.helpActive);
@@ -220,7 +219,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryGlobalBackToItsLoadValue) {
   EXPECT_EQ(after.clockSet, kAtLoad.clockSet);
   EXPECT_EQ(after.heapSet, kAtLoad.heapSet);
   EXPECT_EQ(after.afterChildSet, kAtLoad.afterChildSet);
-  EXPECT_EQ(after.pendingTemp, kAtLoad.pendingTemp);
+  EXPECT_TRUE(after.saving == kAtLoad.saving);
   EXPECT_TRUE(after == kAtLoad);
 
   // State no snapshot sees (file-scope flags, caches) shows in behaviour:

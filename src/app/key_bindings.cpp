@@ -63,10 +63,10 @@ int saveKeyBindings() {
     writeConfigInt(FunctionKeyCodes[i]);
     writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
   }
-  int result = closeConfigFile();
+  dos::SaveResult result = closeConfigFile();
   ConfigFileSlots[0] = saved;
-  if (result != 0) {
-    reportSaveFailure(path.c_str(), configWriteError);
+  if (!result.saved()) {
+    reportSaveFailure(path.c_str(), result);
     return -1;
   }
   pc::beep();

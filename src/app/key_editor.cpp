@@ -40,8 +40,6 @@ constexpr int kListLines = kListBottom - kListTop - 1;       // 19
 constexpr int kListLastTop = kKeyTableRows - kListLines;     // 101
 
 constexpr const char* kNotAvailable = "Key not available for use";
-constexpr const char* kMoveRefused =
-    " ERROR: You can only move an active key to one that is not in use.";
 
 // ---------------------------------------------------------------------------
 // Keys of the grid that move the cursor
@@ -200,18 +198,20 @@ int changedRow(const std::vector<KeyChange>& changes, int cursor) {
   return c.to >= 0 ? c.to : c.from >= 0 ? c.from : cursor;
 }
 
-// ENTER on row k: moves the tagged row's function onto free row k, or refuses
-// with the tone and the error box. Returns what the status row is to say.
+// ENTER on row k: moves the tagged row's function onto row k by the rule of
+// every move, or refuses with the tone and the rule in the error box. With
+// nothing tagged, or onto the tagged key itself, there is nothing to move.
+// Returns what the status row is to say.
 std::string moveTaggedOnto(int k) {
-  KeyBinding& to = KeyTable[k];
-  if (to.free == 0 || TaggedKey < 0) {
+  BindingState before = currentBindings();
+  std::string why = kMoveRule;
+  if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
+  if (!why.empty()) {
     pc::beep();
-    showErrorBox(kMoveRefused);
+    showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
     return "";
   }
-  BindingState before = currentBindings();
-  rememberBindings();
-  moveFunction(TaggedKey, k);
+  rememberBindings(before);
   TaggedKey = -1;
   return " moved: " + describeChanges(changesBetween(before, currentBindings()));
 }

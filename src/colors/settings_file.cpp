@@ -94,8 +94,8 @@ int saveColorSettings() {
   // The close puts the new file in place only when it could be opened and
   // every line was written; otherwise the old file stays and the user is
   // told, with no beep.
-  if (closeConfigFile() != 0) {
-    reportSaveFailure(ColorSettingsPath.c_str(), configWriteError);
+  if (dos::SaveResult result = closeConfigFile(); !result.saved()) {
+    reportSaveFailure(ColorSettingsPath.c_str(), result);
     return -1;
   }
   pc::beep();

@@ -7,8 +7,6 @@
 CommonState commonState;
 
 dos::File* (&ConfigFileSlots)[kConfigFileSlots] = commonState.ConfigFileSlots;
-int& configWriteFailed = commonState.configWriteFailed;
-int& configWriteError = commonState.configWriteError;
 const char*& CurrentHelpTopic = commonState.CurrentHelpTopic;
 MessageSink& messageSink = commonState.messageSink;
 

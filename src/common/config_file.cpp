@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/files.h"
@@ -21,6 +22,7 @@
 namespace {
 
 bool& slotWriting = commonState.configFileWriting;
+dos::SaveResult& saving = commonState.configSave;
 
 }  // namespace
 
@@ -44,13 +46,13 @@ constexpr long kLongestLine = 65536;
 }  // namespace
 
 dos::File* openConfigFile(const char* name, const char* mode) {
-  dos::File* f = dos::open(name, mode);
+  dos::SaveResult why;
+  dos::File* f = dos::open(name, mode, &why);
   ConfigFileSlots[0] = f;
   slotWriting = mode[0] == 'w';
   if (slotWriting) {
     // A save that cannot open its file fails like one that cannot write it.
-    configWriteFailed = f ? 0 : 1;
-    configWriteError = f ? 0 : errno;
+    saving = why;
     return f;
   }
   if (!f) cannotOpen(name);
@@ -58,10 +60,13 @@ dos::File* openConfigFile(const char* name, const char* mode) {
 }
 
 dos::File* openConfigFileIfRegular(const char* name) {
-  dos::File* f = dos::open(name, "r");
+  dos::SaveResult why;
+  dos::File* f = dos::open(name, "r", &why);
   ConfigFileSlots[0] = f;
   slotWriting = false;
-  if (!f && errno != dos::kNotRegularFile && errno != EISDIR && errno != ELOOP) cannotOpen(name);
+  bool notRegular = why.kind == dos::SaveResult::Kind::NotRegularFile ||
+                    (why.kind == dos::SaveResult::Kind::Failed && (why.error == EISDIR || why.error == ELOOP));
+  if (!f && !notRegular) cannotOpen(name);
   return f;
 }
 
@@ -82,13 +87,11 @@ void readConfigLine(char* dest) {
 }
 
 int writeConfigLine(const char* text) {
-  if (configWriteFailed) return 1;
+  if (!saving.saved()) return 1;
   dos::File* f = ConfigFileSlots[0];
-  if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0) {
-    configWriteFailed = 1;
-    configWriteError = f ? errno : EBADF;
-  }
-  return configWriteFailed;
+  if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0)
+    saving = dos::SaveResult::failed(f ? errno : EBADF);
+  return saving.saved() ? 0 : 1;
 }
 
 int writeConfigInt(int16_t value) {
@@ -97,21 +100,16 @@ int writeConfigInt(int16_t value) {
   return writeConfigLine(text);
 }
 
-int closeConfigFile() {
+dos::SaveResult closeConfigFile() {
   dos::File* f = ConfigFileSlots[0];
   bool writing = slotWriting;
   ConfigFileSlots[0] = nullptr;
   slotWriting = false;
-  if (!f) return writing ? -1 : 0;  // a save whose file did not open
-  if (!writing) return dos::close(f);
-  if (dos::close(f) != 0) {
-    if (!configWriteFailed) {
-      configWriteFailed = 1;
-      configWriteError = errno;
-    }
-    return -1;
-  }
-  return configWriteFailed ? -1 : 0;
+  dos::SaveResult result;
+  if (writing) std::swap(result, saving);  // the next save starts afresh
+  if (!f) return result;  // a save whose file did not open says why
+  dos::SaveResult closed = dos::close(f);
+  return result.saved() ? closed : result;
 }
 
 namespace {

@@ -7,31 +7,22 @@
 #include <string>
 #include <vector>
 
-namespace dos {
-struct File;
-}
+#include "platform/dos/files.h"
 
 // The table of open streams has the one slot 0, the program's current file,
 // which every routine below works on; the help files and the key-binding
 // file save the stream it holds and put it back after their own use.
 inline constexpr int kConfigFileSlots = 1;
 
-// The open stream in slot 0. The shared services' state record holds it and
-// the two below (common_state.h).
+// The open stream in slot 0. The shared services' state record holds it, and
+// what the save under way has come to so far (common_state.h).
 extern dos::File* (&ConfigFileSlots)[kConfigFileSlots];
-
-// 1 once a write of the current save failed; cleared when a file is opened
-// for writing, so that a later save tries again.
-extern int& configWriteFailed;
-// errno of the write failure behind configWriteFailed.
-extern int& configWriteError;
 
 // Opens `name` ("r" read, "w" write) into slot 0 and returns the stream.
 // When a file cannot be opened for reading, writes "cannot open file: " and
 // the upper-cased name at the cursor and ends the program with exit status 1.
-// When it cannot be opened for writing, returns null with configWriteFailed
-// and configWriteError set: the save fails as one whose writes fail, and the
-// program goes on.
+// When it cannot be opened for writing, returns null and the save has
+// failed: its writes do nothing and its close says why; the program goes on.
 dos::File* openConfigFile(const char* name, const char* mode);
 
 // Opens `name` for reading as openConfigFile does, except that a name that
@@ -44,16 +35,16 @@ dos::File* openConfigFileIfRegular(const char* name);
 // 64 KiB: a line longer than that ends the file.
 void readConfigLine(char* dest);
 
-// Writes text and a line break; 1 when configWriteFailed is or becomes set.
+// Writes text and a line break; 1 when the save under way has failed.
 int writeConfigLine(const char* text);
 // Writes value in decimal as one line; as writeConfigLine.
 int writeConfigInt(int16_t value);
 
 // Closes the stream in slot 0. For a file being written this puts it in
-// place: 0, or -1 when anything failed (the open included), with
-// configWriteError telling why; the file on disk is then as it was before the
-// save. A file that was read closes with 0.
-int closeConfigFile();
+// place and says how that went; unless Saved (the open failed, a write did,
+// or the save itself), the file on disk is as it was before the save. A file
+// that was read closes Saved.
+dos::SaveResult closeConfigFile();
 
 // The full path of the first file named `name` (without regard to case) in
 // the current directory, then in each PATH directory; empty when there is

@@ -10,7 +10,7 @@
 
 KeyCode showErrorBox(const char* message) {
   if (messageSink) {
-    messageSink(message);
+    messageSink.deliver(messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -26,13 +26,23 @@ KeyCode showErrorBox(const char* message) {
   return key;
 }
 
+MessageSink collectMessages(std::string& text) {
+  return {[](void* target, const char* message) {
+            std::string& into = *static_cast<std::string*>(target);
+            std::string line = message;
+            line.erase(0, line.find_first_not_of(' '));
+            into += (into.empty() ? "" : "\n") + line;
+          },
+          &text};
+}
+
 namespace {
 // Longest message the box holds on an 80-column screen.
 constexpr std::size_t kMaxMessage = 72;
 }  // namespace
 
-void reportSaveFailure(const char* path, int err) {
-  std::string reason = dos::errorText(err);
+void reportSaveFailure(const char* path, const dos::SaveResult& result) {
+  std::string reason = dos::describe(result);
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + reason;
   std::string name = path;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/save_result.h"
 #include "support/scratch_dir.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/faults.h"
@@ -75,7 +76,7 @@ TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
   EXPECT_EQ(writeConfigInt(1210), 0);
   EXPECT_EQ(writeConfigInt(-1), 0);
   EXPECT_EQ(writeConfigLine("CTRL-\\"), 0);
-  EXPECT_EQ(closeConfigFile(), 0);
+  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
 
   // A failed write (the lines go to the file at the close): the close fails
@@ -84,21 +85,18 @@ TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
   dos::injectFault(dos::Op::Write, ENOSPC);
   writeConfigLine("lost");
   writeConfigLine("lost too");
-  EXPECT_EQ(closeConfigFile(), -1);
-  EXPECT_EQ(configWriteFailed, 1);
-  EXPECT_EQ(configWriteError, ENOSPC);
+  EXPECT_EQ(closeConfigFile(), dos::SaveResult::failed(ENOSPC));
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
   EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
 
   // Reading a file afterwards is not marked by the failed save.
   openConfigFile("out.txt", "r");
-  EXPECT_EQ(closeConfigFile(), 0);
+  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
 
   // The next save starts afresh.
   openConfigFile("out.txt", "w");
-  EXPECT_EQ(configWriteFailed, 0);
   EXPECT_EQ(writeConfigInt(7), 0);
-  EXPECT_EQ(closeConfigFile(), 0);
+  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
   EXPECT_EQ(readFile("out.txt"), "7\r\n");
 }
 

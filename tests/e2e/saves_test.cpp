@@ -48,10 +48,8 @@ class Saves : public E2eTest {
   ::testing::AssertionResult startIn(const std::string& cwd, bool nobody) {
     e2e::Options o = options();
     o.cwd = cwd;
-    if (nobody) {
-      o.program = "/usr/bin/setpriv";
-      o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::programPath()};
-    }
+    // User 65534 runs a copy of the program it can reach.
+    if (nobody) o = e2e::asOtherUser(o, kNobody);
     return startAtMenu(o);
   }
 

@@ -320,7 +320,7 @@ TEST_F(CriticalErrorTest, ReadOnlyFileSystemAsksAndRetryAfterUnprotecting) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(box_[2], messageRow(" ERR# 0: Write Protected Disk"));
   EXPECT_EQ(dos::write(f, "1\n", 2), 0);
-  EXPECT_EQ(dos::close(f), 0);
+  EXPECT_TRUE(dos::close(f).saved());
   EXPECT_TRUE(std::filesystem::exists(target));
 
   // Protected again, abort ends the program.

@@ -14,12 +14,21 @@
 
 namespace dos {
 
-// An in-place save under way: what puts the old file back should it stop
-// half way (a failed call, an abort at the critical-error box).
-struct InPlaceSave {
-  int fd = -1;          // the file, open to read and write; -1: none under way
-  std::string oldText;  // its whole content before the save
-  Journal journal;      // the same on the disk, if it could be written
+// The save under way, as far as undoing it must know it: an abort at the
+// critical-error box, or a failed call, reads this and nothing else.
+struct SaveInProgress {
+  enum class Stage : unsigned char {
+    None,     // no save under way
+    NewFile,  // the text goes to a new file beside the old one
+    InPlace,  // the old file is being rewritten where it is
+  };
+  Stage stage = Stage::None;
+  std::string tempName;  // NewFile: the new file's temporary name, once it has one
+  int fd = -1;           // InPlace: the file, open to read and write
+  std::string oldText;   // InPlace: its whole content before the save
+  Journal journal;       // InPlace: the same on the disk, held for the save's life
+
+  bool operator==(const SaveInProgress&) const = default;
 };
 
 struct DosState {
@@ -30,12 +39,10 @@ struct DosState {
   std::map<Op, Fault> faults;
   // The clock, heap-figure and after-child sources: the system's own.
   Sources sources;
-  // The named temporary file of the save in progress, if it has one: an
-  // abort at the critical-error box removes it, so the program ends leaving
-  // the old file as it was and nothing beside it.
-  std::string pendingTemp;
-  // The in-place save in progress, if any: an abort puts the old text back.
-  InPlaceSave inPlace;
+  // The save in progress, if any: an abort removes its new file or puts
+  // the old text back, so the program ends leaving the old file as it was
+  // and nothing beside it.
+  SaveInProgress saving;
 };
 
 // The one record of the process.

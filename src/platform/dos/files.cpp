@@ -43,9 +43,6 @@ struct File {
 
 namespace {
 
-// The named temporary file of the save in progress (dos_state.h).
-std::string& pendingTemp = dosState.pendingTemp;
-
 mode_t currentUmask() {
   mode_t m = umask(0);
   umask(m);
@@ -55,8 +52,10 @@ mode_t currentUmask() {
 // The extended attribute that holds a file's POSIX access ACL.
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-// errno for a path that exists but holds no regular file.
-int notRegular(mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; }
+// What a path that exists but holds no regular file comes to.
+SaveResult notRegular(mode_t mode) {
+  return S_ISDIR(mode) ? SaveResult::failed(EISDIR) : SaveResult::notRegularFile();
+}
 
 // The directory part of `path` ("." when it has none) and the name part.
 void splitPath(const std::string& path, std::string& dir, std::string& base) {
@@ -179,30 +178,6 @@ void syncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-// What saveByRename answers when the new file cannot take the old one's
-// place with everything kept: the file is then rewritten where it is.
-constexpr int kRewriteInPlace = -1;
-
-// A new file in `dir`, for the text of `base`: an unnamed one where the file
-// system allows (named later, once complete), else a named one recorded in
-// pendingTemp. -1 with errno set.
-int createTemp(const std::string& dir, const std::string& base, bool unnamed, bool& isUnnamed) {
-  int fd = -1;
-  isUnnamed = false;
-  if (unnamed) {
-    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      isUnnamed = true;
-      return fd;
-    }
-    if (errno == EACCES || errno == EPERM || deviceErrorCode(errno) >= 0) return -1;
-  }
-  std::string pattern = tempPrefix(dir, base) + std::to_string(getpid()) + ".XXXXXX";
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) pendingTemp = pattern;
-  return fd;
-}
-
 // Gives the complete unnamed file `fd` the name `name`. False with errno set
 // (EEXIST when the name is taken).
 bool nameUnnamed(int fd, const std::string& name) {
@@ -212,190 +187,248 @@ bool nameUnnamed(int fd, const std::string& name) {
   return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Gives the complete unnamed file `fd` a temporary name beside `base` in
-// `dir` and records it in pendingTemp. False when it cannot be named.
-bool nameTemp(int fd, const std::string& dir, const std::string& base) {
-  static std::mt19937 random{std::random_device{}()};
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string name = tempPrefix(dir, base) + std::to_string(getpid()) + ".";
-    for (int i = 0; i < 6; ++i) name += letters[random() % 62];
-    if (nameUnnamed(fd, name)) {
-      pendingTemp = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-// Removes the named temporary file of the save, if any.
-void dropTemp() {
-  if (!pendingTemp.empty()) unlink(pendingTemp.c_str());
-  pendingTemp.clear();
-}
-
-// Writes `text` to a new file beside `target` and puts it in the target's
-// place, with the old file's owner, group and mode (`old`, null for a new
-// file). 0, an errno, or kRewriteInPlace when the directory takes no new file
-// or the new file could not keep what the old one had.
-int saveByRename(const std::string& target, const std::string& text, const struct stat* old,
-                 bool unnamed = true) {
-  std::string dir, base;
-  splitPath(target, dir, base);
-  removeStaleTemps(dir, base);
-  int fd = -1;
-  bool isUnnamed = false;
-  if (!withRetry(Op::Open, [&] { return (fd = createTemp(dir, base, unnamed, isUnnamed)) >= 0; }))
-    return old && (errno == EACCES || errno == EPERM) ? kRewriteInPlace : errno;
-  auto fail = [&](int err) {
-    ::close(fd);
-    dropTemp();
-    return err;
-  };
-  if (old) {
-    struct stat now;
-    if (fstat(fd, &now) != 0) return fail(errno);
-    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
-        fchown(fd, old->st_uid, old->st_gid) != 0)
-      return fail(kRewriteInPlace);
-  }
-  if (old && !copyAttributes(target, fd)) return fail(kRewriteInPlace);
-  // After the ACL: on a file with one, the group bits set its mask.
-  mode_t mode = old ? old->st_mode & 07777 : 0666 & ~currentUmask();
-  if (fchmod(fd, mode) != 0) return fail(errno);
-  if (!writeAllAt(fd, text, 0)) return fail(errno);
-  if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return fail(errno);
-
-  std::string from = pendingTemp;
-  if (isUnnamed) {
-    // A new file takes its name at once; an old one is replaced through a
-    // temporary name, which exists only between these two calls.
-    if (!old && nameUnnamed(fd, target)) {
-      ::close(fd);
-      syncDirectory(dir);
-      return 0;
-    }
-    if (!nameTemp(fd, dir, base)) {
-      // No way to name it: write a named temporary file instead.
-      ::close(fd);
-      return saveByRename(target, text, old, false);
-    }
-    from = pendingTemp;
-  }
-  bool renamed = withRetry(Op::Close, [&] { return rename(from.c_str(), target.c_str()) == 0; });
-  int err = errno;
-  ::close(fd);
-  if (!renamed) {
-    dropTemp();
-    // A sticky directory keeps other users' files; a file mounted on its own
-    // cannot be renamed over.
-    if (old && (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)) return kRewriteInPlace;
-    return err;
-  }
-  pendingTemp.clear();
-  syncDirectory(dir);
-  return 0;
-}
-
 // The largest file a save rewrites in place: the whole of it is held in
 // memory (and in the journal) until the new text is flushed.
 constexpr off_t kLargestHeldFile = 64 << 20;
 
-// The in-place save in progress (dos_state.h).
-InPlaceSave& inPlace = dosState.inPlace;
-
-// Writes the old text back whole, with its old length, and flushes it; the
-// journal goes once that is done (else it stays for the next start).
-void undoInPlace() {
-  if (inPlace.fd < 0) return;
-  if (writeAllAt(inPlace.fd, inPlace.oldText, 0, false) &&
-      ftruncate(inPlace.fd, static_cast<off_t>(inPlace.oldText.size())) == 0 && fsync(inPlace.fd) == 0)
-    dropJournal(inPlace.journal);
-  ::close(inPlace.fd);
-  inPlace = InPlaceSave{};
+// Writes the old text of the in-place save `s` back whole, with its old
+// length, and flushes it; the journal goes once that is done (else it stays
+// for the next start). Ends the save.
+void undoInPlace(SaveInProgress& s) {
+  if (writeAllAt(s.fd, s.oldText, 0, false) && ftruncate(s.fd, static_cast<off_t>(s.oldText.size())) == 0 &&
+      fsync(s.fd) == 0)
+    dropJournal(s.journal);
+  else
+    releaseJournal(s.journal);
+  ::close(s.fd);
+  s = SaveInProgress{};
 }
 
-// Rewrites the regular file `target` (as `old` describes it) in place with
-// `text`. Its whole content is read first and journalled; its new length is
-// then reserved, so that a full disk mostly fails before the old content is
-// touched; any failure after that point puts the old text back. Owner,
-// group, mode and every link stay. 0 or an errno.
-int rewriteInPlace(const std::string& target, const std::string& text, const struct stat& old) {
-  int fd = -1;
-  if (!withRetry(Op::Open, [&] {
-        return (fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) >= 0;
-      }))
-    return errno;
-  struct stat st;
-  std::string oldText;
-  int err = 0;
-  if (fstat(fd, &st) != 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
-    err = notRegular(st.st_mode);
-  else if (st.st_size > kLargestHeldFile)
-    err = EFBIG;  // its old content could not be held to put back
-  else if (!withRetry(Op::Read, [&] { return readWhole(fd, st.st_size, oldText); }))
-    err = errno;
-  if (err != 0) {
+// Removes the named temporary file of the save `s`, if it has one. Ends the
+// save.
+void dropTemp(SaveInProgress& s) {
+  if (!s.tempName.empty()) unlink(s.tempName.c_str());
+  s = SaveInProgress{};
+}
+
+// Undoes whatever the save `s` has done so far.
+void undo(SaveInProgress& s) {
+  switch (s.stage) {
+    case SaveInProgress::Stage::None: break;
+    case SaveInProgress::Stage::NewFile: dropTemp(s); break;
+    case SaveInProgress::Stage::InPlace: undoInPlace(s); break;
+  }
+}
+
+// One save: `text` into the file `target` names (links followed). Its steps
+// each answer with a SaveResult; what an abort must undo is kept in the
+// process's record (dos_state.h), so that abandonSave finds it.
+class Save {
+ public:
+  Save(std::string target, std::string text) : target_(std::move(target)), text_(std::move(text)) {}
+
+  // Through a new file and a rename where that keeps everything the old
+  // file had, else in place.
+  SaveResult run() {
+    struct stat st;
+    if (lstat(target_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return SaveResult::failed(errno);
+      SaveResult r = byRename(nullptr);
+      return r.kind == SaveResult::Kind::RewriteInPlace ? SaveResult::failed(EACCES) : r;
+    }
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    if (st.st_nlink == 1) {
+      SaveResult r = byRename(&st);
+      if (r.kind != SaveResult::Kind::RewriteInPlace) return r;
+    }
+    return inPlace(st);
+  }
+
+ private:
+  SaveInProgress& state() { return dosState.saving; }
+
+  // Ends the save with `r`, undoing what it did unless it is Saved.
+  SaveResult finish(SaveResult r) {
+    if (!r.saved()) undo(state());
+    state() = SaveInProgress{};
+    return r;
+  }
+
+  // A new file in `dir`, for the text of `base`: an unnamed one where the
+  // file system allows (named later, once complete), else a named one whose
+  // name the save keeps. -1 with errno set.
+  int createTemp(const std::string& dir, const std::string& base, bool unnamed, bool& isUnnamed) {
+    int fd = -1;
+    isUnnamed = false;
+    if (unnamed) {
+      fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        isUnnamed = true;
+        return fd;
+      }
+      if (errno == EACCES || errno == EPERM || deviceErrorCode(errno) >= 0) return -1;
+    }
+    std::string pattern = tempPrefix(dir, base) + std::to_string(getpid()) + ".XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) state().tempName = pattern;
+    return fd;
+  }
+
+  // Gives the complete unnamed file `fd` a temporary name beside `base` in
+  // `dir`, which the save keeps. False when it cannot be named.
+  bool nameTemp(int fd, const std::string& dir, const std::string& base) {
+    static std::mt19937 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string name = tempPrefix(dir, base) + std::to_string(getpid()) + ".";
+      for (int i = 0; i < 6; ++i) name += letters[random() % 62];
+      if (nameUnnamed(fd, name)) {
+        state().tempName = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Writes the text to a new file beside the target and puts it in the
+  // target's place, with the old file's owner, group and mode (`old`, null
+  // for a new file). RewriteInPlace when the directory takes no new file or
+  // the new file could not keep what the old one had.
+  SaveResult byRename(const struct stat* old, bool unnamed = true) {
+    std::string dir, base;
+    splitPath(target_, dir, base);
+    removeStaleTemps(dir, base);
+    state() = SaveInProgress{};
+    state().stage = SaveInProgress::Stage::NewFile;
+    int fd = -1;
+    bool isUnnamed = false;
+    if (!withRetry(Op::Open, [&] { return (fd = createTemp(dir, base, unnamed, isUnnamed)) >= 0; }))
+      return finish(old && (errno == EACCES || errno == EPERM) ? SaveResult::rewriteInPlace()
+                                                               : SaveResult::failed(errno));
+    auto fail = [&](SaveResult why) {
+      ::close(fd);
+      return finish(why);
+    };
+    const SaveResult inPlace = SaveResult::rewriteInPlace();
+    if (old) {
+      struct stat now;
+      if (fstat(fd, &now) != 0) return fail(SaveResult::failed(errno));
+      if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+          fchown(fd, old->st_uid, old->st_gid) != 0)
+        return fail(inPlace);
+    }
+    if (old && !copyAttributes(target_, fd)) return fail(inPlace);
+    // After the ACL: on a file with one, the group bits set its mask.
+    mode_t mode = old ? old->st_mode & 07777 : 0666 & ~currentUmask();
+    if (fchmod(fd, mode) != 0) return fail(SaveResult::failed(errno));
+    if (!writeAllAt(fd, text_, 0)) return fail(SaveResult::failed(errno));
+    if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return fail(SaveResult::failed(errno));
+
+    if (isUnnamed) {
+      // A new file takes its name at once; an old one is replaced through a
+      // temporary name, which exists only between these two calls.
+      if (!old && nameUnnamed(fd, target_)) {
+        ::close(fd);
+        syncDirectory(dir);
+        return finish({});
+      }
+      if (!nameTemp(fd, dir, base)) {
+        // No way to name it: write a named temporary file instead.
+        ::close(fd);
+        state() = SaveInProgress{};
+        return byRename(old, false);
+      }
+    }
+    std::string from = state().tempName;
+    bool renamed = withRetry(Op::Close, [&] { return rename(from.c_str(), target_.c_str()) == 0; });
+    int err = errno;
     ::close(fd);
-    return err;
+    if (!renamed) {
+      // A sticky directory keeps other users' files; a file mounted on its
+      // own cannot be renamed over.
+      if (old && (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)) return finish(inPlace);
+      return finish(SaveResult::failed(err));
+    }
+    state().tempName.clear();  // it names the file now
+    syncDirectory(dir);
+    return finish({});
   }
-  inPlace.fd = fd;
-  inPlace.journal = writeJournal(target, st, oldText, text);
-  inPlace.oldText = std::move(oldText);
-  auto fail = [](int why) {
-    undoInPlace();
-    return why;
-  };
 
-  auto length = static_cast<off_t>(text.size());
-  if (!withRetry(Op::Write, [&] { return (errno = posix_fallocate(fd, 0, length)) == 0; }) &&
-      errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
-    return fail(errno);  // a file system that cannot reserve is written all the same
-  if (!writeAllAt(fd, text, 0)) return fail(errno);
-  if (!withRetry(Op::Close, [&] { return ftruncate(fd, length) == 0; })) return fail(errno);
-  if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return fail(errno);
-  dropJournal(inPlace.journal);
-  inPlace = InPlaceSave{};
-  ::close(fd);  // flushed already: nothing left to fail
-  return 0;
+  // Rewrites the regular file (as `old` describes it) in place. Its whole
+  // content is read first and journalled; its new length is then reserved,
+  // so that a full disk mostly fails before the old content is touched; any
+  // failure after that point puts the old text back. Owner, group, mode and
+  // every link stay.
+  SaveResult inPlace(const struct stat& old) {
+    int fd = -1;
+    if (!withRetry(Op::Open, [&] {
+          return (fd = ::open(target_.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)) >= 0;
+        }))
+      return SaveResult::failed(errno);
+    struct stat st;
+    std::string oldText;
+    SaveResult refused;
+    if (fstat(fd, &st) != 0)
+      refused = SaveResult::failed(errno);
+    else if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
+      refused = notRegular(st.st_mode);
+    else if (st.st_size > kLargestHeldFile)
+      refused = SaveResult::failed(EFBIG);  // its old content could not be held to put back
+    else if (!withRetry(Op::Read, [&] { return readWhole(fd, st.st_size, oldText); }))
+      refused = SaveResult::failed(errno);
+    if (!refused.saved()) {
+      ::close(fd);
+      return refused;
+    }
+    SaveInProgress& s = state();
+    s = SaveInProgress{};
+    Journal journal;
+    writeJournal(target_, fd, st, oldText, text_, journal);
+    s.stage = SaveInProgress::Stage::InPlace;
+    s.fd = fd;
+    s.oldText = std::move(oldText);
+    s.journal = std::move(journal);
+
+    auto length = static_cast<off_t>(text_.size());
+    if (!withRetry(Op::Write, [&] { return (errno = posix_fallocate(fd, 0, length)) == 0; }) &&
+        errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
+      return finish(SaveResult::failed(errno));  // a file system that cannot reserve is written all the same
+    if (!writeAllAt(fd, text_, 0)) return finish(SaveResult::failed(errno));
+    if (!withRetry(Op::Close, [&] { return ftruncate(fd, length) == 0; })) return finish(SaveResult::failed(errno));
+    if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return finish(SaveResult::failed(errno));
+    dropJournal(s.journal);
+    ::close(fd);  // flushed already: nothing left to fail
+    return finish({});
+  }
+
+  std::string target_;  // the file the save replaces, links followed
+  std::string text_;    // what goes in it
+};
+
+// Notes in `why` that an open found no regular file (`mode` its type) and
+// gives false, with errno EINVAL for what is no directory either.
+bool refuseKind(mode_t mode, SaveResult& why) {
+  why = notRegular(mode);
+  errno = why.kind == SaveResult::Kind::Failed ? why.error : EINVAL;
+  return false;
 }
 
-// Puts `text` in the file `target` names: through a new file and a rename
-// where that keeps everything the old file had, else in place.
-int saveFile(const std::string& target, const std::string& text) {
-  struct stat st;
-  if (lstat(target.c_str(), &st) != 0) {
-    if (errno != ENOENT) return errno;
-    int err = saveByRename(target, text, nullptr);
-    return err == kRewriteInPlace ? EACCES : err;
-  }
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  if (st.st_nlink == 1) {
-    int err = saveByRename(target, text, &st);
-    if (err != kRewriteInPlace) return err;
-  }
-  return rewriteInPlace(target, text, st);
-}
-
-File* openForReading(const char* path) {
+File* openForReading(const char* path, SaveResult& why) {
   int fd = -1;
   // Never opened unless it is a regular file, and without waiting: a FIFO or
   // a device is refused before it can block or feed endless data.
   if (!withRetry(Op::Open, [&] {
         struct stat st;
         if (stat(path, &st) != 0) return false;
-        if (!S_ISREG(st.st_mode)) {
-          errno = notRegular(st.st_mode);
-          return false;
-        }
+        if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode, why);
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return false;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-          int err = fstat(fd, &st) == 0 ? notRegular(st.st_mode) : errno;
+          int err = errno;
+          bool ok = fstat(fd, &st) == 0;
           ::close(fd);
+          if (ok) return refuseKind(st.st_mode, why);
           errno = err;
           return false;
         }
@@ -408,7 +441,7 @@ File* openForReading(const char* path) {
   return f;
 }
 
-File* openForWriting(const char* path) {
+File* openForWriting(const char* path, SaveResult& why) {
   std::string target;
   if (!withRetry(Op::Open, [&] {
         if (!followLinks(path, target)) return false;
@@ -419,10 +452,7 @@ File* openForWriting(const char* path) {
           splitPath(target, dir, base);
           return errno == ENOENT && access(dir.c_str(), W_OK | X_OK) == 0;
         }
-        if (!S_ISREG(st.st_mode)) {
-          errno = notRegular(st.st_mode);
-          return false;
-        }
+        if (!S_ISREG(st.st_mode)) return refuseKind(st.st_mode, why);
         // The file must be writable as it stands: a save never replaces a
         // file the user could not have overwritten.
         return access(target.c_str(), W_OK) == 0;
@@ -437,12 +467,16 @@ File* openForWriting(const char* path) {
 
 }  // namespace
 
-File* open(const char* path, const char* mode) {
-  if (!path || !*path) {
+File* open(const char* path, const char* mode, SaveResult* why) {
+  SaveResult result;
+  File* f = nullptr;
+  if (!path || !*path)
     errno = ENOENT;
-    return nullptr;
-  }
-  return mode[0] == 'w' ? openForWriting(path) : openForReading(path);
+  else
+    f = mode[0] == 'w' ? openForWriting(path, result) : openForReading(path, result);
+  if (!f && result.saved()) result = SaveResult::failed(errno);
+  if (why) *why = result;
+  return f;
 }
 
 int getc(File* f) {
@@ -491,29 +525,33 @@ int write(File* f, const char* data, std::size_t n) {
   return 0;
 }
 
-int close(File* f) {
-  if (!f) return -1;
+SaveResult close(File* f) {
+  if (!f) return SaveResult::failed(EBADF);
   std::unique_ptr<File> owned(f);  // freed however the close ends
   if (!f->writing) {
     ::close(f->fd);
-    return 0;
+    return {};
   }
-  int err = saveFile(f->target, f->text);
-  if (err == 0) return 0;
-  errno = err;
-  return -1;
+  return Save(f->target, std::move(f->text)).run();
 }
 
 std::string errorText(int err) {
-  if (err == kNotRegularFile) return "Not a regular file";
   // The system's text in English, as every other text on the screen.
   static locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return plain ? strerror_l(err, plain) : std::strerror(err);
 }
 
-void abandonSave() {
-  dropTemp();
-  undoInPlace();
+std::string describe(const SaveResult& r) {
+  switch (r.kind) {
+    case SaveResult::Kind::Saved: return "saved";
+    case SaveResult::Kind::RewriteInPlace: return "cannot be replaced";
+    case SaveResult::Kind::Failed: return errorText(r.error);
+    case SaveResult::Kind::NotRegularFile: return "Not a regular file";
+    case SaveResult::Kind::NoJournal: return journalProblem(r.error, r.where);
+  }
+  return "";
 }
+
+void abandonSave() { undo(dosState.saving); }
 
 }  // namespace dos

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace dos {
 
@@ -32,15 +33,38 @@ struct File;
 
 inline constexpr int kEof = -1;
 
-// errno of an open refused because the path names a FIFO, a device or a
-// socket (a directory gives EISDIR).
-inline constexpr int kNotRegularFile = 0x10000;
+// How a save came out, or one step of it. Every step of a save answers with
+// one; a close gives the last.
+struct SaveResult {
+  enum class Kind : unsigned char {
+    Saved,           // the file holds the new text (a stream that was read: closed)
+    RewriteInPlace,  // a step's answer only: no new file can take the old
+                     // one's place with all it had, so the file is rewritten
+                     // where it is
+    Failed,          // a call failed with `error`: the file is as it was
+    NotRegularFile,  // the path names a FIFO, a device or a socket
+    NoJournal,       // a rewrite in place found no durable place for its
+                     // rollback journal (`error` why, `where` the state
+                     // directory, empty when there is none): nothing changed
+  };
+  Kind kind = Kind::Saved;
+  int error = 0;
+  std::string where;
 
-// Opens `path` in text mode, "r" to read or "w" to write. Returns null with
-// errno set when the file cannot be opened: it is missing (for "r"), it is
-// not a regular file, it is not writable (for "w"), or a new file cannot be
-// created in its directory (for "w").
-File* open(const char* path, const char* mode);
+  static SaveResult failed(int err) { return {Kind::Failed, err, {}}; }
+  static SaveResult rewriteInPlace() { return {Kind::RewriteInPlace, 0, {}}; }
+  static SaveResult notRegularFile() { return {Kind::NotRegularFile, 0, {}}; }
+  static SaveResult noJournal(int err, std::string dir) { return {Kind::NoJournal, err, std::move(dir)}; }
+  bool saved() const { return kind == Kind::Saved; }
+  bool operator==(const SaveResult&) const = default;
+};
+
+// Opens `path` in text mode, "r" to read or "w" to write. Returns null when
+// the file cannot be opened: it is missing (for "r"), it is not a regular
+// file, it is not writable (for "w"), or a new file cannot be created in its
+// directory (for "w"); `why`, when given, then says which (errno is set too,
+// to EINVAL for what is no regular file).
+File* open(const char* path, const char* mode, SaveResult* why = nullptr);
 
 // The next byte in text mode: carriage returns are dropped, a Ctrl-Z (26) is
 // returned once and ends the file. kEof when no more data (which sets the
@@ -61,12 +85,16 @@ int seek(File* f, long offset);
 int write(File* f, const char* data, std::size_t n);
 
 // Closes the stream. For a stream opened with "w" this saves the text to the
-// file. 0, or -1 with errno set (the old file is then as it was, and no
-// temporary file is left).
-int close(File* f);
+// file; unless the result is Saved the old file is as it was, and no
+// temporary file is left. A stream that was read closes Saved.
+SaveResult close(File* f);
 
-// What went wrong, for errno `err` or kNotRegularFile, in English.
+// What went wrong, for the errno `err`, in English.
 std::string errorText(int err);
+
+// Why a save did not happen, in English, as the error box ends it: the
+// system's text, "Not a regular file", or what stopped its journal.
+std::string describe(const SaveResult& result);
 
 // Undoes the save in progress before an abort at the critical-error box ends
 // the program mid-save: removes its named temporary file, or writes the old

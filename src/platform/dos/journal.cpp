@@ -134,6 +134,7 @@ int openStateDirectory(bool create) {
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
     ::close(fd);
+    errno = EPERM;
     return -1;
   }
   return fd;
@@ -230,35 +231,58 @@ std::string journalDirectory() {
   return "";
 }
 
-Journal writeJournal(const std::string& target, const struct stat& st, const std::string& oldText,
-                     const std::string& newText) {
-  Journal journal;
+SaveResult writeJournal(const std::string& target, int, const struct stat& st, const std::string& oldText,
+                        const std::string& newText, Journal& journal) {
+  journal = Journal{};
   std::string dirPath = journalDirectory();
   int dir = openStateDirectory(true);
-  if (dir < 0) return journal;
+  if (dir < 0) return SaveResult::noJournal(errno, dirPath);
   char* absolute = realpath(target.c_str(), nullptr);
   if (!absolute) {
+    int err = errno;
     ::close(dir);
-    return journal;
+    return SaveResult::noJournal(err, dirPath);
   }
   std::string data = encode({st.st_dev, st.st_ino, absolute, oldText, newText});
   std::free(absolute);
   std::string name = std::to_string(getpid()) + ".journal";
   int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int err = errno;
   if (fd >= 0) {
     bool flushed = writeAll(fd, data, 0) && fsync(fd) == 0;
+    err = errno;
     if (::close(fd) == 0 && flushed && fsync(dir) == 0)
       journal.path = dirPath + "/" + name;
-    else
+    else {
+      err = flushed ? errno : err;
       unlinkat(dir, name.c_str(), 0);
+    }
   }
   ::close(dir);
-  return journal;
+  return journal.active() ? SaveResult{} : SaveResult::noJournal(err, dirPath);
 }
 
 void dropJournal(Journal& journal) {
   if (journal.active()) unlink(journal.path.c_str());
-  journal.path.clear();
+  releaseJournal(journal);
+}
+
+void releaseJournal(Journal& journal) {
+  if (journal.fd >= 0) ::close(journal.fd);
+  journal = Journal{};
+}
+
+std::string journalProblem(int err, const std::string& dir) {
+  if (dir.empty()) return "no state directory for its rollback journal";
+  std::string where = dir;
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] &&
+                                               where.compare(0, std::strlen(home), home) == 0 &&
+                                               where[std::strlen(home)] == '/')
+    where = "~" + where.substr(std::strlen(home));
+  if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
+  if (err == EACCES || err == EPERM || err == ENOTDIR || err == ELOOP || err == 0)
+    return "no private directory for its rollback journal: " + where;
+  return "cannot write its rollback journal in " + where + ": " + errorText(err);
 }
 
 std::vector<std::string> recoverInterruptedSaves() {

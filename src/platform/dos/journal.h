@@ -17,21 +17,33 @@
 
 namespace dos {
 
-// The journal of the save in progress. Inactive when none could be written
-// (no state directory, a full disk there): the save then goes on without.
+struct SaveResult;
+
+// The journal of the save in progress. Inactive when none was written.
 struct Journal {
   std::string path;  // the journal's file; empty when inactive
+  int fd = -1;       // the journal, open, for as long as the save runs
   bool active() const { return !path.empty(); }
+  bool operator==(const Journal&) const = default;
 };
 
-// Writes and flushes the journal of rewriting `target` (`st` its state,
-// `oldText` its whole content) with `newText`.
-Journal writeJournal(const std::string& target, const struct stat& st, const std::string& oldText,
-                     const std::string& newText);
+// Writes and flushes the journal of rewriting `target` (open as `fd`, `st`
+// its state, `oldText` its whole content) with `newText` into `journal`.
+// Saved, or NoJournal (why, and where) with `journal` inactive.
+SaveResult writeJournal(const std::string& target, int fd, const struct stat& st, const std::string& oldText,
+                        const std::string& newText, Journal& journal);
 
 // Removes the journal (the save is complete, or its undo is): afterwards
 // inactive.
 void dropJournal(Journal& journal);
+
+// Lets go of the journal and leaves it for the next start (the undo of its
+// save failed): afterwards inactive.
+void releaseJournal(Journal& journal);
+
+// Why no journal could be written (`err`, in the state directory `dir`,
+// empty for none), as the end of "Cannot save NAME: ...".
+std::string journalProblem(int err, const std::string& dir);
 
 // Settles the journals that saves which did not finish left behind (those of
 // a process that still runs are left to it). Returns one line for each thing

@@ -11,14 +11,17 @@
 #include <cstring>
 #include <string>
 
+#include "support/save_result.h"
 #include "support/scratch_dir.h"
 
 class DosFilesTest : public ScratchDirTest {
  protected:
-  // Writes `text` to `path` through a stream; the result of the close.
-  static int save(const char* path, const std::string& text) {
-    dos::File* f = dos::open(path, "w");
-    if (!f) return -2;
+  // Writes `text` to `path` through a stream; the result of the open when
+  // it fails, else of the close.
+  static dos::SaveResult save(const char* path, const std::string& text) {
+    dos::SaveResult opened;
+    dos::File* f = dos::open(path, "w", &opened);
+    if (!f) return opened;
     dos::write(f, text.data(), text.size());
     return dos::close(f);
   }
@@ -37,13 +40,11 @@ TEST_F(DosFilesTest, AFailedSaveLeavesTheOldFile) {
   for (const auto& c : cases) {
     writeFile("MO.KEY", "old\r\n");
     dos::injectFault(c.op, c.err);
-    errno = 0;
-    EXPECT_EQ(save("MO.KEY", "new\n"), -1) << c.what;
-    EXPECT_EQ(errno, c.err) << c.what;
+    EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult::failed(c.err)) << c.what;
     EXPECT_EQ(readFile("MO.KEY"), "old\r\n") << c.what;
     EXPECT_EQ(names("."), std::vector<std::string>{"MO.KEY"}) << c.what;
   }
-  EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+  EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
   EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
 }
 
@@ -51,7 +52,7 @@ TEST_F(DosFilesTest, SavingThroughALinkReplacesItsTarget) {
   dir("real");
   writeFile(root() / "real" / "MO.KEY", "old\r\n");
   fs::create_symlink(root() / "real" / "MO.KEY", "MO.KEY");
-  EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+  EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
   EXPECT_TRUE(fs::is_symlink("MO.KEY"));
   EXPECT_EQ(readFile(root() / "real" / "MO.KEY"), "new\r\n");
   EXPECT_EQ(names(root() / "real"), std::vector<std::string>{"MO.KEY"});
@@ -59,7 +60,7 @@ TEST_F(DosFilesTest, SavingThroughALinkReplacesItsTarget) {
 
 TEST_F(DosFilesTest, ANewFileGetsTheUsualPermissions) {
   mode_t old = umask(022);
-  EXPECT_EQ(save("mo.key", "1\n"), 0);
+  EXPECT_EQ(save("mo.key", "1\n"), dos::SaveResult{});
   umask(old);
   EXPECT_EQ(fs::status("mo.key").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -85,7 +86,7 @@ TEST_F(DosFilesTest, ADeviceErrorAsksTheHandlerAndRetries) {
     return 1;  // retry
   });
   dos::injectFault(dos::Op::Write, EROFS);
-  EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+  EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
   dos::setCriticalVector(nullptr);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(lastCode, 0);  // write protected
@@ -118,7 +119,7 @@ TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
     ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
   }
   writeFile(stale, "half");
-  EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+  EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
   std::vector<std::string> expected = kept;
   expected.push_back("MO.KEY");
   std::sort(expected.begin(), expected.end());
@@ -170,7 +171,7 @@ TEST_F(DosFilesTest, ASaveByRenameKeepsAttributesAndAccessAsTheyWere) {
     std::string attributes = commandOutput("getfattr -d MO.KEY 2>&1");
     struct stat before, after;
     ASSERT_EQ(stat("MO.KEY", &before), 0);
-    EXPECT_EQ(save("MO.KEY", "new\n"), 0);
+    EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
     ASSERT_EQ(stat("MO.KEY", &after), 0);
     EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
     EXPECT_NE(after.st_ino, before.st_ino) << "not saved by rename";
@@ -187,9 +188,7 @@ TEST_F(DosFilesTest, AnInPlaceSaveRefusesAFileTooLargeToHold) {
   writeFile("MO.KEY", "old\r\n");
   fs::create_hard_link("MO.KEY", "second");
   fs::resize_file("MO.KEY", (64 << 20) + 1);
-  errno = 0;
-  EXPECT_EQ(save("MO.KEY", "new\n"), -1);
-  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult::failed(EFBIG));
   EXPECT_EQ(fs::file_size("second"), (64u << 20) + 1);
   char head[5] = {};
   std::ifstream("second", std::ios::binary).read(head, sizeof head);

@@ -3,6 +3,8 @@
 // alone and its old text kept; what is told names the file.
 #include "platform/dos/journal.h"
 
+#include "platform/dos/files.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,12 @@ class JournalTest : public ScratchDirTest {
   std::string journals() const { return (root() / "state" / "mo-cfg").string(); }
   std::vector<std::string> left() { return fs::exists(journals()) ? names(journals()) : std::vector<std::string>{}; }
   std::string target() const { return fs::canonical("MO.KEY").string(); }
+  // The journal of saving MO.KEY (as `st` describes it) from kOld to kNew.
+  static dos::Journal journal(const struct stat& st) {
+    dos::Journal j;
+    dos::writeJournal("MO.KEY", -1, st, kOld, kNew, j);
+    return j;
+  }
 };
 
 TEST_F(JournalTest, TheNextStartSettlesWhatASaveLeft) {
@@ -57,7 +65,7 @@ TEST_F(JournalTest, TheNextStartSettlesWhatASaveLeft) {
     std::string path = target();
     struct stat st;
     ASSERT_EQ(stat("MO.KEY", &st), 0);
-    dos::Journal j = dos::writeJournal("MO.KEY", st, kOld, kNew);
+    dos::Journal j = journal(st);
     ASSERT_TRUE(j.active());
     EXPECT_EQ(left(), std::vector<std::string>{pidName});
     struct stat js;
@@ -91,7 +99,7 @@ TEST_F(JournalTest, IncompleteOrLiveJournalsAreNotActedOn) {
   writeFile("MO.KEY", kOld);
   struct stat st;
   ASSERT_EQ(stat("MO.KEY", &st), 0);
-  dos::Journal j = dos::writeJournal("MO.KEY", st, kOld, kNew);
+  dos::Journal j = journal(st);
   ASSERT_TRUE(j.active());
   fs::resize_file(j.path, fs::file_size(j.path) - 1);
   writeFile("MO.KEY", kNew.substr(0, 4) + kOld.substr(4));
@@ -99,7 +107,7 @@ TEST_F(JournalTest, IncompleteOrLiveJournalsAreNotActedOn) {
   EXPECT_TRUE(left().empty());
   EXPECT_EQ(readFile("MO.KEY"), kNew.substr(0, 4) + kOld.substr(4));
 
-  j = dos::writeJournal("MO.KEY", st, kOld, kNew);
+  j = journal(st);
   ASSERT_TRUE(j.active());
   fs::rename(j.path, fs::path(journals()) / "1.journal");  // pid 1 always runs
   EXPECT_TRUE(dos::recoverInterruptedSaves().empty());
@@ -114,13 +122,13 @@ TEST_F(JournalTest, NoJournalWithoutAPrivateStateDirectory) {
   ASSERT_EQ(stat("MO.KEY", &st), 0);
   fs::create_directories(journals());
   chmod(journals().c_str(), 0777);
-  EXPECT_FALSE(dos::writeJournal("MO.KEY", st, kOld, kNew).active());
+  EXPECT_FALSE(journal(st).active());
   EXPECT_TRUE(dos::recoverInterruptedSaves().empty());
   unsetenv("XDG_STATE_HOME");
   std::string home = getenv("HOME") ? getenv("HOME") : "";
   setenv("HOME", "relative/home", 1);
   EXPECT_EQ(dos::journalDirectory(), "");
-  EXPECT_FALSE(dos::writeJournal("MO.KEY", st, kOld, kNew).active());
+  EXPECT_FALSE(journal(st).active());
   setenv("HOME", home.c_str(), 1);
 }
 

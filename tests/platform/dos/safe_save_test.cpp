@@ -52,7 +52,7 @@ bool save(const fs::path& p, int v) {
   if (!f) return false;
   std::string text = content(v);
   dos::write(f, text.data(), text.size());
-  return dos::close(f) == 0;
+  return dos::close(f).saved();
 }
 
 }  // namespace

@@ -20,12 +20,19 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+// A save's result as a number a child can hand back: 0 saved, the errno of
+// a failed call, -3 anything else.
+int code(const dos::SaveResult& r) {
+  return r.saved() ? 0 : r.kind == dos::SaveResult::Kind::Failed ? r.error : -3;
+}
+
 // Saves `text` to `path`: 0, or the errno of the failure.
 int save(const std::string& path, const std::string& text) {
-  dos::File* f = dos::open(path.c_str(), "w");
-  if (!f) return errno;
+  dos::SaveResult opened;
+  dos::File* f = dos::open(path.c_str(), "w", &opened);
+  if (!f) return code(opened);
   dos::write(f, text.data(), text.size());
-  return dos::close(f) == 0 ? 0 : errno;
+  return code(dos::close(f));
 }
 
 // Runs save(path, text) in a forked child as user and group 65534; its result.
