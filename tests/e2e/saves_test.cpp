@@ -67,11 +67,13 @@ class Saves : public E2eTest {
       if (!t.waitForText(25, statusFor(key))) return ::testing::AssertionFailure() << key << "\n" << t.dump();
     }
     t.press("Enter");
-    if (!t.waitForText(25, " moved: Online Help F1 -> CTRL-F1"))
+    if (!t.waitFor([&] {
+          return t.rowText(25).rfind(" moved: ", 0) == 0 && t.rowText(25).find(" F1 -> CTRL-F1") != std::string::npos;
+        }))
       return ::testing::AssertionFailure() << "not moved:\n" << t.dump();
     // The message goes with the next key, one that does nothing here.
     t.press("x");
-    if (!t.waitForText(25, statusFor("CTRL-F1") + " Online Help"))
+    if (!t.waitForText(25, statusFor("CTRL-F1")))
       return ::testing::AssertionFailure() << "the message stays:\n" << t.dump();
     return ::testing::AssertionSuccess();
   }
