@@ -387,8 +387,13 @@ class Save {
     }
     SaveInProgress& s = state();
     s = SaveInProgress{};
+    // Journalled, or not started: without a durable journal a kill could
+    // leave the file torn for good.
     Journal journal;
-    writeJournal(target_, fd, st, oldText, text_, journal);
+    if (SaveResult journalled = writeJournal(target_, fd, st, oldText, text_, journal); !journalled.saved()) {
+      ::close(fd);
+      return journalled;
+    }
     s.stage = SaveInProgress::Stage::InPlace;
     s.fd = fd;
     s.oldText = std::move(oldText);
