@@ -38,8 +38,6 @@ constexpr int kListLines = kListBottom - kListTop - 1;       // 19
 constexpr int kListLastTop = kKeyTableRows - kListLines;     // 101
 
 constexpr const char* kNotAvailable = "Key not available for use";
-constexpr const char* kMoveRefused =
-    " ERROR: You can only move an active key to one that is not in use.";
 
 // ---------------------------------------------------------------------------
 // Keys of the grid that move the cursor
@@ -111,17 +109,19 @@ void toggleTag(int k) {
   TaggedKey = static_cast<int16_t>(TaggedKey < 0 ? k : -1);
 }
 
-// ENTER on row k: moves the tagged row's function onto free row k, or refuses
-// with the tone and the error box.
+// ENTER on row k: moves the tagged row's function onto row k by the rule of
+// every move, or refuses with the tone and the rule in the error box. With
+// nothing tagged, or onto the tagged key itself, there is nothing to move.
 void moveTaggedOnto(int k) {
-  KeyBinding& to = KeyTable[k];
-  if (to.free == 0 || TaggedKey < 0) {
+  BindingState before = currentBindings();
+  std::string why = kMoveRule;
+  if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
+  if (!why.empty()) {
     pc::beep();
-    showErrorBox(kMoveRefused);
+    showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
     return;
   }
-  rememberBindings();
-  moveFunction(TaggedKey, k);
+  rememberBindings(before);
   TaggedKey = -1;
 }
 

@@ -11,7 +11,7 @@
 
 KeyCode showErrorBox(const char* message) {
   if (messageSink) {
-    messageSink(message);
+    messageSink.deliver(messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -25,6 +25,16 @@ KeyCode showErrorBox(const char* message) {
   close_window();
   screen_context(1, &ctx);
   return key;
+}
+
+MessageSink collectMessages(std::string& text) {
+  return {[](void* target, const char* message) {
+            std::string& into = *static_cast<std::string*>(target);
+            std::string line = message;
+            line.erase(0, line.find_first_not_of(' '));
+            into += (into.empty() ? "" : "\n") + line;
+          },
+          &text};
 }
 
 namespace {

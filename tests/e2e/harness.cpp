@@ -172,6 +172,77 @@ std::string TempDir::file(std::string_view name) const {
   return path_ + "/" + std::string(name);
 }
 
+namespace {
+
+// The directory of the copies for other users.
+class OtherUsersDir {
+ public:
+  OtherUsersDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mo-cfg-other-users.XXXXXX").string();
+    if (mkdtemp(pattern.data()) && chmod(pattern.c_str(), 0755) == 0) path_ = pattern;
+  }
+  ~OtherUsersDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  // The copy of `from` under its own name; empty when it cannot be made.
+  std::string copy(const std::string& from) {
+    namespace fs = std::filesystem;
+    if (path_.empty()) return "";
+    fs::path to = fs::path(path_) / fs::path(from).filename();
+    std::error_code ec;
+    if (!fs::exists(to, ec)) {
+      fs::copy_file(from, to, ec);
+      if (ec) return "";
+    }
+    // Readable (and, where the original is, executable) by everyone.
+    fs::permissions(to, fs::perms::others_read | fs::perms::group_read | fs::perms::owner_read,
+                    fs::perm_options::add, ec);
+    return to.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+OtherUsersDir& otherUsersDir() {
+  static OtherUsersDir dir;
+  return dir;
+}
+
+}  // namespace
+
+std::string programForOtherUsers() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string program = fs::absolute(programPath(), ec).string();
+  std::string copy = otherUsersDir().copy(program);
+  // The help files are found beside the program.
+  for (const char* ext : {".hlp", ".idx", ".kwd"}) {
+    fs::path help = fs::path(program).replace_extension(ext);
+    if (fs::exists(help, ec)) otherUsersDir().copy(help.string());
+  }
+  return copy.empty() ? program : copy;
+}
+
+std::string fileForOtherUsers(const std::string& path) {
+  std::string copy = otherUsersDir().copy(path);
+  return copy.empty() ? path : copy;
+}
+
+Options asOtherUser(Options o, unsigned id) {
+  std::string program = o.program.empty() ? programForOtherUsers() : fileForOtherUsers(o.program);
+  std::vector<std::string> args = {"--reuid=" + std::to_string(id), "--regid=" + std::to_string(id),
+                                   "--clear-groups", program};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  for (std::string& v : o.env)
+    if (v.rfind("LD_PRELOAD=", 0) == 0) v = "LD_PRELOAD=" + fileForOtherUsers(v.substr(11));
+  o.program = "/usr/bin/setpriv";
+  o.args = std::move(args);
+  return o;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -136,6 +136,20 @@ class TempDir {
   std::string path_;
 };
 
+// Copies for a run as another (unprivileged) user, who may not be able to
+// enter the build tree: a clone under a directory of mode 0700 (in /root, or
+// under mktemp -d) keeps every other user out of it. The copies live in one
+// directory per test process that every user can enter, made on first use
+// and removed when the process ends.
+// The program under test (programPath()) with its help files beside it.
+std::string programForOtherUsers();
+// Any other file they must reach (a library to preload); its copy's path.
+std::string fileForOtherUsers(const std::string& path);
+// Options that run `o`'s program (empty: the program under test) as user and
+// group `id`, without supplementary groups, through setpriv, from those
+// copies.
+Options asOtherUser(Options o, unsigned id = 65534);
+
 // Reads a whole file; empty when it does not exist.
 std::string readFile(const std::string& path);
 // Splits DOS text at CR LF; `ok` is false when a line ends without CR.

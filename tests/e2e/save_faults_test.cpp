@@ -124,10 +124,8 @@ class SaveFaults : public E2eTest, public ::testing::WithParamInterface<Setting>
         "FAIL_CALLS_SLOW_US=" + std::to_string(slowMicros),
     });
     o.cwd = work();
-    if (GetParam().where == Where::ReadOnlyDir) {
-      o.program = "/usr/bin/setpriv";
-      o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::programPath()};
-    }
+    // User 65534 runs copies of the program and the library it can reach.
+    if (GetParam().where == Where::ReadOnlyDir) o = e2e::asOtherUser(o, kNobody);
     return o;
   }
 

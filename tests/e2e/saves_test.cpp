@@ -54,8 +54,8 @@ class Saves : public E2eTest {
       chown(home.c_str(), kNobody, kNobody);
       std::erase_if(o.env, [](const std::string& v) { return v.rfind("HOME=", 0) == 0; });
       o.env.push_back("HOME=" + home);
-      o.program = "/usr/bin/setpriv";
-      o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::programPath()};
+      // User 65534 runs a copy of the program it can reach.
+      o = e2e::asOtherUser(o, kNobody);
     }
     return startAtMenu(o);
   }

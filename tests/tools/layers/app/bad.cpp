@@ -1,0 +1,3 @@
+// The top subsystem on the terminal's description database.
+#include <term.h>
+#include <string>
