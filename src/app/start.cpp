@@ -1,6 +1,7 @@
 #include "app/start.h"
 
 #include "app/key_bindings.h"
+#include "app/kept_keys.h"
 #include "app/key_editor.h"
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
@@ -32,17 +33,21 @@ void runMoCfg() {
   HotKeyTable.handlers[1] = onSystemInfoHotKey;
   HotKeyTable.codes[2] = kKeyF1;
   HotKeyTable.handlers[2] = onHelpHotKey;
+  // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too.
+  HotKeyTable.codes[3] = spareHelpKey();
+  HotKeyTable.handlers[3] = onHelpHotKey;
   useStartupHelpColors();
   CurrentHelpTopic = "index";
   hide_cursor();
   showBanner();
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
-  if (!StartNotice.empty()) {
+  std::string notice = StartNotice.empty() ? spareHelpNote() : StartNotice;
+  if (!notice.empty()) {
     TextState state = current_text_state();
     screen.cursor_row = 25;
     screen.cursor_col = 1;
-    print_text("%.79s", StartNotice.c_str());
+    print_text("%.79s", notice.c_str());
     set_text_state(state);
   }
   mark_selection(9, 19);  // after the prompt

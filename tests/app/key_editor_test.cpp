@@ -526,13 +526,13 @@ TEST_F(KeyEditorTest, ChangedKeysAndFindMatchesAreMarked) {
   std::vector<std::string> cells;
   check([&] { cells = {rowText(5, 1, 13), rowText(14, 1, 13), rowText(18, 1, 13), rowText(6, 1, 13)}; });
   // While the find prompt is open, each cell whose function matches has a
-  // triangle before its name; the marks go with the prompt.
+  // triangle in its first column; the marks go with the prompt.
   press({'/', 's', 'a', 'v', 'e'});
   std::vector<int> marked;
   auto markedCells = [&] {
     std::vector<int> out;
     for (int k = 0; k < kKeyTableRows; ++k)
-      if (charAt(cellRow(k), cellCol(k) + 1) == 0x10) out.push_back(k);
+      if (charAt(cellRow(k), cellCol(k)) == 0x10) out.push_back(k);
     return out;
   };
   check([&] { marked = markedCells(); });

@@ -123,10 +123,10 @@ TEST_F(Editing, FindFiltersTheListAndMarksTheGrid) {
   ASSERT_TRUE(t.waitForText(25, " Find:")) << t.dump();
   t.type("save");
   ASSERT_TRUE(t.waitForText(25, " Find: save  (2 of 72)")) << t.dump();
-  // Save current file on F2, Save all files on ALT-F2: a triangle before
-  // each name, none elsewhere.
-  EXPECT_EQ(t.rowText(5, 1, 13), " ►F2         ");
-  EXPECT_EQ(t.rowText(15, 14, 26), " ►ALT-F2     ");
+  // Save current file on F2, Save all files on ALT-F2: a triangle in the
+  // first column of each, none elsewhere.
+  EXPECT_EQ(t.rowText(5, 1, 13), "► F2         ");
+  EXPECT_EQ(t.rowText(15, 14, 26), "► ALT-F2     ");
   EXPECT_EQ(t.rowText(6, 1, 13), "  F3         ");
   t.press("Esc");
   ASSERT_TRUE(t.waitForText(25, statusFor("F2"))) << t.dump();
