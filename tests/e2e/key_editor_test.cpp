@@ -160,6 +160,9 @@ TEST_F(KeyEditor, KeysTheTerminalKeepsAreMarkedAndAskedFor) {
   t.press("Enter");
   ASSERT_TRUE(t.waitForText(25, " gnome-terminal keeps CTRL--")) << t.dump();
   t.press("y");
+  ASSERT_TRUE(t.waitForText(25, " moved: Save current file F2 -> CTRL--")) << t.dump();
+  EXPECT_EQ(t.rowText(13, 66, 76), " ¬CTRL--*  ");  // kept, and now changed
+  t.press("x");  // the message goes with the next key
   ASSERT_TRUE(t.waitForText(25, statusFor("CTRL--") + " Save current file" + kept)) << t.dump();
   t.press("Escape");
   EXPECT_TRUE(t.waitExit());
