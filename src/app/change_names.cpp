@@ -3,16 +3,12 @@
 #include <cctype>
 
 #include "app/key_catalogue.h"
+#include "colors/color_names.h"
 #include "colors/color_screen.h"
 #include "colors/settings_file.h"
+#include "common/word_match.h"
 
 namespace {
-
-std::string lowered(const std::string& s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return lowered(text).find(lowered(part)) != std::string::npos;
@@ -42,8 +38,8 @@ int functionNamed(const std::string& word, std::string& error) {
   std::vector<std::string> hits;
   int hit = -1;
   for (int f = 0; f < kBindableFunctions; ++f) {
-    if (lowered(EditorFunctionNames[f]) == lowered(word)) return f;
-    if (contains(EditorFunctionNames[f], word)) {
+    if (sameName(EditorFunctionNames[f], word)) return f;
+    if (holdsEveryWord(EditorFunctionNames[f], word)) {
       hits.push_back(EditorFunctionNames[f]);
       hit = f;
     }
@@ -84,23 +80,48 @@ const ColorItem* colorItemOfLine(int line) {
   return nullptr;
 }
 
-// The MO.CFG line of the colour `word` names (1..32), or 0 with `error` set.
-int colorNamed(const std::string& word, std::string& error) {
-  std::vector<std::string> near, colours;
-  for (int line = 1; line <= kSettingsLines; ++line) {
-    const char* name = settingsLineName(line);
-    if (lowered(name) == lowered(word)) {
-      if (colorItemOfLine(line)) return line;
-      error = std::string("'") + name + "' is no colour of the colour screen";
-      return 0;
-    }
-    if (!colorItemOfLine(line)) continue;
-    colours.push_back(name);
-    if (contains(name, word)) near.push_back(name);
-  }
-  error = "no colour '" + word + "'; " + (near.empty() ? "the colours: " + quotedList(colours)
-                                                          : "colours with that in their names: " + quotedList(near));
+// The line of MO.CFG that holds colour item i's field.
+int lineOfItem(int item) {
+  for (int line = 1; line <= kSettingsLines; ++line)
+    if (settingsLineField(line) == ColorItems[item].field) return line;
   return 0;
+}
+
+// The MO.CFG line (1..32) `word` names: a field name as --list-colors prints
+// it (case-blind), or a colour item of the colour screen by its label or its
+// words in any order (one item); 0 with `error` set.
+int settingNamed(const std::string& word, std::string& error) {
+  for (int line = 1; line <= kSettingsLines; ++line)
+    if (lowered(settingsLineName(line)) == lowered(word)) return line;
+  std::vector<int> items = colorItemsNamed(word);
+  if (items.size() == 1 && !word.empty()) return lineOfItem(items.front());
+  std::vector<std::string> labels;
+  for (int i : items) labels.push_back(ColorItems[i].label);
+  if (items.empty() || word.empty())
+    error = "no colour '" + word + "' (mo-cfg --list-colors lists the names; the colour screen's labels do too)";
+  else
+    error = "'" + word + "' names several colours: " + quotedList(labels);
+  return 0;
+}
+
+// The value `word` gives line `line`: a decimal number that fits the file's
+// 16 bits, or for a colour a colour's name ("green", "light grey"); false
+// with `error` set.
+bool valueNamed(const std::string& word, int line, int& value, std::string& error) {
+  if (allDigits(word.substr(word.size() > 1 && word[0] == '-' ? 1 : 0))) {
+    value = std::stoi(word);
+    if (value >= -32768 && value <= 32767) return true;
+    error = "'" + word + "' does not fit " + settingsLineName(line) + ": -32768 to 32767";
+    return false;
+  }
+  if (colorItemOfLine(line)) {
+    value = colorNamed(word);
+    if (value >= 0) return true;
+    error = "'" + word + "' is no number and no colour's name, for " + settingsLineName(line);
+    return false;
+  }
+  error = "'" + word + "' is no number, for " + settingsLineName(line);
+  return false;
 }
 
 }  // namespace
@@ -114,14 +135,10 @@ bool parseChanges(const std::vector<NamedChange>& binds, const std::vector<Named
     parsed.moves.push_back({f, row});
   }
   for (const NamedChange& c : colors) {
-    int line = colorNamed(c.name, error);
-    if (line == 0) return false;
-    const std::string& v = c.value;
-    if (!allDigits(v.substr(v.size() > 1 && v[0] == '-' ? 1 : 0))) {
-      error = "'" + v + "' is no number, for " + settingsLineName(line);
-      return false;
-    }
-    parsed.colors.push_back({line, colorItemOfLine(line), std::stoi(v)});
+    int line = settingNamed(c.name, error);
+    int value = 0;
+    if (line == 0 || !valueNamed(c.value, line, value, error)) return false;
+    parsed.colors.push_back({line, colorItemOfLine(line), value});
   }
   return true;
 }

@@ -1,8 +1,11 @@
 // The words of mo-cfg --bind FUNCTION KEY and --set-color NAME VALUE, and
 // what they name: a function by its number (0 to 71) or its description
-// (case-blind; an exact description, else the one description that holds the
-// words), a key by the name the grid shows or N/A for none, a colour by the
-// name that --list-colors prints and a value as a decimal number.
+// (case-blind; an exact description, else the one description that holds
+// each of the words, in any order), a key by the name the grid shows or N/A
+// for none; a setting by the name that --list-colors prints (any of the 32
+// lines) or a colour item by its label on the colour screen (exact, else by
+// its words, one item), and a value as a decimal number or, for a colour,
+// one of the 16 colours' names.
 #pragma once
 
 #include <string>
@@ -17,8 +20,9 @@ struct NamedChange {
   std::string value;  // --bind: the key; --set-color: the value
 };
 
-// One colour the command line sets: its MO.CFG line, the colour screen's
-// item for it, and the number given (not yet checked against its range).
+// One setting the command line sets: its MO.CFG line, the colour screen's
+// item for it (nullptr for a line that is no colour), and the number given
+// (not yet checked against a colour's range).
 struct ColorChange {
   int line;
   const ColorItem* item;

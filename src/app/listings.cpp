@@ -14,26 +14,34 @@
 #include "common/error_box.h"
 #include "colors/settings_file.h"
 
-int listKeyBindings(std::FILE* out) {
+int listKeyBindings(std::FILE* out, bool changedOnly) {
   loadKeyBindings();
   bool listed = true;  // still within the list, before its first 0
   for (int f = 0; f < kBindableFunctions; ++f) {
     KeyCode code = FunctionKeyCodes[f];
     if (code == 0) listed = false;
     int row = listed ? keyRowOfCode(code) : -1;
-    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A") < 0)
-      return errno;
+    const char* key = row >= 0 ? KeyTable[row].name : "N/A";
+    if (changedOnly) {
+      int home = keyRowOfCode(defaultKeyCode(f));
+      if (std::strcmp(key, home >= 0 ? KeyTable[home].name : "N/A") == 0) continue;
+    }
+    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], key) < 0) return errno;
   }
   return 0;
 }
 
-int listColorSettings(std::FILE* out) {
+int listColorSettings(std::FILE* out, bool changedOnly) {
   // The values in force at start-up, as the colour screen begins with them.
   useStartupHelpColors();
+  int16_t startup[kSettingsLines];
+  for (int line = 1; line <= kSettingsLines; ++line) startup[line - 1] = settingsLineValue(line);
   loadColorSettings();
-  for (int line = 1; line <= kSettingsLines; ++line)
+  for (int line = 1; line <= kSettingsLines; ++line) {
+    if (changedOnly && settingsLineValue(line) == startup[line - 1]) continue;
     if (std::fprintf(out, "%d\t%s\t%d\n", line, settingsLineName(line), settingsLineValue(line)) < 0)
       return errno;
+  }
   return 0;
 }
 
@@ -72,8 +80,11 @@ SettingsRead readSettings() {
 // first); nothing is changed then.
 bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::string& error) {
   std::string range;
+  // A colour within what the colour screen steps it through, or the value
+  // the file holds already (which --list-colors printed, and its round trip
+  // gives back).
   for (const ColorChange& c : parsed.colors)
-    if (range.empty() && (c.value < 0 || c.value > c.item->maximum))
+    if (range.empty() && c.item && (c.value < 0 || c.value > c.item->maximum) && c.value != read.values[c.line - 1])
       range = std::string(settingsLineName(c.line)) + " takes 0 to " + std::to_string(c.item->maximum) +
               ", not " + std::to_string(c.value);
   if (std::string broken = moveFunctions(parsed.moves); !broken.empty()) {
@@ -86,9 +97,9 @@ bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::str
   return false;
 }
 
-// Makes the colour changes on what was read.
+// Makes the settings' changes on what was read.
 void applyColors(const ParsedChanges& parsed) {
-  for (const ColorChange& c : parsed.colors) ColorSettings.*(c.item->field) = static_cast<int16_t>(c.value);
+  for (const ColorChange& c : parsed.colors) setSettingsLineValue(c.line, static_cast<int16_t>(c.value));
 }
 
 // The lines that tell each change ("Delete Line: CTRL-Y -> ALT-F4",

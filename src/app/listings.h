@@ -13,19 +13,23 @@
 // One line per editor function: its number (0 to 71), its description and
 // the name of its key, from the MO.KEY the program reads (current directory,
 // then PATH) or the built-in bindings. A function without a key shows "N/A".
-// 0, or the errno of the first line that could not be written; the caller
-// flushes `out`.
-int listKeyBindings(std::FILE* out);
+// With `changedOnly` (--changed), only the functions whose keys differ from
+// the built-in bindings: the file a user shares. 0, or the errno of the
+// first line that could not be written; the caller flushes `out`.
+int listKeyBindings(std::FILE* out, bool changedOnly = false);
 
 // The 32 settings of MO.CFG in file order: line number, field name, value;
-// the start-up values when there is no MO.CFG. 0 or the errno of the first
+// the start-up values when there is no MO.CFG. Each line given back as
+// --set-color NAME VALUE sets what it shows. With `changedOnly`, only the
+// lines that differ from the start-up values. 0 or the errno of the first
 // line that could not be written, as listKeyBindings.
-int listColorSettings(std::FILE* out);
+int listColorSettings(std::FILE* out, bool changedOnly = false);
 
 // mo-cfg --bind FUNCTION KEY and --set-color NAME VALUE, all of them one
 // change, the words as change_names.h reads them: parsed; checked as a whole
 // against the editor's rule (no key carries two functions, moveFunctions)
-// and each colour's range on the colour screen, and made; each change
+// and each colour's range on the colour screen (or the value the file holds
+// already), and made; each change
 // printed on `out` ("Delete Line: CTRL-Y -> ALT-F4") and flushed; then MO.KEY
 // and MO.CFG saved as the screens save them. Returns the exit status: 0
 // saved; 1 when the change breaks a rule, the lines cannot be written or a

@@ -116,3 +116,8 @@ int16_t settingsLineValue(int line) {
   if (line < 1 || line > kSettingsLines) return 0;
   return lineValue(SettingsFileLines[line - 1]);
 }
+
+void setSettingsLineValue(int line, int16_t value) {
+  if (line < 1 || line > kSettingsLines) return;
+  storeLine(SettingsFileLines[line - 1], value);
+}

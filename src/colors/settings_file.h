@@ -39,3 +39,8 @@ ColorField settingsLineField(int line);
 // The value line `line` (1..32) of MO.CFG is written with; 0 for any other
 // line number.
 int16_t settingsLineValue(int line);
+
+// Gives line `line` (1..32) of MO.CFG the value `value`, as reading it from
+// the file would (an editorLongs cell sign-extended); other line numbers
+// change nothing.
+void setSettingsLineValue(int line, int16_t value);

@@ -14,12 +14,12 @@
 namespace {
 
 // What a listing printed on the print-only backend, one string a line.
-std::vector<std::string> listed(int (*list)(std::FILE*), int* status = nullptr) {
+std::vector<std::string> listed(int (*list)(std::FILE*, bool), int* status = nullptr, bool changedOnly = false) {
   printout::attach();
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
-  int result = list(out);
+  int result = list(out, changedOnly);
   std::fclose(out);
   if (status) *status = result;
   std::vector<std::string> lines;

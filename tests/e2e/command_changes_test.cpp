@@ -46,8 +46,11 @@ TEST_F(CommandChanges, RefusalsSaveNothing) {
       // Half a swap is refused; the other half may come in the same call.
       {{"--bind", "Delete word", "CTRL-Y"}, 1, kRefused + "mo-cfg: CTRL-Y still carries Delete Line\n"},
       {{"--bind", "delete", "F4"}, 2,
-       "mo-cfg: 'delete' names several functions: 'Delete word', 'Delete block', 'Undelete a line', "
-       "'Delete Line'\n" + kTry},
+       "mo-cfg: 'delete' names several functions: 'Delete word', 'Delete block', 'Delete Line'\n" + kTry},
+      {{"--bind", "line", "F4"}, 2,
+       "mo-cfg: 'line' names several functions: 'Set lines per printed pg.', 'Restore line', "
+       "'Clear to end of line', 'Undelete a line', 'Insert a line', 'Goto line', 'Delete Line', "
+       "'Line drawing mode'\n" + kTry},
       {{"--bind", "Frobnicate", "F4"}, 2, "mo-cfg: no function 'Frobnicate' (mo-cfg --list-keys lists them)\n" + kTry},
       {{"--bind", "72", "F4"}, 2, "mo-cfg: no function number 72: the functions are 0 to 71\n" + kTry},
       {{"--bind", "0", "CTRL-H"}, 2, "mo-cfg: no key 'CTRL-H' in the key table\n" + kTry},
@@ -58,11 +61,18 @@ TEST_F(CommandChanges, RefusalsSaveNothing) {
       {{"--bind", "0", ".."}, 2, "mo-cfg: no key '..' in the key table\n" + kTry},
       {{"--set-color", "statusBarBg", "8"}, 1, "mo-cfg: statusBarBg takes 0 to 7, not 8\n"},
       {{"--set-color", "blockFg", "-1"}, 1, "mo-cfg: blockFg takes 0 to 15, not -1\n"},
-      {{"--set-color", "blockFg", "0x3"}, 2, "mo-cfg: '0x3' is no number, for blockFg\n" + kTry},
-      {{"--set-color", "swapOnRun", "1"}, 2, "mo-cfg: 'swapOnRun' is no colour of the colour screen\n" + kTry},
-      {{"--set-color", "popup", "1"}, 2, "mo-cfg: no colour 'popup'; colours with that in their names: "
-                                          "'popupBorderFg', 'popupBg', 'popupBoxFg', 'popupBoxBg', "
-                                          "'popupHighlightFg'\n" + kTry},
+      {{"--set-color", "blockFg", "0x3"}, 2, "mo-cfg: '0x3' is no number and no colour's name, for blockFg\n" + kTry},
+      {{"--set-color", "normal", "gren"}, 2, "mo-cfg: 'gren' is no number and no colour's name, for normalTextFg\n" + kTry},
+      {{"--set-color", "help background", "white"}, 1, "mo-cfg: helpBg takes 0 to 7, not 15\n"},
+      {{"--set-color", "swapOnRun", "yes"}, 2, "mo-cfg: 'yes' is no number, for swapOnRun\n" + kTry},
+      {{"--set-color", "editorWord", "40000"}, 2, "mo-cfg: '40000' does not fit editorWord: -32768 to 32767\n" + kTry},
+      {{"--set-color", "help", "1"}, 2,
+       "mo-cfg: 'help' names several colours: 'Help - Foreground', 'Help - Background'\n" + kTry},
+      {{"--set-color", "popup box", "1"}, 2,
+       "mo-cfg: 'popup box' names several colours: 'Pop-up Window Box - Foreground', "
+       "'Pop-up Window Box - Background'\n" + kTry},
+      {{"--set-color", "frob", "1"}, 2,
+       "mo-cfg: no colour 'frob' (mo-cfg --list-colors lists the names; the colour screen's labels do too)\n" + kTry},
       // One refusal and the good change beside it is not saved either.
       {{"--set-color", "blockFg", "3", "--bind", "0", "F1"}, 1, kRefused + "mo-cfg: F1 still carries Online Help\n"},
       {{"--bind", "0", "F4", "--list-keys"}, 2,
@@ -219,3 +229,84 @@ TEST_F(CommandChanges, ADeviceErrorPutsTheOldFileBack) {
 }
 
 }  // namespace
+
+// Names as the screens show them: a function by the words of its
+// description in any order, a colour by its label or its words, a value by
+// its colour's name.
+TEST_F(CommandChanges, NamesByWordsAndColoursByName) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--bind", "line delete", "ALT-F4"}, "Delete Line: CTRL-Y -> ALT-F4\n"},
+      {{"--bind", "DEL LINE", "ALT-F4"}, "Delete Line: CTRL-Y -> ALT-F4\n"},
+      {{"--set-color", "Normal Text", "2"}, "normalTextFg: 0 -> 2\n"},
+      {{"--set-color", "normal", "green"}, "normalTextFg: 0 -> 2\n"},
+      {{"--set-color", "Normal Text - Foreground", "Light Grey"}, "normalTextFg: 0 -> 7\n"},
+      {{"--set-color", "normal text foreground", "lightgray"}, "normalTextFg: 0 -> 7\n"},
+      {{"--set-color", "NORMALTEXTFG", "yellow"}, "normalTextFg: 0 -> 14\n"},
+      {{"--set-color", "help back", "blue"}, "helpBg: 4 -> 1\n"},
+      {{"--set-color", "popup window background", "brown"}, "popupBg: 0 -> 6\n"},
+      {{"--set-color", "swapOnRun", "1", "--set-color", "editorLongs[2]", "-7"}, "swapOnRun: 0 -> 1\neditorLongs[2]: 8 -> -7\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    e2e::TempDir d;
+    e2e::PlainResult r = run(c.args, d.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+// --list-colors given back as --set-color options, every line of it, makes
+// the same MO.CFG byte for byte where another MO.CFG is; a colour out of its
+// range (which only an edited file holds) is taken where the file holds it
+// already, and refused elsewhere.
+TEST_F(CommandChanges, RoundTripFromListColors) {
+  std::string from;
+  for (int line = 1; line <= 32; ++line)
+    from += std::to_string(line == 1 ? 1 : line == 5 ? -300 : line == 16 ? 20 : line % 8) + "\r\n";
+  e2e::TempDir a, b;
+  write(a.file("MO.CFG"), from);
+  std::string zeros;
+  for (int line = 1; line <= 32; ++line) zeros += line == 16 ? "20\r\n" : "0\r\n";
+  write(b.file("MO.CFG"), zeros);
+  e2e::PlainResult listed = run({"--list-colors"}, a.path());
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> args;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t t1 = line.find('\t'), t2 = line.rfind('\t');
+    args.insert(args.end(), {"--set-color", line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)});
+  }
+  ASSERT_EQ(args.size(), 32u * 3);
+  e2e::PlainResult r = run(args, b.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::readFile(b.file("MO.CFG")), from);
+  EXPECT_EQ(run({"--list-colors"}, b.path()).out, listed.out);
+  e2e::TempDir c;  // no MO.CFG: normalTextFg 20 is out of range there
+  e2e::PlainResult refused = run(args, c.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mo-cfg: normalTextFg takes 0 to 15, not 20\n");
+}
+
+// --changed lists only what differs from the built-in bindings or the
+// start-up values; alone it is a usage error.
+TEST_F(CommandChanges, ListOnlyWhatChanged) {
+  e2e::TempDir d;
+  EXPECT_EQ(run({"--list-keys", "--changed"}, d.path()).out, "");
+  ASSERT_EQ(run({"--bind", "0", "CTRL-Y", "--bind", "39", "CTRL-T", "--bind", "Save current file", "N/A",
+                 "--set-color", "normal", "green"},
+                d.path())
+                .status,
+            0);
+  e2e::PlainResult keys = run({"--list-keys", "--changed"}, d.path());
+  EXPECT_EQ(keys.status, 0);
+  EXPECT_EQ(keys.out, "0\tDelete word\tCTRL-Y\n36\tSave current file\tN/A\n39\tDelete Line\tCTRL-T\n");
+  e2e::PlainResult colors = run({"--changed", "--list-colors"}, d.path());
+  EXPECT_EQ(colors.status, 0);
+  EXPECT_EQ(colors.out, "16\tnormalTextFg\t2\n");
+  e2e::PlainResult alone = run({"--changed"}, d.path());
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err, "mo-cfg: --changed goes with --list-keys or --list-colors\n" + kTry);
+}
