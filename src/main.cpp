@@ -1,6 +1,5 @@
 // mo-cfg: sets up the key bindings and screen colours of the MOREL editor.
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "app/listings.h"
 #include "app/start.h"
 #include "mo_cfg_version.h"
@@ -20,130 +20,6 @@
 
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The command line
-// ---------------------------------------------------------------------------
-
-// What the command line asks for. Its start value is a run of the screens
-// with nothing changed.
-struct CommandLine {
-  enum class Mode { Screens, Help, Version, ListKeys, ListColors };
-  Mode mode = Mode::Screens;  // the first of --help, --version, --list-* given
-  bool pcPalette = false;     // --pc-palette
-  std::vector<NamedChange> binds;   // --bind, in order
-  std::vector<NamedChange> colors;  // --set-color, in order
-  bool mouse = true;          // off with --no-mouse
-  bool cursor = false;        // --cursor
-};
-
-// Sets the mode unless an earlier option chose one.
-void chooseMode(CommandLine& c, CommandLine::Mode mode) {
-  if (c.mode == CommandLine::Mode::Screens) c.mode = mode;
-}
-
-// One option. `arguments` names the words that follow it ("" for none, "NAME
-// VALUE" for two); `apply` gets them in args[0], args[1], ... The help text
-// lists the options in this order, `help` beside the name ('\n' between its
-// lines).
-struct OptionEntry {
-  const char* name;
-  const char* arguments;
-  const char* help;
-  void (*apply)(CommandLine& c, char** args);
-};
-
-constexpr OptionEntry Options[] = {
-    {"list-keys", "",
-     "print each editor function's number, description\n"
-     "and key (from MO.KEY, else the built-in bindings),\n"
-     "tab-separated",
-     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListKeys); }},
-    {"list-colors", "",
-     "print the 32 settings of MO.CFG (else the start-up\n"
-     "values): line, name and value, tab-separated",
-     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::ListColors); }},
-    {"bind", "FUNCTION KEY",
-     "give a function (its number or description) a key\n"
-     "(a name the grid shows, or N/A), and save MO.KEY",
-     [](CommandLine& c, char** args) { c.binds.push_back({args[0], args[1]}); }},
-    {"set-color", "NAME VALUE",
-     "set a colour (a name --list-colors prints) and save\n"
-     "MO.CFG; all --bind and --set-color are one change",
-     [](CommandLine& c, char** args) { c.colors.push_back({args[0], args[1]}); }},
-    {"pc-palette", "", "set the terminal's 16 colours to the PC's while\nrunning",
-     [](CommandLine& c, char**) { c.pcPalette = true; }},
-    {"no-mouse", "", "leave the mouse to the terminal (no clicks in\nthe program)",
-     [](CommandLine& c, char**) { c.mouse = false; }},
-    {"cursor", "", "show the cursor on what is selected (it stands\nthere hidden otherwise, for screen readers)",
-     [](CommandLine& c, char**) { c.cursor = true; }},
-    {"help", "", "this text", [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Help); }},
-    {"version", "", "the program's version",
-     [](CommandLine& c, char**) { chooseMode(c, CommandLine::Mode::Version); }},
-};
-
-// How many words an option's `arguments` names.
-int argumentCount(const OptionEntry& o) {
-  if (!*o.arguments) return 0;
-  int words = 1;
-  for (const char* p = o.arguments; *p; ++p) words += *p == ' ';
-  return words;
-}
-
-// The line "--name ARGS" the help text and the messages show.
-std::string optionUsage(const OptionEntry& o) {
-  std::string usage = std::string("--") + o.name;
-  if (*o.arguments) usage += std::string(" ") + o.arguments;
-  return usage;
-}
-
-// A usage error on standard error; the exit status for it.
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "mo-cfg: %s\nTry 'mo-cfg --help'.\n", message.c_str());
-  return 2;
-}
-
-// Fills `c` from the command line. 0, or the exit status of a usage error
-// (its message written): an unknown option, an option without its arguments,
-// or a word that is no option. Nothing else is touched before this is done.
-int parseCommandLine(int argc, char** argv, CommandLine& c) {
-  constexpr int kFirst = 256;  // getopt's value of Options[0]; no short options
-  std::vector<option> table;
-  for (const OptionEntry& o : Options)
-    table.push_back({o.name, argumentCount(o) > 0 ? required_argument : no_argument, nullptr,
-                     kFirst + static_cast<int>(table.size())});
-  table.push_back({nullptr, 0, nullptr, 0});
-  opterr = 0;  // the messages are ours, named after the program and not its path
-  optind = 1;
-  for (;;) {
-    const char* word = optind < argc ? argv[optind] : "";
-    // '+': parsing stops at the first word that is no option (reported
-    // below); ':': a missing argument is told apart from an unknown option.
-    int got = getopt_long(argc, argv, "+:", table.data(), nullptr);
-    if (got == -1) break;
-    if (got == ':') return usageError(std::string("option '") + word + "' requires an argument");
-    if (got == '?') {
-      if (optopt >= kFirst)
-        return usageError(std::string("option '--") + Options[optopt - kFirst].name + "' doesn't allow an argument");
-      std::string shown = optopt > 0 ? std::string("-") + static_cast<char>(optopt) : std::string(word);
-      return usageError("unrecognized option '" + shown.substr(0, shown.find('=')) + "'");
-    }
-    const OptionEntry& o = Options[got - kFirst];
-    std::vector<char*> args;
-    if (optarg) args.push_back(optarg);
-    while (static_cast<int>(args.size()) < argumentCount(o)) {
-      if (optind >= argc) return usageError("option '" + optionUsage(o) + "' requires " +
-                                            std::to_string(argumentCount(o)) + " arguments");
-      args.push_back(argv[optind++]);
-    }
-    o.apply(c, args.data());
-  }
-  if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
-  bool changes = !c.binds.empty() || !c.colors.empty();
-  if (changes && (c.mode == CommandLine::Mode::ListKeys || c.mode == CommandLine::Mode::ListColors))
-    return usageError("--bind and --set-color do not go with --list-keys or --list-colors");
-  return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Output on standard output
@@ -174,32 +50,6 @@ int finishOutput(int err) {
   if (err == 0) return 0;
   std::fprintf(stderr, "mo-cfg: write error: %s\n", std::strerror(err));
   return 1;
-}
-
-// The --help text: usage, then the options as the table lists them.
-std::string helpText() {
-  std::string text =
-      "Usage: mo-cfg [--pc-palette] [--no-mouse] [--cursor]\n"
-      "       mo-cfg --list-keys | --list-colors\n"
-      "       mo-cfg [--bind FUNCTION KEY]... [--set-color NAME VALUE]...\n"
-      "Sets up the MOREL editor's key bindings (MO.KEY) and screen colours (MO.CFG).\n"
-      "Choose 1 or 2 at the menu; F1 shows help on every screen.\n"
-      "Files are looked for in the current directory, then along PATH.\n"
-      "\n";
-  std::size_t width = 0;
-  for (const OptionEntry& o : Options) width = std::max(width, optionUsage(o).size());
-  for (const OptionEntry& o : Options) {
-    std::string usage = optionUsage(o);
-    std::string indent = "  " + usage + std::string(width + 2 - usage.size(), ' ');
-    for (const char* line = o.help; *line;) {
-      const char* end = std::strchr(line, '\n');
-      if (!end) end = line + std::strlen(line);
-      text += indent + std::string(line, end) + "\n";
-      indent = std::string(width + 4, ' ');
-      line = *end ? end + 1 : end;
-    }
-  }
-  return text;
 }
 
 // Attaches the print-only backend of the runs without a screen. With no
@@ -236,10 +86,10 @@ int main(int argc, char** argv) {
       return finishOutput(print(std::string("mo-cfg ") + kMoCfgVersion + "\n"));
     case CommandLine::Mode::ListKeys:
       attachPrintOut();
-      return finishOutput(listKeyBindings(stdout));
+      return finishOutput(listKeyBindings(stdout, c.changedOnly));
     case CommandLine::Mode::ListColors:
       attachPrintOut();
-      return finishOutput(listColorSettings(stdout));
+      return finishOutput(listColorSettings(stdout, c.changedOnly));
     case CommandLine::Mode::Screens:
       break;
   }
