@@ -26,12 +26,9 @@ void showBanner() {
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
-  HotKeyTable.codes[0] = kKeyAltS;
-  HotKeyTable.handlers[0] = onShellHotKey;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.handlers[1] = onSystemInfoHotKey;
-  HotKeyTable.codes[2] = kKeyF1;
-  HotKeyTable.handlers[2] = onHelpHotKey;
+  set_hot_key(0, kKeyAltS, onShellHotKey);
+  set_hot_key(1, kKeyAltM, onSystemInfoHotKey);
+  set_hot_key(2, kKeyF1, onHelpHotKey);
   useStartupHelpColors();
   CurrentHelpTopic = "index";
   hide_cursor();
@@ -40,8 +37,7 @@ void runMoCfg() {
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
   if (!StartNotice.empty()) {
     TextState state = current_text_state();
-    screen.cursor_row = 25;
-    screen.cursor_col = 1;
+    set_text_cursor(25, 1);
     print_text("%.79s", StartNotice.c_str());
     set_text_state(state);
   }
