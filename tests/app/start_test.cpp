@@ -52,3 +52,17 @@ TEST_F(StartTest, CursorIsHiddenAtTheMenu) {
   EXPECT_EQ(runToExit(runMoCfg), 0);
   EXPECT_EQ(state, 0);
 }
+
+// Where the terminal keeps F1, the menu says how to open the help, and
+// SHIFT-F1 is a help hot key beside F1.
+TEST_F(StartTest, WhereTheTerminalKeepsF1TheMenuSaysHowToOpenTheHelp) {
+  pc().terminal = {"xfce4-terminal", {{"F1", "opens its help"}}};
+  std::string status;
+  pc().then([&] { status = headless::rowTrimmed(25); });
+  pc().key(27);
+  EXPECT_EQ(runToExit(runMoCfg), 0);
+  EXPECT_EQ(status, " xfce4-terminal keeps F1 for itself: SHIFT-F1 opens the help");
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[3], pc::kExtendedKeyBase + 84);  // SHIFT-F1
+  EXPECT_EQ(ui_state.HotKeyTable.handlers[3], ui_state.HotKeyTable.handlers[2]);
+}
