@@ -1,5 +1,6 @@
 #include "app/key_moves.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -79,8 +80,10 @@ void restoreBindings(const BindingState& state) {
   }
 }
 
-void rememberBindings() {
-  keyEditor.undo.push_back(currentBindings());
+void rememberBindings() { rememberBindings(currentBindings()); }
+
+void rememberBindings(const BindingState& before) {
+  keyEditor.undo.push_back(before);
   keyEditor.redo.clear();
 }
 
@@ -100,6 +103,35 @@ bool redoChange() {
   return true;
 }
 
+namespace {
+
+// The name the file and the messages give the key of `code`.
+const char* keyNameOfCode(KeyCode code) {
+  int row = keyRowOfCode(code);
+  return row >= 0 ? KeyTable[row].name : "N/A";
+}
+
+// Why the codes as they are now break the rule for the functions `moved`
+// (in the order first given), or "".
+std::string ruleBroken(const std::vector<int>& moved) {
+  const int end = listEnd();
+  for (int f : moved) {
+    KeyCode code = FunctionKeyCodes[f];
+    if (f >= end || keyRowOfCode(code) < 0) continue;
+    for (int g = 0; g < end; ++g) {
+      if (g == f || FunctionKeyCodes[g] != code) continue;
+      std::string why = std::string(kMoveRule) + "\n" + keyNameOfCode(code);
+      if (std::find(moved.begin(), moved.end(), g) == moved.end())
+        return why + " still carries " + EditorFunctionNames[g];
+      return why + " would carry both " + EditorFunctionNames[std::min(f, g)] + " and " +
+             EditorFunctionNames[std::max(f, g)];
+    }
+  }
+  return "";
+}
+
+// Moves the function of row `from` onto row `to` (FunctionKeyCodes, both
+// rows). No checks, no history.
 void moveFunction(int from, int to) {
   KeyBinding& src = KeyTable[from];
   KeyBinding& dst = KeyTable[to];
@@ -111,6 +143,49 @@ void moveFunction(int from, int to) {
   src.function = -1;
   src.description = nullptr;
   src.free = 1;
+}
+
+}  // namespace
+
+std::string moveFunctions(const std::vector<KeyMove>& moves) {
+  for (const KeyMove& m : moves)
+    if (m.row >= 0 && isPlaceholder(KeyTable[m.row]))
+      return std::string(kMoveRule) + "\n" + KeyTable[m.row].name + " is not available for use";
+  KeyCode before[kEditorFunctions];
+  std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), before);
+  std::vector<int> moved;  // functions in the order first given
+  std::vector<int> landing(kEditorFunctions, -2);  // each moved function's row, -1 none
+  for (const KeyMove& m : moves) {
+    const KeyCode code = m.row >= 0 ? KeyTable[m.row].code : kNoKeyCode;
+    if (m.function >= listEnd()) {
+      if (code == kNoKeyCode) continue;  // past the list's end it has no key already
+      for (int g = listEnd(); g < m.function; ++g) FunctionKeyCodes[g] = kNoKeyCode;
+    }
+    if (std::find(moved.begin(), moved.end(), m.function) == moved.end()) moved.push_back(m.function);
+    landing[m.function] = m.row;
+    FunctionKeyCodes[m.function] = code;
+  }
+  if (std::string why = ruleBroken(moved); !why.empty()) {
+    std::copy(std::begin(before), std::end(before), FunctionKeyCodes);
+    return why;
+  }
+  // The rows: each moved function leaves the row that showed it, then shows
+  // on the row it moved to.
+  for (int f : moved) {
+    int from = rowOfFunction(f);
+    if (from < 0) continue;
+    KeyTable[from].function = -1;
+    KeyTable[from].description = nullptr;
+    KeyTable[from].free = 1;
+  }
+  for (int f : moved) {
+    if (landing[f] < 0 || FunctionKeyCodes[f] != KeyTable[landing[f]].code) continue;
+    KeyBinding& to = KeyTable[landing[f]];
+    to.function = static_cast<int16_t>(f);
+    to.description = EditorFunctionNames[f];
+    to.free = 0;
+  }
+  return "";
 }
 
 std::string putBackDefault(int k) {
@@ -158,8 +233,7 @@ bool putAllDefaults() {
     restoreBindings(before);
     return false;
   }
-  keyEditor.undo.push_back(before);
-  keyEditor.redo.clear();
+  rememberBindings(before);
   return true;
 }
 

@@ -43,14 +43,37 @@ void restoreBindings(const BindingState& state);
 // Keeps the bindings as they are now for undo, before a change; a new change
 // forgets what was undone.
 void rememberBindings();
+// The same with the bindings as they were before a change just made.
+void rememberBindings(const BindingState& before);
 // Undo and redo: false when there is nothing to undo (the bindings are as
 // loaded) or to redo.
 bool undoChange();
 bool redoChange();
 
-// Moves the function of row `from` onto row `to` with the effects of ENTER
-// (FunctionKeyCodes, both rows). No checks, no history.
-void moveFunction(int from, int to);
+// The code of a function that has no key: no key sends it, and a hot-key
+// slot given it matches nothing; the file names its key N/A.
+inline constexpr KeyCode kNoKeyCode = -1;
+
+// The rule every move of a function to a key keeps, as the editor's box and
+// the command line say it.
+inline constexpr const char* kMoveRule = "ERROR: You can only move an active key to one that is not in use.";
+
+// One function onto one key: what ENTER does with the tagged row, and what
+// --bind asks.
+struct KeyMove {
+  int function;  // 0..71
+  int row;       // the KeyTable row of the key; -1 for no key (N/A)
+};
+
+// Makes `moves` as one change, in order (a swap is two moves of one change),
+// and checks the result against the rule: no key carries two functions, and
+// no function goes onto a key not available for use. FunctionKeyCodes and
+// the rows change as ENTER changes them; a function past the end of the list
+// gets its place, the ones between keeping no key. Returns "" when the change
+// is made; otherwise nothing changed and the message is kMoveRule, a line
+// feed, and what breaks it ("CTRL-T still carries Delete word", "ALT-F4 would
+// carry both Delete word and Pull-down menus"). No history.
+std::string moveFunctions(const std::vector<KeyMove>& moves);
 
 // Puts row k back to its default: its function onto its default key when
 // that key is free, or the default function of free row k back onto it.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/change_names.h"
+
 // One line per editor function: its number (0 to 71), its description and
 // the name of its key, from the MO.KEY the program reads (current directory,
 // then PATH) or the built-in bindings. A function without a key shows "N/A".
@@ -20,22 +22,14 @@ int listKeyBindings(std::FILE* out);
 // line that could not be written, as listKeyBindings.
 int listColorSettings(std::FILE* out);
 
-// One change the command line asks for: its two words as given.
-struct NamedChange {
-  std::string name;   // --bind: the function; --set-color: the colour
-  std::string value;  // --bind: the key; --set-color: the value
-};
-
 // mo-cfg --bind FUNCTION KEY and --set-color NAME VALUE, all of them one
-// change: a function by its number (0 to 71) or its description (case-blind;
-// an exact description, else the one description that holds the words), a
-// key by the name the grid shows or N/A for none; a colour by the name that
-// --list-colors prints and a value in its range on the colour screen. The
-// result is checked as a whole against the editor's rule (no key carries two
-// functions); then MO.KEY and MO.CFG are saved as the screens save them, and
-// each change is printed on `out` ("Delete Line: CTRL-Y -> ALT-F4").
-// Returns the exit status: 0; 1 when the change breaks a rule or a save
-// fails (nothing is saved for a broken rule); 2 when a word names nothing,
-// or several things. `error` gets the message, its lines joined by '\n'.
+// change, the words as change_names.h reads them: parsed; checked as a whole
+// against the editor's rule (no key carries two functions, moveFunctions)
+// and each colour's range on the colour screen, and made; each change
+// printed on `out` ("Delete Line: CTRL-Y -> ALT-F4") and flushed; then MO.KEY
+// and MO.CFG saved as the screens save them. Returns the exit status: 0
+// saved; 1 when the change breaks a rule, the lines cannot be written or a
+// save fails, and nothing is saved; 2 when a word names nothing, or several
+// things. `error` gets the message, its lines joined by '\n'.
 int changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
                    std::FILE* out, std::string& error);

@@ -14,7 +14,7 @@ struct CommonState {
   bool configFileWriting = false;         // it was opened for writing
   dos::SaveResult configSave;             // the save under way so far: Saved, or why it failed
   const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
-  MessageSink messageSink = nullptr;      // where the boxes' messages go: the screen
+  MessageSink messageSink;                // where the boxes' messages go: the screen
 };
 
 // The one record of the process.

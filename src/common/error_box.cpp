@@ -1,5 +1,6 @@
 #include "common/error_box.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,7 +11,7 @@
 
 KeyCode showErrorBox(const char* message) {
   if (messageSink) {
-    messageSink(message);
+    messageSink.deliver(messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -26,17 +27,33 @@ KeyCode showErrorBox(const char* message) {
   return key;
 }
 
+MessageSink collectMessages(std::string& text) {
+  return {[](void* target, const char* message) {
+            std::string& into = *static_cast<std::string*>(target);
+            std::string line = message;
+            line.erase(0, line.find_first_not_of(' '));
+            into += (into.empty() ? "" : "\n") + line;
+          },
+          &text};
+}
+
 namespace {
 // Longest message the box holds on an 80-column screen.
 constexpr std::size_t kMaxMessage = 72;
+// Room the file's name keeps however long the reason is.
+constexpr std::size_t kNameRoom = 24;
 }  // namespace
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
-  std::string reason = dos::describe(result);
   std::string head = " ERROR: Cannot save ";
-  std::string tail = ": " + reason;
+  std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  std::size_t room = kMaxMessage > head.size() + tail.size() ? kMaxMessage - head.size() - tail.size() : 0;
+  if (messageSink) {  // a line of its own: nothing need be cut
+    showErrorBox((head + name + tail).c_str());
+    return;
+  }
+  std::size_t fixed = head.size() + tail.size();
+  std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
   if (name.size() > room) {
     // Keep the end of the path, which names the file.
     name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";

@@ -1,6 +1,8 @@
 // The one-line message box of the program's screens.
 #pragma once
 
+#include <string>
+
 #include "platform/dos/files.h"
 #include "ui/keyboard.h"
 
@@ -9,10 +11,20 @@
 KeyCode showErrorBox(const char* message);
 
 // Where the boxes' messages go instead of the screen, for a run without one
-// (nullptr: the screen). The box then waits for no key and returns ESC.
-// The shared services' state record holds it (common_state.h).
-using MessageSink = void (*)(const char* message);
+// (none: the screen): a function and the target it hands each message to.
+// The box then waits for no key and returns ESC. The shared services' state
+// record holds it (common_state.h).
+struct MessageSink {
+  void (*deliver)(void* target, const char* message) = nullptr;
+  void* target = nullptr;
+  explicit operator bool() const { return deliver != nullptr; }
+  bool operator==(const MessageSink&) const = default;
+};
 extern MessageSink& messageSink;
+
+// A sink that adds each message to `text`, without its leading blanks, the
+// messages one a line.
+MessageSink collectMessages(std::string& text);
 
 // Tells the user that saving `path` failed and why (`result`), in the box of
 // showErrorBox.

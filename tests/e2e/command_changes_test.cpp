@@ -128,14 +128,36 @@ TEST_F(CommandChanges, SeveralChangesAreOneSave) {
   EXPECT_NE(colors.out.find("10\tstatusBarBg\t7\n"), std::string::npos) << colors.out;
 }
 
-// A save that fails says why, prints no change and leaves MO.CFG unwritten.
+// A save that fails says why and leaves MO.CFG unwritten. The changes were
+// printed before the save was tried (so that a failure to print them stops
+// it first); the status tells that none was saved.
 TEST_F(CommandChanges, AFailedSaveSaysWhy) {
   ASSERT_EQ(mkdir(dir().file("mo.key").c_str(), 0755), 0);
   e2e::PlainResult r = run({"--bind", "0", "ALT-F4", "--set-color", "blockFg", "3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save mo.key: Is a directory\n");
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "Delete word: CTRL-T -> ALT-F4\nblockFg: 0 -> 3\n");
   EXPECT_EQ(listing(), "  mo.key 0\n");
+}
+
+// The changes are printed and flushed before anything is saved: where they
+// cannot be written (a full device, standard output closed) the status is 1,
+// it says why, and no file is written or touched.
+TEST_F(CommandChanges, AnOutputThatFailsSavesNothing) {
+  ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}).status, 0);
+  const std::string keys = e2e::readFile(dir().file("MO.KEY"));
+  for (const char* output : {"/dev/full", "-"}) {
+    SCOPED_TRACE(output);
+    e2e::Options o = options();
+    o.args = {"--bind", "Delete Line", "ALT-F5", "--set-color", "blockFg", "3"};
+    o.plainStdout = output;
+    e2e::PlainResult r = e2e::runPlain(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("mo-cfg: write error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; nothing saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(e2e::readFile(dir().file("MO.KEY")), keys);
+    EXPECT_EQ(listing(), "  MO.KEY " + std::to_string(keys.size()) + "\n");
+  }
 }
 
 // The --list-keys of one MO.KEY, given as --bind arguments where another
