@@ -230,7 +230,7 @@ std::string moveTaggedOnto(int k) {
 // Where a long key name leaves no room, the bars lose their blanks.
 std::string headerText() {
   std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
-  if (int row = keyRowOfCode(HotKeyTable.codes[2]); row >= 0 && HotKeyTable.codes[2] > 0)
+  if (int row = keyRowOfCode(hot_key_code(2)); row >= 0 && hot_key_code(2) > 0)
     parts.push_back(std::string("(") + KeyTable[row].name + ") Help");
   parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
   for (const char* bar : {" │ "_cp, "│"_cp}) {
@@ -245,12 +245,12 @@ std::string headerText() {
 // and bright white on black for the grid.
 void drawEditorFrame() {
   clear_window();
-  set_colors(15, 1, screen.border);
+  set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
   write_text((headerText() + "\n\n\n").c_str());
   set_fg(14);
   paint_rect(1, kStatusRow, 80, kStatusRow);
-  set_colors(15, 0, screen.border);
+  set_colors(15, 0, screen_state().border);
 }
 
 // Writes `text` on the status row in the colours it has, over the whole
@@ -258,8 +258,7 @@ void drawEditorFrame() {
 void showStatus(const std::string& text) {
   TextState state = current_text_state();
   use_whole_screen();
-  screen.cursor_row = kStatusRow;
-  screen.cursor_col = 1;
+  set_text_cursor(kStatusRow, 1);
   print_text("%s", text.substr(0, 79).c_str());
   clear_to_eol();
   set_text_state(state);
@@ -492,8 +491,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
 }  // namespace
 
 void drawKeyGrid(int cursor, const std::string& matching) {
-  screen.cursor_row = kGridTop;
-  screen.cursor_col = 1;
+  set_text_cursor(kGridTop, 1);
   char cell[kCellWidth + 1];
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
@@ -530,8 +528,7 @@ int runKeyList(int cursor) {
   auto draw = [&] {
     top = std::clamp(top, 0, lastTop());
     for (int i = 0; i < kListLines; ++i) {
-      screen.cursor_row = static_cast<int16_t>(kListInsideTop + i);
-      screen.cursor_col = kListInsideLeft;
+      set_text_cursor(kListInsideTop + i, kListInsideLeft);
       const bool listed = top + i < static_cast<int>(rows.size());
       const int k = listed ? rows[top + i] : 0;
       set_bg(listed && i == line ? 1 : 0);

@@ -160,8 +160,7 @@ void showStatus(const std::string& text) {
   TextState state = current_text_state();
   set_colors(7, 0, 0);
   paint_rect(1, kStatusRow, 80, kStatusRow);
-  screen.cursor_row = kStatusRow;
-  screen.cursor_col = 1;
+  set_text_cursor(kStatusRow, 1);
   print_text(" %.78s", text.c_str());
   clear_to_eol();
   set_text_state(state);
@@ -203,7 +202,7 @@ void runColorScreen() {
   CurrentHelpTopic = "set_colors";
   clear_window();
   loadColorSettings();
-  set_colors(15, 1, screen.border);
+  set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
   std::string format = screenFormat();
   print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);

@@ -62,8 +62,7 @@ class KeyEditorFixture : public ScratchDirTest {
   // The help hot key as start-up sets it (F1) or MO.KEY re-keys it; help
   // itself does nothing here.
   static void useHelpKey(KeyCode code) {
-    HotKeyTable.codes[2] = code;
-    HotKeyTable.handlers[2] = [] {};
+    set_hot_key(2, code, [] {});
   }
   // One key, then nothing waiting, so that the editor's flush drops nothing.
   void press(int code) {
