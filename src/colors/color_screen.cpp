@@ -139,7 +139,7 @@ int16_t stepColor(int value, int maximum, int direction) {
 }  // namespace
 
 void runColorScreen() {
-  CurrentHelpTopic = "set_colors";
+  setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
   set_colors(15, 1, screen_state().border);

@@ -8,10 +8,13 @@
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "common/common_state.h"
+
+void setMessageSink(MessageSink sink) { commonState.messageSink = sink; }
 
 KeyCode showErrorBox(const char* message) {
-  if (messageSink) {
-    messageSink.deliver(messageSink.target, message);
+  if (commonState.messageSink) {
+    commonState.messageSink.deliver(commonState.messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -48,7 +51,7 @@ void reportSaveFailure(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  if (messageSink) {  // a line of its own: nothing need be cut
+  if (commonState.messageSink) {  // a line of its own: nothing need be cut
     showErrorBox((head + name + tail).c_str());
     return;
   }
