@@ -557,13 +557,13 @@ std::string errorText(int err) {
   return plain ? strerror_l(err, plain) : std::strerror(err);
 }
 
-std::string describe(const SaveResult& r) {
+std::string describe(const SaveResult& r, bool brief) {
   switch (r.kind) {
     case SaveResult::Kind::Saved: return "saved";
     case SaveResult::Kind::RewriteInPlace: return "cannot be replaced";
     case SaveResult::Kind::Failed: return errorText(r.error);
     case SaveResult::Kind::NotRegularFile: return "Not a regular file";
-    case SaveResult::Kind::NoJournal: return journalProblem(r.error, r.where);
+    case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where);
   }
   return "";
 }

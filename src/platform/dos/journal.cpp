@@ -186,11 +186,19 @@ bool endsWith(const std::string& s, const char* tail) {
   return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The directory `path` names, if it exists and someone other than the
-// effective user owns it (a HOME that `sudo -E` or `su -m` kept).
+// Whether `path`, or the nearest directory above it that exists when it
+// does not, is someone else's than the effective user's (a HOME that
+// `sudo -E` or `su -m` kept, or a state directory within it).
 bool ownedByAnother(const char* path) {
+  std::string p = path;
   struct stat st;
-  return stat(path, &st) == 0 && st.st_uid != geteuid();
+  while (stat(p.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return true;
+    auto slash = p.find_last_of('/');
+    if (slash == std::string::npos || p == "/") return true;
+    p = slash == 0 ? "/" : p.substr(0, slash);
+  }
+  return st.st_uid != geteuid();
 }
 
 // The effective user's home from the password database; empty for none.
@@ -509,7 +517,13 @@ void releaseJournal(Journal& journal) {
 }
 
 std::string journalProblem(int err, const std::string& dir) {
-  if (dir.empty()) return "no state directory for its rollback journal";
+  if (dir.empty()) {
+    if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal";
+    if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
+      return "no private place for its rollback journal";
+    if (err == ENOENT) return "no state directory for its rollback journal";
+    return "cannot write its rollback journal (" + errorText(err) + ")";
+  }
   std::string where = dir;
   if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] &&
                                                where.compare(0, std::strlen(home), home) == 0 &&
@@ -517,7 +531,7 @@ std::string journalProblem(int err, const std::string& dir) {
     where = "~" + where.substr(std::strlen(home));
   if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
   if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-    return "no private directory for its rollback journal: " + where;
+    return "no private place for its rollback journal: " + where;
   return "cannot write its rollback journal in " + where + " (" + errorText(err) + ")";
 }
 

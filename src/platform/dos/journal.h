@@ -52,8 +52,8 @@ void dropJournal(Journal& journal);
 // save failed): afterwards inactive.
 void releaseJournal(Journal& journal);
 
-// Why no journal could be written (`err`, in the state directory `dir`,
-// empty for none), as the end of "Cannot save NAME: ...".
+// Why no journal could be written (`err`, in the state directory `dir`;
+// empty: said without the place), as the end of "Cannot save NAME: ...".
 std::string journalProblem(int err, const std::string& dir);
 
 // Settles the journals that saves which did not finish left behind (those

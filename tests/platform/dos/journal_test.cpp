@@ -246,14 +246,14 @@ TEST_F(JournalTest, NoJournalWithoutAPrivateStateDirectory) {
          fs::create_directories(journals());
          chmod(journals().c_str(), 0777);
        },
-       "no private directory for its rollback journal: "},
+       "no private place for its rollback journal: "},
       {"a symbolic link on the way",
        [&] {
          fs::create_directories(root() / "elsewhere");
          fs::create_directory_symlink(root() / "elsewhere", root() / "state");
        },
-       "no private directory for its rollback journal: "},
-      {"a file on the way", [&] { writeFile(root() / "state", ""); }, "no private directory for its rollback journal: "},
+       "no private place for its rollback journal: "},
+      {"a file on the way", [&] { writeFile(root() / "state", ""); }, "no private place for its rollback journal: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
