@@ -156,7 +156,7 @@ bool copyAttributes(const std::string& target, int to) {
 // goes to the critical-error box unless `asking` is false. Each write is
 // marked in `journal` first, when given.
 bool writeAllAt(int fd, const std::string& text, off_t offset, bool asking = true,
-                const Journal* journal = nullptr) {
+                Journal* journal = nullptr) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = 0;
