@@ -60,7 +60,7 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     EXPECT_EQ(headless::videoSnapshot(), before);
     EXPECT_EQ(ui_state.window_count, 0);
     EXPECT_EQ(ConfigFileSlots[0], mine);
-    EXPECT_EQ(HelpItems, nullptr);
+    EXPECT_TRUE(popupsState.helpItems.empty());
   }
   ConfigFileSlots[0] = nullptr;
   dos::close(mine);

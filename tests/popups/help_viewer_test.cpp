@@ -295,7 +295,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
     std::vector<std::string> titles;
     bool searchedAtMenu = true;
     pc().then([&] {
-      searchedAtMenu = HelpIndex || !HelpTextPath.empty() || !HelpIndexPath.empty();
+      searchedAtMenu = !popupsState.HelpIndex.empty() || !popupsState.HelpTextPath.empty() || !popupsState.HelpIndexPath.empty();
       if (present) {
         writeHelp({page("Main menu", {"text"})}, {4}, {{"mo_cfg", 4}});
         renameToProgramHelp();
@@ -356,8 +356,8 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   pc().key(kKeyF1);
   pc().then([&] {
     slotDuring = ui_state.HotKeyTable.codes[2];
-    savedDuring = SavedHelpHotKey;
-    activeDuring = HelpActive;
+    savedDuring = popupsState.SavedHelpHotKey;
+    activeDuring = popupsState.HelpActive;
   });
   std::vector<uint8_t> escapeAndTypeAhead = headless::keyBytes(kKeyEsc);
   for (char c : std::string("xyz")) escapeAndTypeAhead.push_back(static_cast<uint8_t>(c));
@@ -370,7 +370,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   EXPECT_EQ(savedDuring, kKeyF1);
   EXPECT_EQ(activeDuring, 1);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
-  EXPECT_EQ(HelpActive, 0);
+  EXPECT_EQ(popupsState.HelpActive, 0);
   EXPECT_EQ(headless::videoSnapshot(), video);
   EXPECT_EQ(ConfigFileSlots[0], mine);
   EXPECT_EQ(ui_state.screen.win_left, before.win_left);
