@@ -34,12 +34,12 @@ void loadKeyBindings() {
     setDefaultKeyBindings();
     return;
   }
-  dos::File* saved = ConfigFileSlots[0];
+  dos::File* saved = configFileSlot();
   openConfigFile(path.c_str(), "r");
   // Records after the 72nd are left unread, so that the end marker always
   // stays within FunctionKeyCodes.
   char line[80];
-  for (int i = 0; i < kBindableFunctions && !dos::eof(ConfigFileSlots[0]); ++i) {
+  for (int i = 0; i < kBindableFunctions && !dos::eof(configFileSlot()); ++i) {
     readConfigLine(line);
     KeyCode code = parseConfigNumber(line);
     readConfigLine(line);  // the key's name: rewritten from the KeyTable on save
@@ -48,13 +48,13 @@ void loadKeyBindings() {
   }
   FunctionKeyCodes[kBindableFunctions] = 0;
   closeConfigFile();
-  ConfigFileSlots[0] = saved;
+  setConfigFileSlot(saved);
   for (int slot = 0; slot < 3; ++slot)
     set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
 int saveKeyBindings() {
-  dos::File* saved = ConfigFileSlots[0];
+  dos::File* saved = configFileSlot();
   // The same search as the reader's, so that the file saved is the one read:
   // where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
   std::string path = saveTargetPath("MO.KEY");
@@ -64,7 +64,7 @@ int saveKeyBindings() {
     writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
   }
   dos::SaveResult result = closeConfigFile();
-  ConfigFileSlots[0] = saved;
+  setConfigFileSlot(saved);
   if (!result.saved()) {
     reportSaveFailure(path.c_str(), result);
     return -1;

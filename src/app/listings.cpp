@@ -147,11 +147,11 @@ bool printChanges(const std::string& text, std::FILE* out, std::string& error) {
 // to what the save's box says.
 bool saveChanges(const ParsedChanges& parsed, std::string& error) {
   std::string failure;
-  messageSink = collectMessages(failure);
+  setMessageSink(collectMessages(failure));
   int saved = 0;
   if (!parsed.moves.empty()) saved = saveKeyBindings();
   if (saved == 0 && !parsed.colors.empty()) saved = saveColorSettings();
-  messageSink = {};
+  setMessageSink({});
   if (saved == 0) return true;
   error = failure;
   return false;

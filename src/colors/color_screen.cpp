@@ -199,7 +199,7 @@ std::string describeChange(int item, const ColorSettingsRecord& first, const Col
 }  // namespace
 
 void runColorScreen() {
-  CurrentHelpTopic = "set_colors";
+  setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
   set_colors(15, 1, screen_state().border);

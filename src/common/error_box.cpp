@@ -8,10 +8,13 @@
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "common/common_state.h"
+
+void setMessageSink(MessageSink sink) { commonState.messageSink = sink; }
 
 KeyCode showErrorBox(const char* message) {
-  if (messageSink) {
-    messageSink.deliver(messageSink.target, message);
+  if (commonState.messageSink) {
+    commonState.messageSink.deliver(commonState.messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -40,18 +43,20 @@ MessageSink collectMessages(std::string& text) {
 namespace {
 // Longest message the box holds on an 80-column screen.
 constexpr std::size_t kMaxMessage = 72;
-// Room the file's name keeps however long the reason is.
-constexpr std::size_t kNameRoom = 24;
+// Room the file's name keeps however long the reason is: "...MO.KEY".
+constexpr std::size_t kNameRoom = 9;
 }  // namespace
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  if (messageSink) {  // a line of its own: nothing need be cut
+  if (commonState.messageSink) {  // a line of its own: nothing need be cut
     showErrorBox((head + name + tail).c_str());
     return;
   }
+  if (head.size() + std::min(name.size(), kNameRoom) + tail.size() > kMaxMessage)
+    tail = ": " + dos::describe(result, true);  // the reason without its place
   std::size_t fixed = head.size() + tail.size();
   std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
   if (name.size() > room) {
