@@ -35,6 +35,8 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 namespace {
 
@@ -62,10 +64,10 @@ struct CallerState {
 // restore gives a visible cursor the shape 11-12, not the normal 12-13, so
 // the shape is compared on colour displays only.
 CallerState callerState() {
-  CallerState s{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
-              screen.cursor_row, screen.cursor_col, screen.fg, screen.bg,
-              screen.border, screen.cursor_state, 0, 0};
-  if (screen.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
+  const ScreenState& t = screen_state();
+  CallerState s{t.win_left, t.win_top, t.win_right, t.win_bottom, t.cursor_row, t.cursor_col,
+                t.fg, t.bg, t.border, t.cursor_state, 0, 0};
+  if (t.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
   return s;
 }
 
@@ -101,15 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t loaded = -1;
   FUZZ_CHECK(fuzz::runGuarded([&] { loaded = loadHelpIndex("t", topic.data()); }) == fuzz::Ending::Returned);
   FUZZ_CHECK(loaded == 0 || loaded == -1);
-  FUZZ_CHECK((loaded == 0) == (HelpIndex != nullptr));
-  if (HelpIndex) FUZZ_CHECK(HelpIndexCount > 0);
+  FUZZ_CHECK((loaded == 0) == (!popupsState.HelpIndex.empty()));
+  if (!popupsState.HelpIndex.empty()) FUZZ_CHECK(std::ssize(popupsState.HelpIndex) > 0);
 
   // Something on screen and in the text state for help to put back.
   set_colors(3, 1, 2);
   write_text("Screen under help\nsecond line");
   dos::File* mine = dos::open("slot0", "w");
   ConfigFileSlots[0] = mine;
-  HotKeyTable.codes[2] = kKeyF1;
+  ui_state.HotKeyTable.codes[2] = kKeyF1;
   std::vector<uint8_t> video = allVideo();
   CallerState state = callerState();
 
@@ -124,15 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ending == fuzz::Ending::Exited) {
     // "cannot open file" for the keyword file is the only fatal end.
     FUZZ_CHECK(status == 1);
-    FUZZ_CHECK(HelpIndex && !has(kKeywords) && topic[0] != 0);
+    FUZZ_CHECK(!popupsState.HelpIndex.empty() && !has(kKeywords) && topic[0] != 0);
   } else {
     FUZZ_CHECK(ending == fuzz::Ending::Returned);  // help ends on ESC
     FUZZ_CHECK(allVideo() == video);
     FUZZ_CHECK(callerState() == state);
-    FUZZ_CHECK(window_count == 0);
-    FUZZ_CHECK(HelpItems == nullptr);
-    FUZZ_CHECK(HelpActive == 0);
-    FUZZ_CHECK(HotKeyTable.codes[2] == kKeyF1);
+    FUZZ_CHECK(ui_state.window_count == 0);
+    FUZZ_CHECK(popupsState.helpItems.empty());
+    FUZZ_CHECK(popupsState.HelpActive == 0);
+    FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == kKeyF1);
     FUZZ_CHECK(ConfigFileSlots[0] == mine);
     FUZZ_CHECK(!key_waiting());
   }

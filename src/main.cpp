@@ -262,15 +262,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  terminal::usePcPalette(c.pcPalette);
-  terminal::useMouse(c.mouse);
-  terminal::useVisibleCursor(c.cursor);
-  pc::Backend* backend = terminal::open(error);
+  terminal::Options options;
+  options.pcPalette = c.pcPalette;
+  options.mouse = c.mouse;
+  options.visibleCursor = c.cursor;
+  std::string notice;
+  pc::Backend* backend = terminal::open(options, error, notice);
   if (!backend) {
     for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
     std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
     return 1;
   }
+  if (!notice.empty()) std::fprintf(stderr, "mo-cfg: %s\r\n", notice.c_str());
   pc::reset(backend);
   if (!recovered.empty()) StartNotice = recovered.front();
   runMoCfg();

@@ -33,6 +33,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ std::vector<uint8_t> bytesOf(const T& value) {
 
 Snapshot snapshot() {
   Snapshot s;
-  s.screenBytes = bytesOf(screen);
-  s.windowCount = window_count;
-  s.hotKeyBytes = bytesOf(HotKeyTable);
-  s.maxLines = max_lines;
+  s.screenBytes = bytesOf(ui_state.screen);
+  s.windowCount = ui_state.window_count;
+  s.hotKeyBytes = bytesOf(ui_state.HotKeyTable);
+  s.maxLines = ui_state.max_lines;
   for (const KeyBinding& k : KeyTable)
     s.keyRows.push_back(std::string(k.name) + "|" + std::to_string(k.code) + "|" + std::to_string(k.free) +
                         "|" + (k.description ? k.description : "-") + "|" + std::to_string(k.function));
@@ -96,19 +97,19 @@ Snapshot snapshot() {
   s.configSave = commonState.configSave;
   s.colorBytes = bytesOf(ColorSettings);
   s.colorPath = ColorSettingsPath;
-  s.helpActive = HelpActive;
-  s.savedHelpKey = SavedHelpHotKey;
-  s.helpIndex = HelpIndex;
-  s.helpIndexCount = HelpIndexCount;
-  s.helpTextPath = HelpTextPath;
-  s.helpIndexPath = HelpIndexPath;
-  s.helpItems = HelpItems;
-  s.systemInfoActive = SystemInfoActive;
-  s.previousVector = reinterpret_cast<const void*>(PreviousCriticalErrorVector);
-  s.savedDirectory = SavedWorkingDirectory;
+  s.helpActive = popupsState.HelpActive;
+  s.savedHelpKey = popupsState.SavedHelpHotKey;
+  s.helpIndex = popupsState.HelpIndex.data();
+  s.helpIndexCount = static_cast<int16_t>(popupsState.HelpIndex.size());
+  s.helpTextPath = popupsState.HelpTextPath;
+  s.helpIndexPath = popupsState.HelpIndexPath;
+  s.helpItems = popupsState.helpItems.data();
+  s.systemInfoActive = popupsState.SystemInfoActive;
+  s.previousVector = reinterpret_cast<const void*>(popupsState.PreviousCriticalErrorVector);
+  s.savedDirectory = popupsState.SavedWorkingDirectory;
   s.programHelpLoaded = popupsState.programHelpLoaded;
   s.helpFileDirsSet = popupsState.helpFileDirsSet;
-  s.helpFileDirs = popupsState.HelpFileDirs;
+  s.helpFileDirs = popupsState.helpFileDirs;
   s.criticalVector = reinterpret_cast<const void*>(dos::getCriticalVector());
   s.faults = dos::dosState.faults.size();
   s.clockSet = dos::dosState.sources.clock != nullptr;

@@ -159,7 +159,7 @@ void loadKeyBindings() {
   }
   remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, FunctionKeyCodes);
   for (int slot = 0; slot < 3; ++slot)
-    HotKeyTable.codes[slot] = FunctionKeyCodes[kHotKeyFunctions[slot]];
+    set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
 int saveKeyBindings() {

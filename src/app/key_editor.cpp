@@ -9,6 +9,7 @@
 #include "common/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
+#include "app/kept_keys.h"
 #include "app/key_moves.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
@@ -112,9 +113,12 @@ void toggleTag(int k) {
 // ENTER on row k: moves the tagged row's function onto row k by the rule of
 // every move, or refuses with the tone and the rule in the error box. With
 // nothing tagged, or onto the tagged key itself, there is nothing to move.
+bool confirmKeptKey(int k);
+
 void moveTaggedOnto(int k) {
   BindingState before = currentBindings();
   std::string why = kMoveRule;
+  if (TaggedKey >= 0 && k != TaggedKey && KeyTable[k].free && !confirmKeptKey(k)) return;
   if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
   if (!why.empty()) {
     pc::beep();
@@ -133,12 +137,12 @@ void moveTaggedOnto(int k) {
 // and bright white on black for the grid.
 void drawEditorFrame() {
   clear_window();
-  set_colors(15, 1, screen.border);
+  set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
   write_text(" Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List\n\n\n"_cp);
   set_fg(14);
   paint_rect(1, kStatusRow, 80, kStatusRow);
-  set_colors(15, 0, screen.border);
+  set_colors(15, 0, screen_state().border);
 }
 
 // Writes `text` on the status row in the colours it has, over the whole
@@ -146,8 +150,7 @@ void drawEditorFrame() {
 void showStatus(const std::string& text) {
   TextState state = current_text_state();
   use_whole_screen();
-  screen.cursor_row = kStatusRow;
-  screen.cursor_col = 1;
+  set_text_cursor(kStatusRow, 1);
   print_text("%s", text.substr(0, 79).c_str());
   clear_to_eol();
   set_text_state(state);
@@ -159,12 +162,27 @@ void showPrompt(const std::string& text) {
   mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
 }
 
-// The status row's own text: the name and function of row k.
+// The status row's own text: the name and function of row k, and why the
+// terminal keeps the key where it does.
 std::string statusText(int k) {
   const KeyBinding& row = KeyTable[k];
   char text[120];
   std::snprintf(text, sizeof text, " %11s │ %s"_cp, row.name, row.free ? "*Not in use*" : describe(row));
-  return text;
+  std::string kept = row.name[0] == '.' ? "" : keptKeyReason(row.name);
+  return kept.empty() ? text : text + (" │ "_cp + kept);
+}
+
+// A key the terminal keeps gets a function only when the user says so:
+// asks on the status row, true on Y.
+bool confirmKeptKey(int k) {
+  std::string kept = keptKeyReason(KeyTable[k].name);
+  if (kept.empty()) return true;
+  showPrompt(" " + kept + ": bind it anyway? (Y/N)");
+  pc::InputEvent event;
+  KeyCode key = 0;
+  while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
+  flush_keys();
+  return key == 'y' || key == 'Y';
 }
 
 // A sequence shown byte by byte: Esc as ESC, other control bytes as ^X,
@@ -189,7 +207,11 @@ std::string spelledOut(const std::string& bytes) {
 // is to say instead of the cursor's key: a key without a cell, or a sequence
 // the terminal sent that is no key. A mouse press gives up.
 int findKey(int cursor, std::string& note) {
-  showPrompt(" Press the key to find");
+  std::string name = pc::terminalFacts().name;
+  bool keeps = !pc::terminalFacts().kept.empty();
+  showPrompt(keeps ? " Press the key to find (" + std::string(1, kKeptKeyMark) + " " + name +
+                         " keeps for itself: they never arrive)"
+                   : std::string(" Press the key to find"));
   pc::InputEvent event;
   for (;;) {
     KeyCode key = get_key_or_event(event, false);
@@ -313,14 +335,15 @@ int saveBindings() {
 }  // namespace
 
 void drawKeyGrid(int cursor) {
-  screen.cursor_row = kGridTop;
-  screen.cursor_col = 1;
+  set_text_cursor(kGridTop, 1);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       int k = r + kGridRows * c;
       set_bg(k == cursor ? 1 : 0);
       set_fg(rowForeground(k));
-      print_text_colored("  %-11s", KeyTable[k].name);
+      const KeyBinding& row = KeyTable[k];
+      bool kept = row.name[0] != '.' && !keptKeyReason(row.name).empty();
+      print_text_colored(" %c%-11s", kept ? kKeptKeyMark : ' ', row.name);
     }
     write_text("\n");
   }
@@ -338,8 +361,7 @@ int runKeyList(int cursor) {
     for (int i = 0; i < kListLines; ++i) {
       const int k = top + i;
       const KeyBinding& row = KeyTable[k];
-      screen.cursor_row = static_cast<int16_t>(kListInsideTop + i);
-      screen.cursor_col = kListInsideLeft;
+      set_text_cursor(kListInsideTop + i, kListInsideLeft);
       set_bg(i == line ? 1 : 0);
       set_fg(rowForeground(k));
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
@@ -407,7 +429,7 @@ void runKeyBindingEditor() {
   setUpRows();
   drawEditorFrame();
   int cursor = 0;
-  std::string note;     // said on the status row until the next key
+  std::string note = spareHelpNote();  // said on the status row until the next key
   KeyCode pending = 0;  // a key that left the find prompt
   const ShowRow showCell = [](int k) { drawKeyGrid(k); };
   for (;;) {

@@ -1,6 +1,7 @@
 #include "app/start.h"
 
 #include "app/key_bindings.h"
+#include "app/kept_keys.h"
 #include "app/key_editor.h"
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
@@ -26,23 +27,22 @@ void showBanner() {
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
-  HotKeyTable.codes[0] = kKeyAltS;
-  HotKeyTable.handlers[0] = onShellHotKey;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.handlers[1] = onSystemInfoHotKey;
-  HotKeyTable.codes[2] = kKeyF1;
-  HotKeyTable.handlers[2] = onHelpHotKey;
+  set_hot_key(0, kKeyAltS, onShellHotKey);
+  set_hot_key(1, kKeyAltM, onSystemInfoHotKey);
+  set_hot_key(2, kKeyF1, onHelpHotKey);
+  // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too.
+  set_hot_key(3, spareHelpKey(), onHelpHotKey);
   useStartupHelpColors();
   CurrentHelpTopic = "index";
   hide_cursor();
   showBanner();
   CurrentHelpTopic = "mo_cfg";
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
-  if (!StartNotice.empty()) {
+  std::string notice = StartNotice.empty() ? spareHelpNote() : StartNotice;
+  if (!notice.empty()) {
     TextState state = current_text_state();
-    screen.cursor_row = 25;
-    screen.cursor_col = 1;
-    print_text("%.79s", StartNotice.c_str());
+    set_text_cursor(25, 1);
+    print_text("%.79s", notice.c_str());
     set_text_state(state);
   }
   mark_selection(9, 19);  // after the prompt

@@ -1,5 +1,6 @@
 #include "common/error_box.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -85,13 +86,21 @@ MessageSink collectMessages(std::string& text) {
           &text};
 }
 
+namespace {
+// Room the file's name keeps however long the reason is.
+constexpr std::size_t kNameRoom = 24;
+}  // namespace
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
-  std::string reason = dos::describe(result);
   std::string head = " ERROR: Cannot save ";
-  std::string tail = ": " + reason;
+  std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  std::size_t room = kMaxMessage > head.size() + tail.size() ? kMaxMessage - head.size() - tail.size() : 0;
+  if (messageSink) {  // a line of its own: nothing need be cut
+    showErrorBox((head + name + tail).c_str());
+    return;
+  }
+  std::size_t fixed = head.size() + tail.size();
+  std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
   if (name.size() > room) {
     // Keep the end of the path, which names the file.
     name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";

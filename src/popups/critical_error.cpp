@@ -2,6 +2,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
+#include "popups/popups_state.h"
 #include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -68,9 +69,8 @@ int clickedAnswer(const pc::InputEvent& e) {
 int readAbortOrRetry() {
   KeyCode saved[2];
   for (int i = 0; i < 2; ++i) {
-    KeyCode& code = HotKeyTable.codes[kBlockedSlots[i]];
-    saved[i] = code;
-    if (code != 0) code = -1;  // a 0 ends the table and stays
+    saved[i] = hot_key_code(kBlockedSlots[i]);
+    if (saved[i] != 0) set_hot_key_code(kBlockedSlots[i], -1);  // a 0 ends the table and stays
   }
   int answer = 0;
   while (answer == 0) {
@@ -80,7 +80,7 @@ int readAbortOrRetry() {
     if (key == 'a' || key == 'A') answer = 'A';
     if (key == 'r' || key == 'R') answer = 'R';
   }
-  for (int i = 0; i < 2; ++i) HotKeyTable.codes[kBlockedSlots[i]] = saved[i];
+  for (int i = 0; i < 2; ++i) set_hot_key_code(kBlockedSlots[i], saved[i]);
   return answer;
 }
 
@@ -91,11 +91,13 @@ int readAbortOrRetry() {
 // ---------------------------------------------------------------------------
 
 void installCriticalErrorHandler() {
-  PreviousCriticalErrorVector = dos::getCriticalVector();
+  popupsState.PreviousCriticalErrorVector = dos::getCriticalVector();
   dos::setCriticalVector(criticalErrorHandler);
 }
 
-void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
+void restoreCriticalErrorVector() {
+  dos::setCriticalVector(popupsState.PreviousCriticalErrorVector);
+}
 
 // ---------------------------------------------------------------------------
 // The handler and its box
@@ -138,12 +140,12 @@ void showCriticalErrorBox(int16_t errorCode) {
   hide_cursor();
 
   setTextArea(kRectLeft, kRectTop, kRectRight, kRectBottom);
-  set_colors(0, 7, screen.border);
+  set_colors(0, 7, screen_state().border);
   clear_window();
   write_text(kBoxText);
 
   setTextArea(12, 11, 49, 13);
-  set_colors(14, screen.display_kind == 1 ? 0 : 4, 0);
+  set_colors(14, screen_state().display_kind == 1 ? 0 : 4, 0);
   clear_window();
   print_text("\n ERR# %i: ", errorCode);
   write_text(criticalErrorMessage(errorCode));

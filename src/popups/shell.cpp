@@ -6,6 +6,7 @@
 #include "platform/dos/process.h"
 #include "popups/critical_error.h"
 #include "popups/launcher.h"
+#include "popups/popups_state.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -16,11 +17,11 @@
 // POSIX paths carry no drive letter, so there is no drive to note or select.
 void saveWorkingDirectory() {
   std::string dir = dos::currentDirectory();
-  if (dir.size() >= sizeof SavedWorkingDirectory) dir.clear();
-  std::memcpy(SavedWorkingDirectory, dir.c_str(), dir.size() + 1);
+  if (dir.size() >= sizeof popupsState.SavedWorkingDirectory) dir.clear();
+  std::memcpy(popupsState.SavedWorkingDirectory, dir.c_str(), dir.size() + 1);
 }
 
-int restoreWorkingDirectory() { return changeDirectoryCreating(SavedWorkingDirectory); }
+int restoreWorkingDirectory() { return changeDirectoryCreating(popupsState.SavedWorkingDirectory); }
 
 int changeDirectoryCreating(char* path) {
   if (dos::changeDirectory(path) == 0) return 0;
@@ -35,13 +36,12 @@ int changeDirectoryCreating(char* path) {
 void onShellHotKey() {
   ScreenContext ctx;
   screen_context(0, &ctx);
-  open_window(1, 1, 80, screen.screen_lines, 7, 0, 0, 0);
+  open_window(1, 1, 80, screen_state().screen_lines, 7, 0, 0, 0);
 
   set_colors(14, 0, 0);
   clear_window();
   show_cursor();
-  screen.cursor_row = 1;
-  screen.cursor_col = 1;
+  set_text_cursor(1, 1);
   set_cursor(1, 1);
   write_text("Type EXIT to return to MOREL...\n");
   set_fg(7);

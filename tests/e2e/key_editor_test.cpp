@@ -128,3 +128,39 @@ TEST_F(KeyEditor, EnterWithNothingTaggedShowsErrorBox) {
 }
 
 }  // namespace
+
+// In gnome-terminal (known here by the variable it sets), the grid marks
+// the keys it keeps, the status row and F3 say why, and moving a function
+// onto one asks first.
+TEST_F(KeyEditor, KeysTheTerminalKeepsAreMarkedAndAskedFor) {
+  ASSERT_TRUE(startAtMenu(options({"GNOME_TERMINAL_SCREEN=/org/gnome/Terminal/screen/1"})));
+  e2e::Terminal& t = term();
+  t.press("1");
+  ASSERT_TRUE(t.waitForText(1, " Key Bindings │")) << t.dump();
+  ASSERT_TRUE(t.waitForText(25, statusFor("F1"))) << t.dump();
+  EXPECT_EQ(t.rowText(13, 1, 13), " ¬F10        ");
+  EXPECT_EQ(t.rowText(12, 1, 13), "  F9         ");
+  EXPECT_EQ(t.rowText(13, 14, 26), " ¬SHIFT-F10  ");
+  t.press("F3");
+  ASSERT_TRUE(t.waitForText(25, " Press the key to find (¬ gnome-terminal keeps for itself")) << t.dump();
+  // F3 finds F2; its function goes onto CTRL--, free and kept
+  // (gnome-terminal zooms out).
+  ASSERT_TRUE(moveTo("F2", "F2"));
+  t.press("Space");
+  ASSERT_TRUE(t.waitFor([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
+  for (const char* key : {"SHIFT-F2", "ALT-B", "ALT-V", "CTRL-B", "CTRL-Z"}) ASSERT_TRUE(moveTo("Right", key));
+  for (const char* key : {"SHIFT-TAB", "CTRL-CR", "CTRL-BS", "CTRL-\\", "CTRL-]", "CTRL-2", "CTRL-6", "CTRL--"})
+    ASSERT_TRUE(moveTo("Down", key));
+  const std::string kept = " │ gnome-terminal keeps CTRL-- (zooms out)";
+  EXPECT_EQ(t.rowTrimmed(25), statusFor("CTRL--") + " *Not in use*" + kept);
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(25, " gnome-terminal keeps CTRL-- (zooms out): bind it anyway? (Y/N)")) << t.dump();
+  t.press("n");
+  ASSERT_TRUE(t.waitForText(25, statusFor("CTRL--") + " *Not in use*" + kept)) << t.dump();
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(25, " gnome-terminal keeps CTRL--")) << t.dump();
+  t.press("y");
+  ASSERT_TRUE(t.waitForText(25, statusFor("CTRL--") + " Save current file" + kept)) << t.dump();
+  t.press("Escape");
+  EXPECT_TRUE(t.waitExit());
+}

@@ -43,13 +43,20 @@ class Saves : public E2eTest {
       if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
   }
 
-  // Starts mo-cfg in `cwd` (as user 65534 when `nobody`) and waits for the
-  // menu.
+  // Starts mo-cfg in `cwd` (as user 65534 when `nobody`, with a home of its
+  // own for the journals of saves in place) and waits for the menu.
   ::testing::AssertionResult startIn(const std::string& cwd, bool nobody) {
     e2e::Options o = options();
     o.cwd = cwd;
-    // User 65534 runs a copy of the program it can reach.
-    if (nobody) o = e2e::asOtherUser(o, kNobody);
+    if (nobody) {
+      std::string home = dir().file("nobody-home");
+      fs::create_directories(home);
+      chown(home.c_str(), kNobody, kNobody);
+      std::erase_if(o.env, [](const std::string& v) { return v.rfind("HOME=", 0) == 0; });
+      o.env.push_back("HOME=" + home);
+      // User 65534 runs a copy of the program it can reach.
+      o = e2e::asOtherUser(o, kNobody);
+    }
     return startAtMenu(o);
   }
 

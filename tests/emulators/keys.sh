@@ -10,7 +10,7 @@
 # emulators ignore events sent to a window); it works when the
 # system-information window shows in the recorded output (Esc, never a hot
 # key, when it leaves the key-binding editor and mo-cfg ends). Keys that
-# missing.tsv lists for this emulator (kept by the emulator, or sent as
+# src/platform/terminal/kept_keys.tsv lists for this emulator (kept by the emulator, or sent as
 # another key's bytes) are not typed. Before the keys, the colours: with
 # --pc-palette a used and a free key must show as the PC's grey and white,
 # read off screenshots (ImageMagick). Then the ways of ending: the normal
@@ -37,6 +37,9 @@ for tool in Xvfb xdotool script import convert; do command -v "$tool" >/dev/null
 # The emulator's command before the command to run in it, 80x25 at the top
 # left of the display, and options for every run of mo-cfg in it.
 options=""
+# The PC's blue as the emulator shows it: terminology shows 24-bit colours
+# as the nearest of its 256.
+blue='#0000AA'
 case $emulator in
   xterm) run=(xterm -geometry 80x25+0+0 -e) ;;
   rxvt-unicode) run=(urxvt -geometry 80x25+0+0 -e) ;;
@@ -49,7 +52,13 @@ case $emulator in
                   -o window.dimensions.lines=25 -e) ;;
   # zutty shows 24-bit colour without saying so.
   zutty) run=(env COLORTERM=truecolor zutty -geometry 80x25 -e) ;;
-  # Terminals that pull in a desktop: run on request (desktop.sh), not in CI.
+  # PuTTY's terminal.
+  pterm) run=(pterm -geometry 80x25+0+0 -e) ;;
+  # terminology keeps its 80x25 only as an override-redirect window (-O);
+  # its first-run scale dialog is left out by a prepared configuration.
+  terminology) run=(terminology -O --no-wizard=1 -g 80x25 -e)
+               blue='#0000AF' ;;
+  # Terminals that pull in a desktop.
   konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25 -e) ;;
   gnome-terminal) run=(dbus-run-session -- gnome-terminal --wait --geometry=80x25+0+0 --) ;;
   # qterminal takes its window's size from its settings: one of at least
@@ -154,10 +163,11 @@ if ! wait_for 30000 ready; then
   exit 1
 fi
 # No window manager: the keyboard goes where the pointer is. alacritty takes
-# modifiers typed through XTEST only in a focused window: its window is given
+# modifiers typed through XTEST only in a focused window, and terminology
+# (an override-redirect window) keys at all: the window is given
 # the focus, as a window manager would.
 xdotool mousemove 5 5
-if [ "$emulator" = alacritty ]; then
+if [ "$emulator" = alacritty ] || [ "$emulator" = terminology ]; then
   eval "$(xdotool getmouselocation --shell)"
   xdotool windowfocus "$WINDOW"
 fi
@@ -227,7 +237,7 @@ brightest() {
 editor_shown() {
   import -window root "$1" 2>/dev/null || return 1
   local w h x y
-  IFS='x+' read -r w h x y <<<"$(box_of "$1" '#0000AA')"
+  IFS='x+' read -r w h x y <<<"$(box_of "$1" "$blue")"
   [ "${w:-0}" -ge 320 ] && [ $((w % 80)) -eq 0 ] && [ $((h % 25)) -eq 0 ] || return 1
   local cw=$((w / 80)) ch=$((h / 25))
   f2="$((2 * cw))x$ch+$((x - 1 + 2 * cw))+$((y - 1 + 4 * ch))"
@@ -269,7 +279,7 @@ while IFS=$'\t' read -r name code key; do
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
   [[ $name =~ ${MO_CFG_KEYS:-.} ]] || continue
   if awk -F'\t' -v e="$emulator" -v k="$name" '$1 == e && $2 == k { f = 1 } END { exit !f }' \
-      "$here/missing.tsv"; then
+      "$here/../../src/platform/terminal/kept_keys.tsv"; then
     continue
   fi
   typed=$((typed + 1))
@@ -302,7 +312,7 @@ while IFS=$'\t' read -r name code key; do
   fi
   finish "$name" TERM
 done <"$here/keys.tsv"
-echo "$passed of $typed keys typed arrived (keys.tsv less this terminal's lines in missing.tsv)"
+echo "$passed of $typed keys typed arrived (keys.tsv less the keys this terminal keeps)"
 [ -n "$escape_ms" ] && echo "measured: Esc in the key editor to the end of mo-cfg, ${escape_ms} ms"
 
 # --- The ways of ending ----------------------------------------------------

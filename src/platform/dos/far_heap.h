@@ -3,17 +3,24 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "platform/dos/faults.h"
 
 namespace dos {
 
-// A new array of `count` value-initialised T, or null when memory runs out
-// (or an Op::Memory fault is injected). Released with delete[].
+// Makes `array` `count` value-initialised T; false, `array` left empty, when
+// memory runs out (or an Op::Memory fault is injected).
 template <typename T>
-T* farAlloc(std::size_t count) {
-  if (takeFault(Op::Memory) != 0) return nullptr;
-  return new (std::nothrow) T[count]();
+bool farAlloc(std::vector<T>& array, std::size_t count) {
+  array.clear();
+  if (takeFault(Op::Memory) != 0) return false;
+  try {
+    array.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace dos

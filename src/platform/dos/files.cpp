@@ -153,12 +153,15 @@ bool copyAttributes(const std::string& target, int to) {
 }
 
 // Writes all of `text` at `offset`; false with errno set. A device error
-// goes to the critical-error box unless `asking` is false.
-bool writeAllAt(int fd, const std::string& text, off_t offset, bool asking = true) {
+// goes to the critical-error box unless `asking` is false. Each write is
+// marked in `journal` first, when given.
+bool writeAllAt(int fd, const std::string& text, off_t offset, bool asking = true,
+                const Journal* journal = nullptr) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = 0;
     auto attempt = [&] {
+      if (journal) markJournal(*journal);
       n = pwrite(fd, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
       if (n == 0) errno = ENOSPC;
       return n > 0;
@@ -195,8 +198,9 @@ constexpr off_t kLargestHeldFile = 64 << 20;
 // length, and flushes it; the journal goes once that is done (else it stays
 // for the next start). Ends the save.
 void undoInPlace(SaveInProgress& s) {
-  if (writeAllAt(s.fd, s.oldText, 0, false) && ftruncate(s.fd, static_cast<off_t>(s.oldText.size())) == 0 &&
-      fsync(s.fd) == 0)
+  bool undone = writeAllAt(s.fd, s.oldText, 0, false, &s.journal);
+  markJournal(s.journal);
+  if (undone && ftruncate(s.fd, static_cast<off_t>(s.oldText.size())) == 0 && fsync(s.fd) == 0)
     dropJournal(s.journal);
   else
     releaseJournal(s.journal);
@@ -383,19 +387,31 @@ class Save {
     }
     SaveInProgress& s = state();
     s = SaveInProgress{};
+    // Journalled, or not started: without a durable journal a kill could
+    // leave the file torn for good.
     Journal journal;
-    writeJournal(target_, fd, st, oldText, text_, journal);
+    if (SaveResult journalled = writeJournal(target_, fd, st, oldText, text_, journal); !journalled.saved()) {
+      ::close(fd);
+      return journalled;
+    }
     s.stage = SaveInProgress::Stage::InPlace;
     s.fd = fd;
     s.oldText = std::move(oldText);
     s.journal = std::move(journal);
 
     auto length = static_cast<off_t>(text_.size());
-    if (!withRetry(Op::Write, [&] { return (errno = posix_fallocate(fd, 0, length)) == 0; }) &&
+    if (!withRetry(Op::Write, [&] {
+          markJournal(s.journal);
+          return (errno = posix_fallocate(fd, 0, length)) == 0;
+        }) &&
         errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)
       return finish(SaveResult::failed(errno));  // a file system that cannot reserve is written all the same
-    if (!writeAllAt(fd, text_, 0)) return finish(SaveResult::failed(errno));
-    if (!withRetry(Op::Close, [&] { return ftruncate(fd, length) == 0; })) return finish(SaveResult::failed(errno));
+    if (!writeAllAt(fd, text_, 0, true, &s.journal)) return finish(SaveResult::failed(errno));
+    if (!withRetry(Op::Close, [&] {
+          markJournal(s.journal);
+          return ftruncate(fd, length) == 0;
+        }))
+      return finish(SaveResult::failed(errno));
     if (!withRetry(Op::Close, [&] { return fsync(fd) == 0; })) return finish(SaveResult::failed(errno));
     dropJournal(s.journal);
     ::close(fd);  // flushed already: nothing left to fail

@@ -13,11 +13,12 @@
 // to a new file beside it (unnamed until complete where the file system
 // allows) that gets them all, flushed to the disk and renamed over the old
 // one: a failed or interrupted save leaves the old file whole. Otherwise the
-// file is rewritten in place: its whole old content is read and, where the
-// user has a state directory, journalled (journal.h) before the first byte
-// changes; any failure after that, or an abort at the critical-error box,
-// writes the old text back with its old length, and a start after a kill
-// does the same from the journal. Either way owner, group and mode stay, a
+// file is rewritten in place: its whole old content is read and journalled
+// (journal.h) before the first byte changes, and where no journal can be
+// made durable (no private state directory, a full disk there) the save
+// does not start and says why; any failure after that, or an abort at the
+// critical-error box, writes the old text back with its old length, and a
+// start after a kill does the same from the journal. Either way owner, group and mode stay, a
 // symbolic link keeps pointing where it did (a dangling one gets its target
 // created) and hard links keep naming the saved file. Temporary files that a
 // killed save left behind are removed by the next save of the same file.

@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "platform/dos/files.h"
 
@@ -22,11 +27,25 @@ namespace {
 // The journal's file
 // ---------------------------------------------------------------------------
 //
-// "mo-cfg journal 1\n", then one line of decimal and hex numbers:
-//   device inode old-length old-checksum new-length new-checksum path-length
+// "mo-cfg journal 2\n", then one line of decimal and hex numbers:
+//   device inode birth-seconds birth-nanoseconds generation identity-flags
+//   size ctime-seconds ctime-nanoseconds
+//   old-length old-checksum new-length new-checksum path-length
 // then the target's path, its old text and the new text, back to back.
+// Identity flags: 1 the birth time is known, 2 the generation is.
+//
+// Journals of the first format ("mo-cfg journal 1\n", named PID.journal)
+// recorded only device and inode: they are never acted on by a write.
 
-constexpr char kMagic[] = "mo-cfg journal 1\n";
+constexpr char kMagic[] = "mo-cfg journal 2\n";
+constexpr char kMagicV1[] = "mo-cfg journal 1\n";
+constexpr char kSuffix[] = ".journal";
+constexpr char kPartSuffix[] = ".part";  // a journal being written: never acted on
+
+// How long after the save's last mark (the journal's modification time) a
+// change of the file can still be the save's own: the kernel stamps a write
+// as it starts, and the mark is set just before each write.
+constexpr long long kOwnWriteSlackNs = 1000000000LL;
 
 // FNV-1a, 64 bits: enough to tell a complete text from a torn one.
 std::uint64_t checksum(const std::string& text) {
@@ -35,47 +54,114 @@ std::uint64_t checksum(const std::string& text) {
   return h;
 }
 
+// What tells one file from another that later took its device and inode,
+// and the state it was in.
+struct Identity {
+  enum : unsigned { kBirth = 1, kGeneration = 2 };
+  std::uintmax_t device = 0, inode = 0;
+  long long birthSec = 0, birthNsec = 0;
+  std::uintmax_t generation = 0;
+  unsigned known = 0;  // kBirth | kGeneration
+  long long size = 0, ctimeSec = 0, ctimeNsec = 0;
+
+  // Whether `now` is provably the same file (device, inode and each mark of
+  // birth that both have; at least one).
+  bool sameFile(const Identity& now) const {
+    if (device != now.device || inode != now.inode) return false;
+    unsigned both = known & now.known;
+    if (both == 0) return false;
+    if ((both & kBirth) && (birthSec != now.birthSec || birthNsec != now.birthNsec)) return false;
+    if ((both & kGeneration) && generation != now.generation) return false;
+    return true;
+  }
+  bool sameState(const Identity& now) const {
+    return size == now.size && ctimeSec == now.ctimeSec && ctimeNsec == now.ctimeNsec;
+  }
+};
+
+long long nanoseconds(long long sec, long long nsec) { return sec * 1000000000LL + nsec; }
+
+// The identity of the open file `fd`, whose fstat is `st`.
+Identity identify(int fd, const struct stat& st) {
+  Identity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.ctimeSec = st.st_ctim.tv_sec;
+  id.ctimeNsec = st.st_ctim.tv_nsec;
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    id.known |= Identity::kBirth;
+    id.birthSec = sx.stx_btime.tv_sec;
+    id.birthNsec = sx.stx_btime.tv_nsec;
+  }
+  int generation = 0;
+  if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+    id.known |= Identity::kGeneration;
+    id.generation = static_cast<unsigned>(generation);
+  }
+  return id;
+}
+
 // What a journal holds.
 struct Record {
-  dev_t device = 0;
-  ino_t inode = 0;
+  Identity file;
   std::string target;
   std::string oldText;
   std::string newText;
 };
 
 std::string encode(const Record& r) {
-  char line[200];
-  std::snprintf(line, sizeof line, "%ju %ju %zu %016" PRIx64 " %zu %016" PRIx64 " %zu\n",
-                static_cast<std::uintmax_t>(r.device), static_cast<std::uintmax_t>(r.inode),
-                r.oldText.size(), checksum(r.oldText), r.newText.size(), checksum(r.newText),
-                r.target.size());
+  char line[400];
+  const Identity& f = r.file;
+  std::snprintf(line, sizeof line,
+                "%ju %ju %lld %lld %ju %u %lld %lld %lld %zu %016" PRIx64 " %zu %016" PRIx64 " %zu\n", f.device,
+                f.inode, f.birthSec, f.birthNsec, f.generation, f.known, f.size, f.ctimeSec, f.ctimeNsec,
+                r.oldText.size(), checksum(r.oldText), r.newText.size(), checksum(r.newText), r.target.size());
   return kMagic + std::string(line) + r.target + r.oldText + r.newText;
 }
 
-// False when `data` is no complete journal (a save killed while writing it,
-// before the file was touched).
+// False when `data` is no complete journal of this format.
 bool decode(const std::string& data, Record& r) {
   std::size_t magic = sizeof kMagic - 1;
   if (data.compare(0, magic, kMagic) != 0) return false;
   std::size_t eol = data.find('\n', magic);
   if (eol == std::string::npos) return false;
-  std::uintmax_t device, inode;
+  Identity& f = r.file;
   std::size_t oldLength, newLength, pathLength;
   std::uint64_t oldSum, newSum;
   std::string line = data.substr(magic, eol - magic);
-  if (std::sscanf(line.c_str(), "%ju %ju %zu %" SCNx64 " %zu %" SCNx64 " %zu", &device, &inode, &oldLength,
-                  &oldSum, &newLength, &newSum, &pathLength) != 7)
+  if (std::sscanf(line.c_str(), "%ju %ju %lld %lld %ju %u %lld %lld %lld %zu %" SCNx64 " %zu %" SCNx64 " %zu",
+                  &f.device, &f.inode, &f.birthSec, &f.birthNsec, &f.generation, &f.known, &f.size, &f.ctimeSec,
+                  &f.ctimeNsec, &oldLength, &oldSum, &newLength, &newSum, &pathLength) != 14)
     return false;
   std::size_t at = eol + 1;
   if (data.size() - at != pathLength + oldLength + newLength) return false;
-  r.device = static_cast<dev_t>(device);
-  r.inode = static_cast<ino_t>(inode);
   r.target = data.substr(at, pathLength);
   r.oldText = data.substr(at + pathLength, oldLength);
   r.newText = data.substr(at + pathLength + oldLength);
   return checksum(r.oldText) == oldSum && checksum(r.newText) == newSum && !r.target.empty() &&
          r.target[0] == '/';
+}
+
+// The first format: device, inode, the texts. False when incomplete.
+bool decodeV1(const std::string& data, Record& r) {
+  std::size_t magic = sizeof kMagicV1 - 1;
+  if (data.compare(0, magic, kMagicV1) != 0) return false;
+  std::size_t eol = data.find('\n', magic);
+  if (eol == std::string::npos) return false;
+  std::size_t oldLength, newLength, pathLength;
+  std::uint64_t oldSum, newSum;
+  std::string line = data.substr(magic, eol - magic);
+  if (std::sscanf(line.c_str(), "%ju %ju %zu %" SCNx64 " %zu %" SCNx64 " %zu", &r.file.device, &r.file.inode,
+                  &oldLength, &oldSum, &newLength, &newSum, &pathLength) != 7)
+    return false;
+  std::size_t at = eol + 1;
+  if (data.size() - at != pathLength + oldLength + newLength) return false;
+  r.target = data.substr(at, pathLength);
+  r.oldText = data.substr(at + pathLength, oldLength);
+  r.newText = data.substr(at + pathLength + oldLength);
+  return checksum(r.oldText) == oldSum && checksum(r.newText) == newSum && !r.target.empty();
 }
 
 // ---------------------------------------------------------------------------
@@ -93,6 +179,29 @@ bool writeAll(int fd, const std::string& text, off_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The directory `path` names, if it exists and someone other than the
+// effective user owns it (a HOME that `sudo -E` or `su -m` kept).
+bool ownedByAnother(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && st.st_uid != geteuid();
+}
+
+// The effective user's home from the password database; empty for none.
+std::string passwordHome() {
+  struct passwd* pw = getpwuid(geteuid());
+  if (!pw || !pw->pw_dir || pw->pw_dir[0] != '/') return "";
+  return pw->pw_dir;
+}
+
+std::string underHome(const std::string& home) {
+  return home + (home.size() > 1 ? "/" : "") + ".local/state/mo-cfg";
 }
 
 }  // namespace
@@ -117,27 +226,68 @@ bool readWhole(int fd, off_t size, std::string& text) {
 
 namespace {
 
-// The state directory, opened; created (0700) when `create`. -1 when there
-// is none, or when another user owns it or may write in it (their journals
-// would be taken as the user's own).
+// The state directory, opened one component at a time from the root, none
+// of them followed if it is a symbolic link; created (0700, each new
+// directory flushed into its parent) when `create`. Every component must be
+// the effective user's own, or root's for those above the last; the last
+// may not be writable by anyone else (their journals would be taken as the
+// user's own). -1 with errno set: EPERM for a component that is not the
+// user's, ENOENT when there is no state directory at all.
 int openStateDirectory(bool create) {
-  std::string dir = journalDirectory();
-  if (dir.empty()) return -1;
-  if (create)
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-      std::string part = dir.substr(0, slash);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-      if (slash == std::string::npos) break;
-    }
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
-    ::close(fd);
-    errno = EPERM;
+  std::string path = journalDirectory();
+  if (path.empty()) {
+    errno = ENOENT;
     return -1;
   }
-  return fd;
+  // The parents are opened as places only (a directory the user may pass
+  // through but not read will do); the last is opened to be read and
+  // flushed.
+  int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  uid_t me = geteuid();
+  auto fail = [&](int err) {
+    if (dir >= 0) ::close(dir);
+    errno = err;
+    return -1;
+  };
+  std::vector<std::string> parts;
+  for (std::size_t at = 1; at <= path.size();) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    at = slash + 1;
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    const std::string& part = parts[n];
+    bool last = n + 1 == parts.size();
+    int how = (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = openat(dir, part.c_str(), how);
+    if (next < 0 && errno == ENOENT && create) {
+      if (mkdirat(dir, part.c_str(), 0700) == 0) {
+        // The new directory's name is flushed with its parent's entries.
+        int parent = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0 && errno != EACCES) return fail(errno);
+        if (parent >= 0) {
+          bool flushed = fsync(parent) == 0;
+          int err = errno;
+          ::close(parent);
+          if (!flushed) return fail(err);
+        }
+      } else if (errno != EEXIST) {
+        return fail(errno);
+      }
+      next = openat(dir, part.c_str(), how);
+    }
+    if (next < 0) return fail(errno == ENOTDIR ? ELOOP : errno);  // a symbolic link (or a file) in the way
+    ::close(dir);
+    dir = next;
+    struct stat st;
+    if (fstat(dir, &st) != 0) return fail(errno);
+    bool owned = st.st_uid == me || (!last && st.st_uid == 0);
+    if (!owned || (last && (st.st_mode & 022) != 0)) return fail(EPERM);
+  }
+  return dir;
 }
 
 // True when `text` may be what a save from `oldText` to `newText` left when
@@ -155,83 +305,149 @@ bool isMixOf(const std::string& text, const std::string& oldText, const std::str
   return true;
 }
 
-// Settles the journal `name` in the state directory `dir` (its path
-// `dirPath`); adds what the user is to hear of to `told`.
-void settle(int dir, const std::string& dirPath, const char* name, std::vector<std::string>& told) {
-  std::string journalPath = dirPath + "/" + name;
-  int jfd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (jfd < 0) return;
-  struct stat js;
-  std::string data;
-  bool read = fstat(jfd, &js) == 0 && S_ISREG(js.st_mode) && js.st_size <= (off_t{1} << 30) &&
-              readWhole(jfd, js.st_size, data);
-  ::close(jfd);
-  if (!read) return;
-  Record r;
-  if (!decode(data, r)) {
-    unlinkat(dir, name, 0);  // never complete, so the file was never touched
-    return;
-  }
+// Whether the process `pid` is a running mo-cfg (a save of the first
+// journal format may still be under way in it).
+bool isRunningMoCfg(long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r");
+  if (!comm) return true;  // cannot tell: leave it
+  char name[32] = {};
+  bool moCfg = std::fgets(name, sizeof name, comm) && std::strcmp(name, "mo-cfg\n") == 0;
+  std::fclose(comm);
+  return moCfg;
+}
+
+// One journal found in the state directory, open and locked.
+struct Found {
+  int dir;
+  std::string dirPath;
+  std::string name;
+  int fd;
+  struct stat st;  // the journal's own
+  std::vector<std::string>& told;
+
+  std::string path() const { return dirPath + "/" + name; }
+  void drop() const { unlinkat(dir, name.c_str(), 0); }
   // The old text stays in the journal, under a name no later start takes up.
-  auto keep = [&](const std::string& why) {
-    std::string kept = std::string(name) + ".kept";
-    renameat(dir, name, dir, kept.c_str());
-    told.push_back(r.target + " " + why + " since a save was interrupted; left as it is, its old text is in " +
-                   dirPath + "/" + kept);
-  };
-  int fd = ::open(r.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return keep("is gone");
-    return keep("cannot be opened (" + errorText(errno) + ")");
+  void keep(const std::string& target, const std::string& why) const {
+    std::string kept = name + ".kept";
+    renameat(dir, name.c_str(), dir, kept.c_str());
+    told.push_back(target + " " + why + "; left as it is, its old text is in " + dirPath + "/" + kept);
   }
+};
+
+// Settles a journal of the first format: its file is never written, for
+// nothing in it tells that file from a later one; a file that holds either
+// text whole needs nothing, any other is left to the user.
+void settleV1(const Found& j, const std::string& data) {
+  Record r;
+  if (!decodeV1(data, r)) return j.drop();  // never complete, so the file was never touched
+  int fd = ::open(r.target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
   std::string text;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != r.device || st.st_ino != r.inode) {
-    ::close(fd);
-    return keep("was replaced");
+  bool read = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::size_t>(st.st_size) <= std::max(r.oldText.size(), r.newText.size()) &&
+              readWhole(fd, st.st_size, text);
+  if (fd >= 0) ::close(fd);
+  if (read && (text == r.oldText || text == r.newText)) return j.drop();
+  j.keep(r.target, "may have been left half saved by an older mo-cfg");
+}
+
+// Settles the journal `j` of the current format.
+void settleV2(const Found& j, const std::string& data) {
+  Record r;
+  if (!decode(data, r)) return j.keep(j.path(), "is no journal mo-cfg can read");
+  int fd = ::open(r.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return j.keep(r.target, "is gone since a save was interrupted");
+    return j.keep(r.target, "cannot be opened (" + errorText(errno) + ") since a save was interrupted");
   }
-  if (static_cast<std::size_t>(st.st_size) > std::max(r.oldText.size(), r.newText.size())) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return keep("has changed");  // longer than the save could make it
+    return j.keep(r.target, "was replaced since a save was interrupted");
   }
-  if (!readWhole(fd, st.st_size, text)) {
-    int err = errno;
+  Identity now = identify(fd, st);
+  if (r.file.sameState(now) && r.file.device == now.device && r.file.inode == now.inode) {
     ::close(fd);
-    return keep("cannot be read (" + errorText(err) + ")");
+    return j.drop();  // not touched since the journal was written
   }
-  if (text == r.newText || text == r.oldText) {
+  std::string text;
+  bool read = static_cast<std::size_t>(st.st_size) <= std::max(r.oldText.size(), r.newText.size()) &&
+              readWhole(fd, st.st_size, text);
+  int err = errno;
+  if (read && (text == r.newText || text == r.oldText)) {
     ::close(fd);
-    unlinkat(dir, name, 0);
-    return;
+    return j.drop();  // nothing to put back
   }
-  if (!isMixOf(text, r.oldText, r.newText)) {
+  if (!r.file.sameFile(now)) {
     ::close(fd);
-    return keep("has changed");
+    return j.keep(r.target, "was replaced since a save was interrupted");
+  }
+  // The save marks its journal just before each of its writes: a change of
+  // the file later than that is someone else's.
+  long long changed = nanoseconds(now.ctimeSec, now.ctimeNsec);
+  long long lastMark = nanoseconds(j.st.st_mtim.tv_sec, j.st.st_mtim.tv_nsec);
+  bool ownChange = changed >= nanoseconds(r.file.ctimeSec, r.file.ctimeNsec) && changed <= lastMark + kOwnWriteSlackNs;
+  if (!read || !ownChange || !isMixOf(text, r.oldText, r.newText)) {
+    ::close(fd);
+    if (!read && static_cast<std::size_t>(st.st_size) <= std::max(r.oldText.size(), r.newText.size()))
+      return j.keep(r.target, "cannot be read (" + errorText(err) + ") since a save was interrupted");
+    return j.keep(r.target, "has changed since a save was interrupted");
   }
   bool restored = writeAll(fd, r.oldText, 0) && ftruncate(fd, static_cast<off_t>(r.oldText.size())) == 0 &&
                   fsync(fd) == 0;
-  int err = errno;
+  err = errno;
   ::close(fd);
   if (!restored) {
-    told.push_back("cannot restore " + r.target + " after an interrupted save: " + errorText(err) +
-                   "; its old text is in " + journalPath);
+    j.told.push_back("cannot restore " + r.target + " after an interrupted save: " + errorText(err) +
+                     "; its old text is in " + j.path());
     return;
   }
-  unlinkat(dir, name, 0);
-  told.push_back("restored " + r.target + " as it was before an interrupted save");
+  j.drop();
+  j.told.push_back("restored " + r.target + " as it was before an interrupted save");
+}
+
+// Settles the journal `name` in the state directory `dir` (its path
+// `dirPath`), unless the save it belongs to still runs; adds what the user
+// is to hear of to `told`.
+void settle(int dir, const std::string& dirPath, const std::string& name, std::vector<std::string>& told) {
+  int jfd = openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (jfd < 0) return;
+  Found j{dir, dirPath, name, jfd, {}, told};
+  struct stat named;
+  // The save's lock: held for as long as it runs. Once it is ours, the name
+  // must still be this file (the save may have removed it in between).
+  bool ours = fstat(jfd, &j.st) == 0 && S_ISREG(j.st.st_mode) && j.st.st_uid == geteuid() &&
+              j.st.st_size <= (off_t{1} << 30) && flock(jfd, LOCK_EX | LOCK_NB) == 0 &&
+              fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == j.st.st_ino &&
+              named.st_dev == j.st.st_dev;
+  std::string data;
+  if (ours && readWhole(jfd, j.st.st_size, data)) {
+    if (endsWith(name, kPartSuffix))
+      j.drop();  // never complete: the file was not touched before its journal was
+    else if (data.compare(0, sizeof kMagicV1 - 1, kMagicV1) == 0) {
+      char* after = nullptr;
+      long pid = std::strtol(name.c_str(), &after, 10);
+      if (pid <= 0 || std::strcmp(after, kSuffix) != 0 || !isRunningMoCfg(pid)) settleV1(j, data);
+    } else
+      settleV2(j, data);
+  }
+  ::close(jfd);
 }
 
 }  // namespace
 
 std::string journalDirectory() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return std::string(state) + "/mo-cfg";
+  if (state && state[0] == '/' && !ownedByAnother(state)) return std::string(state) + "/mo-cfg";
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + (home[1] ? "/" : "") + ".local/state/mo-cfg";
-  return "";
+  if (home && home[0] == '/' && !ownedByAnother(home)) return underHome(home);
+  std::string own = passwordHome();
+  return own.empty() ? "" : underHome(own);
 }
 
-SaveResult writeJournal(const std::string& target, int, const struct stat& st, const std::string& oldText,
+SaveResult writeJournal(const std::string& target, int fd, const struct stat& st, const std::string& oldText,
                         const std::string& newText, Journal& journal) {
   journal = Journal{};
   std::string dirPath = journalDirectory();
@@ -243,23 +459,43 @@ SaveResult writeJournal(const std::string& target, int, const struct stat& st, c
     ::close(dir);
     return SaveResult::noJournal(err, dirPath);
   }
-  std::string data = encode({st.st_dev, st.st_ino, absolute, oldText, newText});
+  std::string data = encode({identify(fd, st), absolute, oldText, newText});
   std::free(absolute);
-  std::string name = std::to_string(getpid()) + ".journal";
-  int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+  // Written under a name no start acts on, locked from the first moment,
+  // and named a journal once complete and flushed.
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string base, part;
+  int jfd = -1;
+  for (int tries = 0; jfd < 0 && tries < 100; ++tries) {
+    char name[32];
+    std::snprintf(name, sizeof name, "save-%016" PRIx64, static_cast<std::uint64_t>(random()));
+    base = name;
+    part = base + kPartSuffix;
+    jfd = openat(dir, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (jfd < 0 && errno != EEXIST) break;
+  }
   int err = errno;
-  if (fd >= 0) {
-    bool flushed = writeAll(fd, data, 0) && fsync(fd) == 0;
+  if (jfd >= 0) {
+    std::string name = base + kSuffix;
+    bool done = flock(jfd, LOCK_EX | LOCK_NB) == 0 && writeAll(jfd, data, 0) && fsync(jfd) == 0 &&
+                renameat(dir, part.c_str(), dir, name.c_str()) == 0;
     err = errno;
-    if (::close(fd) == 0 && flushed && fsync(dir) == 0)
+    if (done && fsync(dir) == 0) {
       journal.path = dirPath + "/" + name;
-    else {
-      err = flushed ? errno : err;
-      unlinkat(dir, name.c_str(), 0);
+      journal.fd = jfd;
+    } else {
+      if (done) err = errno;
+      unlinkat(dir, done ? name.c_str() : part.c_str(), 0);
+      ::close(jfd);
     }
   }
   ::close(dir);
   return journal.active() ? SaveResult{} : SaveResult::noJournal(err, dirPath);
+}
+
+void markJournal(const Journal& journal) {
+  if (journal.fd >= 0) futimens(journal.fd, nullptr);
 }
 
 void dropJournal(Journal& journal) {
@@ -280,9 +516,9 @@ std::string journalProblem(int err, const std::string& dir) {
                                                where[std::strlen(home)] == '/')
     where = "~" + where.substr(std::strlen(home));
   if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
-  if (err == EACCES || err == EPERM || err == ENOTDIR || err == ELOOP || err == 0)
+  if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
     return "no private directory for its rollback journal: " + where;
-  return "cannot write its rollback journal in " + where + ": " + errorText(err);
+  return "cannot write its rollback journal in " + where + " (" + errorText(err) + ")";
 }
 
 std::vector<std::string> recoverInterruptedSaves() {
@@ -299,15 +535,12 @@ std::vector<std::string> recoverInterruptedSaves() {
   }
   std::vector<std::string> names;
   while (dirent* e = readdir(entries)) {
-    // "PID.journal"; a save of a process that still runs is its own affair.
-    char* after = nullptr;
-    long pid = std::strtol(e->d_name, &after, 10);
-    if (e->d_name[0] < '1' || e->d_name[0] > '9' || std::strcmp(after, ".journal") != 0) continue;
-    if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
-    names.push_back(e->d_name);
+    std::string name = e->d_name;
+    if (name[0] != '.' && (endsWith(name, kSuffix) || endsWith(name, kPartSuffix))) names.push_back(name);
   }
   closedir(entries);
-  for (const std::string& name : names) settle(dir, dirPath, name.c_str(), told);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) settle(dir, dirPath, name, told);
   ::close(dir);
   return told;
 }

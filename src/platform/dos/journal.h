@@ -2,12 +2,20 @@
 //
 // Before the first byte of the file changes, the save writes a journal into
 // the user's state directory ($XDG_STATE_HOME/mo-cfg, else
-// ~/.local/state/mo-cfg): which file it is (path, device, inode), its old
-// length, its old text and the new text, each with a checksum, and flushes
-// it. The journal goes once the new text is flushed. A journal that is still
-// there at the next start belongs to a save that was killed (or whose undo
-// failed): the program then puts the old text back if the file is still the
-// same file and holds a mix of the old and the new text.
+// ~/.local/state/mo-cfg, the home the effective user's own): which file it
+// is (path, device, inode, and its birth time and inode generation, which a
+// later file on the same inode does not share), the size and change time it
+// had, its old text and the new text, each with a checksum; flushes it, and
+// holds a lock on it for as long as the save runs. The save marks the
+// journal (its modification time) just before each write to the file. The
+// journal goes once the new text is flushed.
+//
+// A journal whose lock can be taken at a start belongs to a save that was
+// killed (or whose undo failed). The program then puts the old text back
+// only if the file is provably the same file, was last changed by that save
+// (no later than its last mark) and holds a mix of the old and the new text;
+// a file that is not is never written: the journal is kept aside (*.kept)
+// and the user told once.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,7 +30,7 @@ struct SaveResult;
 // The journal of the save in progress. Inactive when none was written.
 struct Journal {
   std::string path;  // the journal's file; empty when inactive
-  int fd = -1;       // the journal, open, for as long as the save runs
+  int fd = -1;       // the journal, open and locked for as long as the save runs
   bool active() const { return !path.empty(); }
   bool operator==(const Journal&) const = default;
 };
@@ -32,6 +40,9 @@ struct Journal {
 // Saved, or NoJournal (why, and where) with `journal` inactive.
 SaveResult writeJournal(const std::string& target, int fd, const struct stat& st, const std::string& oldText,
                         const std::string& newText, Journal& journal);
+
+// Marks the journal: the save is about to write to its file.
+void markJournal(const Journal& journal);
 
 // Removes the journal (the save is complete, or its undo is): afterwards
 // inactive.
@@ -45,18 +56,21 @@ void releaseJournal(Journal& journal);
 // empty for none), as the end of "Cannot save NAME: ...".
 std::string journalProblem(int err, const std::string& dir);
 
-// Settles the journals that saves which did not finish left behind (those of
-// a process that still runs are left to it). Returns one line for each thing
-// the user is to hear of: a file put back, a file left alone because it
-// changed or went since (its old text then stays in the journal, renamed
-// *.kept), an undo that failed.
+// Settles the journals that saves which did not finish left behind (those
+// whose lock is held are left to their save). Returns one line for each
+// thing the user is to hear of: a file put back, a file left alone because
+// it changed, went or was replaced since (its old text then stays in the
+// journal, renamed *.kept), an undo that failed.
 std::vector<std::string> recoverInterruptedSaves();
 
 // Reads the first `size` bytes of `fd` into `text`, checking that there are
 // no more. False with errno set (EAGAIN: the file's length changed).
 bool readWhole(int fd, off_t size, std::string& text);
 
-// The state directory journals go to; empty when there is no home.
+// The state directory journals go to: $XDG_STATE_HOME/mo-cfg, else
+// $HOME/.local/state/mo-cfg; either only when it is not another user's, else
+// under the effective user's home in the password database. Empty when there
+// is none.
 std::string journalDirectory();
 
 }  // namespace dos

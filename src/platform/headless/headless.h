@@ -45,6 +45,7 @@ class HeadlessBackend : public pc::Backend {
 
   int rows = 25;           // what the font-information call answers
   bool mono = false;       // monochrome display
+  pc::TerminalFacts terminal;  // the terminal it plays, and the keys that keeps
   int presents = 0;        // how often the screen was presented
   int children = 0;        // child programs run
   std::vector<Tone> tones; // every tone sounded
@@ -55,6 +56,7 @@ class HeadlessBackend : public pc::Backend {
   void sleep(int) override {}
   int fontRows() override { return rows; }
   bool monochrome() override { return mono; }
+  pc::TerminalFacts terminalFacts() override { return terminal; }
   void beginChild() override { ++children; }
   void endChild() override {}
   void shutdown(int status) override { throw ProgramExit{status}; }

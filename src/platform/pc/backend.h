@@ -6,8 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pc {
+
+// A key the terminal keeps for itself, or sends as another key's bytes: it
+// never reaches the program as itself.
+struct KeptKey {
+  std::string key;  // as the key grid names it: "F1", "CTRL-CR"
+  std::string why;  // what the terminal does with it: "opens its help"
+  bool operator==(const KeptKey&) const = default;
+};
+
+// What is known of the terminal that is the PC's monitor and keyboard.
+struct TerminalFacts {
+  std::string name;           // as people call it ("xfce4-terminal"); empty: not known
+  std::vector<KeptKey> kept;  // the keys it keeps
+  bool operator==(const TerminalFacts&) const = default;
+};
 
 class Backend {
  public:
@@ -40,6 +57,9 @@ class Backend {
   // back afterwards (the whole screen is drawn again then).
   virtual void beginChild() = 0;
   virtual void endChild() = 0;
+
+  // Which terminal this is and the keys it keeps (none known by default).
+  virtual TerminalFacts terminalFacts() { return {}; }
 
   // The program ends with `status`: put the terminal back. The headless
   // backend throws instead (see headless.h), so this may not return.

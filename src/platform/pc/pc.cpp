@@ -177,6 +177,11 @@ uint8_t dosReadKeyByte() {
   return b;
 }
 
+TerminalFacts terminalFacts() {
+  Backend* b = machine().backend;
+  return b ? b->terminalFacts() : TerminalFacts{};
+}
+
 bool dosInputStatus() {
   Machine& m = theMachine;
   if (!m.keys.empty()) return true;

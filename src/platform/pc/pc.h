@@ -12,6 +12,7 @@
 #include <deque>
 #include <span>
 
+#include "platform/pc/backend.h"
 #include "platform/pc/input_event.h"
 
 namespace pc {
@@ -120,6 +121,10 @@ void consoleClearScreen();
 // ---------------------------------------------------------------------------
 // Keyboard (DOS INT 21h AH=07h and AH=0Bh)
 // ---------------------------------------------------------------------------
+
+// Which terminal the keyboard is and the keys it keeps for itself (nothing
+// known without a backend).
+TerminalFacts terminalFacts();
 
 // An extended key reaches the buffer as two bytes, 0 and its scan code; the
 // program's key codes number it this plus the scan code (F1, scan code 59:

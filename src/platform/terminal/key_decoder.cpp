@@ -13,7 +13,7 @@ namespace {
 constexpr char kEsc = 0x1B;
 
 // Longest escape sequence waited for; longer unfinished input is not one.
-constexpr size_t kMaxSequence = 32;
+constexpr size_t kMaxSequence = 64;  // xterm's device attributes take 36
 
 // A length that marks input which cannot be a control sequence.
 constexpr size_t kMalformed = static_cast<size_t>(-1);
@@ -94,6 +94,15 @@ size_t controlSequenceLength(std::string_view in) {
   if (in[1] == '[') {
     if (in.size() < 3) return 0;
     if (in[2] == '[') return in.size() < 4 ? 0 : 4;  // Linux console: CSI [ A
+    if (in[2] == 'O') {  // terminology: CSI O modifier P .. S, its Alt-F1 .. F4
+      for (size_t i = 3; i < in.size(); ++i) {
+        auto c = static_cast<unsigned char>(in[i]);
+        if (c >= '0' && c <= '9') continue;
+        if (c >= 'P' && c <= 'S' && i > 3) return i + 1;
+        return 3;  // CSI O alone
+      }
+      return 0;
+    }
     bool reply = in[2] == '?';  // a report, where "$" is an intermediate
     for (size_t i = 2; i < in.size(); ++i) {
       auto c = static_cast<unsigned char>(in[i]);
@@ -209,6 +218,8 @@ DosKey decodeControlSequence(std::string_view seq, bool alt, bool shiftF1IsF11) 
     int i = final - 'A';
     return i >= 0 && i < 5 ? namedKey(kLinuxFunctionKeys[i], esc) : kNoKey;
   }
+  if (seq[1] == '[' && seq[2] == 'O' && seq.size() > 4)  // terminology: CSI O 3 P, Alt-F1
+    return decodeLetter(final, modifiers(parameters(seq.substr(3, seq.size() - 4)).back(), alt));
   std::string_view body = seq.substr(2, seq.size() - 3);
   if (!body.empty() && body[0] >= '<' && body[0] <= '?') return kNoKey;  // a report
   std::vector<int> p = parameters(body);
@@ -284,6 +295,14 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) {
     }
   }
 
+  // Esc P > |: the terminal's version string, while one may come; Esc P
+  // alone is Alt-P.
+  if (next == 'P' && awaitingSelf_) {
+    std::string_view after = in.substr(2, 2);
+    if (after == ">|") return takeVersion(in, final);
+    if (!final && std::string_view(">|").substr(0, after.size()) == after) return {0, kNoKey};
+  }
+
   if (next == '[' || next == 'O') {
     size_t len = controlSequenceLength(in);
     if (len == 0 && in.size() > kMaxSequence) len = kMalformed;
@@ -338,12 +357,34 @@ KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, bool final) 
   return key == kNoKey ? kEscKey : Step{len + 1, key};
 }
 
+// Esc P > | text Esc \ (XTVERSION's answer) at the start of `in`: its
+// text noted. Used 0 while unfinished.
+KeyDecoder::Step KeyDecoder::takeVersion(std::string_view in, bool final) {
+  constexpr size_t kMaxVersion = 128;
+  size_t end = in.find("\033\\", 4);
+  if (end == std::string_view::npos) {
+    if (final || in.size() > kMaxVersion) return {in.size(), kNoKey};  // broken: dropped
+    return {0, kNoKey};
+  }
+  replies_.self.version = std::string(in.substr(4, end - 4));
+  return {end + 2, kNoKey};
+}
+
 // A terminal's answer to a query: notes what it says. True when `sequence`
 // is one.
 bool KeyDecoder::takeReply(std::string_view seq) {
+  if (seq.size() >= 4 && seq[1] == '[' && seq[2] == '>' && seq.back() == 'c') {
+    replies_.self.attributes = std::string(seq.substr(3, seq.size() - 4));  // DA2
+    return true;
+  }
   if (seq.size() < 4 || seq[1] != '[' || seq[2] != '?') return false;
   char final = seq.back();
   std::string_view body = seq.substr(3, seq.size() - 4);
+  if (final == 'c') {  // DA1: the last answer to the start-up queries
+    if (awaitingSelf_) replies_.self.answered = true;
+    awaitingSelf_ = false;
+    return true;
+  }
   if (final == 'u') {  // CSI ? flags u: the kitty keyboard protocol is there
     replies_.kittyKeyboard = true;
     return true;
@@ -359,8 +400,13 @@ bool KeyDecoder::takeReply(std::string_view seq) {
   return false;
 }
 
-KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) const {
+KeyDecoder::Step KeyDecoder::decodeCharacter(std::string_view in, bool final) {
   auto b = static_cast<unsigned char>(in[0]);
+  // Between the secondary and primary device attributes: the answerback.
+  if (awaitingSelf_ && !replies_.self.attributes.empty() && b >= 0x20 && b < 0x7F) {
+    if (replies_.self.answerback.size() < 64) replies_.self.answerback.push_back(static_cast<char>(b));
+    return {1, kNoKey};
+  }
   if (b == 0) return {1, characterKey(0, {})};  // Ctrl-@, Ctrl-Space: PC Ctrl-2
   if (b == setup_.backspace) return {1, 8};
   if (b == 8 || b == 127) return {1, 127};   // the other one: Ctrl-Backspace

@@ -16,6 +16,7 @@
 
 #include "platform/pc/input_event.h"
 #include "platform/terminal/pc_keys.h"
+#include "platform/terminal/terminals.h"
 
 namespace terminal {
 
@@ -37,10 +38,9 @@ struct KeyboardSetup {
   // Characters arrive as UTF-8 (else as Latin-1 bytes); both become code
   // page 437 bytes, and characters without a glyph there are dropped.
   bool utf8 = true;
-  // rxvt and the Linux console (TERM rxvt*, linux*): their F11 and F12
-  // sequences, CSI 23 ~ and CSI 24 ~, are what their Shift-F1 and Shift-F2
-  // send (as Shift-F3 .. F10 send F13 .. F20), and the PC has no F11 or F12
-  // to bind.
+  // rxvt, the Linux console and pterm: their F11 and F12 sequences, CSI 23
+  // ~ and CSI 24 ~, are what their Shift-F1 and Shift-F2 send (as Shift-F3
+  // .. F10 send F13 .. F20), and the PC has no F11 or F12 to bind.
   bool shiftF1IsF11 = false;
 };
 
@@ -50,6 +50,7 @@ struct TerminalReplies {
   bool syncOutput = false;     // CSI ? 2026 ; 1|2 $ y: synchronized output
   bool metaEscapeSet = false;  // CSI ? 1036 ; 1|3 $ y: Meta sent as Esc already
   bool metaEscapeReset = false;  // CSI ? 1036 ; 2 $ y: Meta as Esc off, can be set
+  SelfReport self;  // what it says of itself (XTVERSION, device attributes, answerback)
 };
 
 class KeyDecoder {
@@ -82,6 +83,15 @@ class KeyDecoder {
   // The answers to queries met so far.
   const TerminalReplies& replies() const { return replies_; }
 
+  // The terminal was asked what it is (XTVERSION, secondary device
+  // attributes, ENQ, then primary device attributes). Until the primary
+  // attributes come, Esc P > | starts its version string (not Alt-P), and
+  // what follows the secondary attributes is its answerback (not keys).
+  void expectSelfReport() { awaitingSelf_ = true; }
+
+  // See KeyboardSetup: known once the terminal is.
+  void setShiftF1IsF11(bool on) { setup_.shiftF1IsF11 = on; }
+
  private:
   // One decoding step at the start of the input.
   struct Step {
@@ -92,7 +102,8 @@ class KeyDecoder {
   Step decodeEscape(std::string_view in, bool final);
   Step decodeAltSequence(std::string_view in, bool final) const;
   bool takeReply(std::string_view sequence);
-  Step decodeCharacter(std::string_view in, bool final) const;
+  Step takeVersion(std::string_view in, bool final);
+  Step decodeCharacter(std::string_view in, bool final);
   DosKey lookupString(std::string_view sequence) const;
 
   std::vector<uint8_t> decode(bool final);
@@ -103,6 +114,7 @@ class KeyDecoder {
   KeyboardSetup setup_;
   std::string pending_;  // bytes not yet decoded
   TerminalReplies replies_;
+  bool awaitingSelf_ = false;  // see expectSelfReport
   // Events met while decoding, in order; filled by the const decoding steps.
   mutable std::vector<pc::InputEvent> events_;
 };

@@ -89,6 +89,12 @@ class Renderer {
   bool showingNotice() const { return noticeCols_ >= 0; }
 
   const Capabilities& caps() const { return caps_; }
+  // New capabilities before the first frame (the PC's colours once the
+  // terminal is known).
+  void setCaps(Capabilities caps) {
+    caps_ = std::move(caps);
+    invalidate();
+  }
 
  private:
   // Attributes of the terminal's pen.

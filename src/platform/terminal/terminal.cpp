@@ -49,7 +49,18 @@ constexpr const char* kMetaPlain = "\033[?1036l";
 // synchronized output, and does it send Meta as Esc already (DECRQM for DEC
 // private modes 2026 and 1036, answered CSI ? mode ; Ps $ y)? The key
 // decoder picks out the answers; terminals that know none stay silent.
-constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p";
+//
+// Then what it is: its name and version (XTVERSION, CSI > q, answered DCS >
+// | text ST), its secondary device attributes (CSI > c), its answerback
+// (ENQ), and last the primary device attributes (CSI c), which every
+// terminal answers: once they are in, so is every other answer.
+constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p\033[>q\033[>c\005\033[c";
+
+// How long open() waits at most for the answers, from when it asked: a
+// terminal nearby answers within a millisecond or two, while the program's
+// own start goes on; one that does not answer is not waited for longer than
+// a glance.
+constexpr int kAnswerWaitMs = 60;
 
 // The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
 // key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
@@ -68,13 +79,6 @@ constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
 
 using Clock = std::chrono::steady_clock;
 
-// Whether open() draws with the PC's colours (usePcPalette).
-bool pcPaletteWanted = false;
-// Whether open() asks for mouse reports (useMouse).
-bool mouseWanted = true;
-// Whether a hidden cursor is shown on the selection (useVisibleCursor).
-bool visibleCursorWanted = false;
-
 // True when DOS key bytes hold a key that ends the program from the
 // too-small notice: Esc, Ctrl-C, q or Q (extended keys are two bytes, a 0
 // and a scan code, and never count).
@@ -90,17 +94,18 @@ bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
   return false;
 }
 
-// Where the palette strings go: the Linux console by its TERM, GNU screen by
-// the STY it sets in its windows and its TERM (a tmux inside screen, which
-// has both, takes OSC 4 itself).
-PaletteTerminal paletteTerminal() {
-  const char* term = std::getenv("TERM");
-  if (term && std::strncmp(term, "linux", 5) == 0) return PaletteTerminal::Linux;
-  const char* sty = std::getenv("STY");
-  if (sty && *sty && !std::getenv("TMUX") && term && std::strncmp(term, "screen", 6) == 0)
-    return PaletteTerminal::Screen;
-  return PaletteTerminal::Xterm;
+// The palette strings of a form, empty where none is set.
+PaletteStrings paletteFor(PaletteForm form) {
+  switch (form) {
+    case PaletteForm::Osc4: return pcPaletteStrings(PaletteTerminal::Xterm);
+    case PaletteForm::Linux: return pcPaletteStrings(PaletteTerminal::Linux);
+    case PaletteForm::Screen: return pcPaletteStrings(PaletteTerminal::Screen);
+    case PaletteForm::Direct: case PaletteForm::None: break;
+  }
+  return {};
 }
+
+const char* environment(const char* name) { return std::getenv(name); }
 
 // ---------------------------------------------------------------------------
 // The backend
@@ -108,21 +113,17 @@ PaletteTerminal paletteTerminal() {
 
 class TerminalBackend : public pc::Backend {
  public:
-  // `palette`: what sets the terminal's colours at the start and puts them
-  // back at the end (empty when they stay).
-  TerminalBackend(Capabilities caps, KeyboardSetup keys, const PaletteStrings& palette, int in, int out)
-      : renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
+  TerminalBackend(const Options& options, Capabilities caps, KeyboardSetup keys, int in, int out)
+      : options_(options), renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
     start_ = smkx + kReportOtherKeys;
     if (!renderer_.caps().utf8) start_ += terminfo::sequence("enacs");
     stop_ = std::string(kPlainOtherKeys) + rmkx;
-    if (mouseWanted) {
+    if (options_.mouse) {
       start_ += kMouseOn;
       stop_ = kMouseOff + stop_;
     }
-    start_ += palette.set;
-    stop_ = palette.reset + stop_;
     bell_ = terminfo::sequence("bel");
     if (bell_.empty()) bell_.push_back('\a');  // BEL
     tty::Counts c = tty::counts();
@@ -131,11 +132,63 @@ class TerminalBackend : public pc::Backend {
     updateSize();
   }
 
+  // The start-up queries (kQueries) went out at `when`.
+  void asked(Clock::time_point when) {
+    decoder_.expectSelfReport();
+    asked_ = when;
+  }
+
+  // Waits for the answers to the queries until they are all in or the short wait
+  // is over, and makes the terminal's quirks the decoder's and its palette
+  // form the renderer's. Keys typed meanwhile are kept for the program.
+  // Returns a line to show before the screen starts, or an empty one.
+  std::string settle() {
+    Clock::time_point deadline = asked_ + std::chrono::milliseconds(kAnswerWaitMs);
+    while (!decoder_.replies().self.answered) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{in_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
+      char buf[512];
+      ssize_t n = read(in_, buf, sizeof buf);
+      if (n <= 0) break;
+      std::vector<uint8_t> got = decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
+      early_.insert(early_.end(), got.begin(), got.end());
+    }
+    recognise();
+    std::string notice;
+    if (options_.pcPalette) {
+      PaletteForm form = paletteForm();
+      if (renderer_.caps().colors == 0) {
+        notice = "--pc-palette: this terminal shows no colours here";
+      } else if (form == PaletteForm::Direct) {
+        Capabilities caps = renderer_.caps();
+        usePcColours(caps);
+        renderer_.setCaps(std::move(caps));
+      } else if (form == PaletteForm::None) {
+        notice = "--pc-palette: " + std::string(type_->name) +
+                 " takes neither 24-bit colours nor a new palette: its own colours stay";
+      } else {
+        PaletteStrings palette = paletteFor(form);
+        start_ += palette.set;
+        stop_ = palette.reset + stop_;
+      }
+    }
+    return notice;
+  }
+
+  pc::TerminalFacts terminalFacts() override {
+    pc::TerminalFacts facts;
+    if (!type_) return facts;
+    facts.name = std::string(type_->name);
+    for (const KeptKey& k : type_->kept) facts.kept.push_back({std::string(k.key), std::string(k.why)});
+    return facts;
+  }
+
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
     tty::enterRaw();
-    tty::write(queried_ ? start_ : kQueries + start_);
-    queried_ = true;
+    tty::write(start_);
     updateLeaveBytes();
   }
 
@@ -145,6 +198,11 @@ class TerminalBackend : public pc::Backend {
   }
 
   bool waitInput(int timeout_ms) override {
+    if (!early_.empty()) {  // typed while the terminal was answering
+      pc::queueKeys(early_);
+      early_.clear();
+      return true;
+    }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
       handleSignals();
@@ -229,7 +287,7 @@ class TerminalBackend : public pc::Backend {
     if (f.cursor == CursorLook::Hidden && m.selectionRow >= 0) {
       f.cursorRow = m.selectionRow;
       f.cursorCol = m.selectionCol;
-      if (visibleCursorWanted) f.cursor = CursorLook::Normal;
+      if (options_.visibleCursor) f.cursor = CursorLook::Normal;
     }
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
@@ -271,6 +329,7 @@ class TerminalBackend : public pc::Backend {
       }
     }
     takeReplies();
+    if (decoder_.replies().self != recognised_) recognise();  // answers that came late
     std::vector<pc::InputEvent> events = decoder_.takeEvents();
     // Keys typed while the screen cannot be shown are dropped, but for those
     // that quit: the notice must not hold the user. Mouse events are dropped.
@@ -323,6 +382,20 @@ class TerminalBackend : public pc::Backend {
     if (changed) updateLeaveBytes();
   }
 
+  // Which terminal this is, from what it said so far; its key quirks go to
+  // the decoder.
+  void recognise() {
+    recognised_ = decoder_.replies().self;
+    type_ = terminal::recognise(recognised_, environment, processAncestors);
+    decoder_.setShiftF1IsF11(type_ && type_->shiftF1IsF11);
+  }
+
+  // How the PC's colours get onto this terminal.
+  PaletteForm paletteForm() const {
+    if (terminfo::directColour(std::getenv("COLORTERM")) || (type_ && type_->direct)) return PaletteForm::Direct;
+    return type_ ? type_->palette : PaletteForm::Osc4;
+  }
+
   // The terminal went away: end as a hangup does.
   [[noreturn]] void hangUp() {
     tty::leaveRaw();
@@ -357,8 +430,13 @@ class TerminalBackend : public pc::Backend {
     }
   }
 
+  Options options_;
   Renderer renderer_;
   KeyDecoder decoder_;
+  Clock::time_point asked_;          // when ask() asked
+  SelfReport recognised_;            // the answers type_ was recognised from
+  const TerminalType* type_ = nullptr;  // which terminal this is; null: not known
+  std::vector<uint8_t> early_;       // keys typed before the first wait
   ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;
@@ -371,7 +449,6 @@ class TerminalBackend : public pc::Backend {
   unsigned long resizesSeen_ = 0;
   unsigned long resumesSeen_ = 0;
   bool closed_ = false;
-  bool queried_ = false;    // the start-up queries were sent
   bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
   bool metaEscape_ = false;  // Meta as Esc turned on by the program
 };
@@ -414,13 +491,8 @@ bool utf8Locale() {
   return utf8;
 }
 
-void usePcPalette(bool on) { pcPaletteWanted = on; }
-
-void useMouse(bool on) { mouseWanted = on; }
-
-void useVisibleCursor(bool on) { visibleCursorWanted = on; }
-
-pc::Backend* open(std::string& error) {
+pc::Backend* open(const Options& options, std::string& error, std::string& notice) {
+  notice.clear();
   if (!isatty(STDIN_FILENO)) {
     error = "standard input is not a terminal";
     return nullptr;
@@ -435,24 +507,22 @@ pc::Backend* open(std::string& error) {
     error = "cannot read the terminal's modes";
     return nullptr;
   }
+  static TerminalBackend* backend = nullptr;
+  if (backend) {
+    backend->start();
+    return backend;
+  }
+  // The questions go out first; the terminal answers while the rest of the
+  // set-up is worked out.
+  tty::enterRaw();
+  tty::write(kQueries);
+  Clock::time_point asked = Clock::now();
   const char* noColor = std::getenv("NO_COLOR");
   bool mono = noColor && *noColor;
-  static TerminalBackend* backend = nullptr;
-  if (!backend) {
-    Capabilities caps = terminfo::capabilities(utf8, mono);
-    // The PC's colours: drawn in 24-bit colour where the terminal shows it,
-    // else set in the terminal's palette for the run.
-    PaletteStrings palette;
-    if (pcPaletteWanted && caps.colors > 0) {
-      if (terminfo::directColour(std::getenv("COLORTERM"))) {
-        usePcColours(caps);
-      } else {
-        palette = pcPaletteStrings(paletteTerminal());
-      }
-    }
-    backend = new TerminalBackend(std::move(caps), terminfo::keyboard(utf8), palette, STDIN_FILENO,
-                                  STDOUT_FILENO);
-  }
+  backend = new TerminalBackend(options, terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
+                                STDIN_FILENO, STDOUT_FILENO);
+  backend->asked(asked);
+  notice = backend->settle();
   backend->start();
   return backend;
 }

@@ -32,9 +32,6 @@ constexpr NamedKey kFunctionKeys[] = {NamedKey::F1, NamedKey::F2, NamedKey::F3, 
                                       NamedKey::F5, NamedKey::F6, NamedKey::F7,  NamedKey::F8,
                                       NamedKey::F9, NamedKey::F10, NamedKey::F11, NamedKey::F12};
 
-// The name of the terminal type loaded.
-std::string loadedName;
-
 }  // namespace
 
 bool load(const char* term, int fd, std::string& error) {
@@ -53,7 +50,6 @@ bool load(const char* term, int fd, std::string& error) {
     error = "terminal type '" + std::string(term) + "' cannot move the cursor";
     return false;
   }
-  loadedName = term;
   return true;
 }
 
@@ -156,7 +152,6 @@ bool directColour(const char* colorterm) {
 KeyboardSetup keyboard(bool utf8) {
   KeyboardSetup k;
   k.utf8 = utf8;
-  k.shiftF1IsF11 = loadedName.rfind("rxvt", 0) == 0 || loadedName.rfind("linux", 0) == 0;
   std::string kbs = string("kbs");
   if (kbs.size() == 1) k.backspace = static_cast<uint8_t>(kbs[0]);
   for (const KeyCapability& cap : kCursorKeys) {

@@ -35,14 +35,16 @@ int save(const std::string& path, const std::string& text) {
   return code(dos::close(f));
 }
 
-// Runs save(path, text) in a forked child as user and group 65534; its result.
-int saveAsNobody(const std::string& path, const std::string& text) {
+// Runs save(path, text) in a forked child as user and group 65534, its
+// journals in `state`; its result.
+int saveAsNobody(const std::string& path, const std::string& text, const std::string& state) {
   int pipeFd[2];
   if (pipe(pipeFd) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
     close(pipeFd[0]);
     int result = -2;
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) result = save(path, text);
     (void)!write(pipeFd[1], &result, sizeof result);
     _exit(0);
@@ -68,7 +70,10 @@ class SaveSituationsTest : public ScratchDirTest {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
     // The unprivileged child must reach the scratch directories.
     fs::permissions(root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // And a state directory of its own for the journals of saves in place.
+    ASSERT_EQ(chown(dir("nobody-state").c_str(), kNobody, kNobody), 0);
   }
+  std::string nobodyState() const { return (root() / "nobody-state").string(); }
   void TearDown() override {
     // Directories made read-only for the child must not stop the clean-up.
     for (const auto& e : fs::recursive_directory_iterator(root()))
@@ -183,7 +188,7 @@ TEST_F(SaveSituationsTest, EachSituationKeepsFileOwnerLinksAndLeavesNoTemporaryF
     fs::path d = dir("case" + std::to_string(n++));
     c.setUp(d);
     struct stat before = c.holder ? statOf(d / c.holder) : statOf(d / c.saved);
-    int result = c.asNobody ? saveAsNobody(d / c.saved, "new\nnew\n") : save(d / c.saved, "new\nnew\n");
+    int result = c.asNobody ? saveAsNobody(d / c.saved, "new\nnew\n", nobodyState()) : save(d / c.saved, "new\nnew\n");
     EXPECT_EQ(result, c.result) << std::strerror(result);
     if (c.holder) {
       EXPECT_EQ(readFile(d / c.holder), "new\r\nnew\r\n");

@@ -410,7 +410,6 @@ TEST(KeyDecoderTest, ReadsTheKeyStringsOfTheTerminalsDescription) {
   KeyDecoder d(terminal::terminfo::keyboard(true));
   EXPECT_EQ(decodeAll(d, "\033\t"), E(15));  // the console's Shift-Tab (kcbt)
   EXPECT_EQ(decodeAll(d, "\033[[A\033[25~\177"), (Bytes{0, 59, 0, 86, 8}));
-  EXPECT_EQ(decodeAll(d, "\033[23~\033[24~"), (Bytes{0, 84, 0, 85}));  // Shift-F1, Shift-F2
 }
 
 TEST(KeyDecoderTest, EscBeforeASequenceSplitByTheReads) {
@@ -442,6 +441,47 @@ TEST(KeyDecoderTest, F11AndF12AreShiftF1AndShiftF2WhereTheTerminalSaysSo) {
   }
   KeyDecoder other;
   EXPECT_EQ(decodeAll(other, "\033[23~"), E(133));  // elsewhere F11
+}
+
+// pterm (its Shift-F1 and Shift-F2 are F11's and F12's bytes) and
+// terminology (Alt-F1 .. Alt-F4 as CSI O 3 P .. S), as each sends them at
+// its defaults.
+TEST(KeyDecoderTest, PtermAndTerminologyKeys) {
+  struct TerminalKey {
+    bool pterm;  // else terminology
+    KeyCase key;
+  };
+  const TerminalKey cases[] = {
+      {true, {"F1", "\033[11~"sv, E(59)}},
+      {true, {"S-F1", "\033[23~"sv, E(84)}},
+      {true, {"S-F2", "\033[24~"sv, E(85)}},
+      {true, {"S-F3", "\033[25~"sv, E(86)}},
+      {true, {"M-F1", "\033\033[11~"sv, E(104)}},
+      {true, {"M-S-F2", "\033\033[24~"sv, E(105)}},
+      {false, {"M-F1", "\033[O3P"sv, E(104)}},
+      {false, {"M-F2", "\033[O3Q"sv, E(105)}},
+      {false, {"M-F3", "\033[O3R"sv, E(106)}},
+      {false, {"M-F4", "\033[O3S"sv, E(107)}},
+      {false, {"C-F1", "\033[O5P"sv, E(94)}},
+      {false, {"S-F1", "\033[1;2P"sv, E(84)}},
+      {false, {"M-F5", "\033[15;3~"sv, E(108)}},
+  };
+  for (const TerminalKey& c : cases) {
+    SCOPED_TRACE(std::string(c.pterm ? "pterm " : "terminology ") + c.key.name);
+    KeyboardSetup setup;
+    setup.shiftF1IsF11 = c.pterm;
+    KeyDecoder whole(setup);
+    EXPECT_EQ(decodeAll(whole, c.key.bytes), c.key.dos);
+    KeyDecoder split(setup);  // a byte at a time
+    Bytes got;
+    for (char b : c.key.bytes) {
+      Bytes part = split.feed(std::string_view(&b, 1));
+      got.insert(got.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(got, c.key.dos);
+  }
+  KeyDecoder d;  // CSI O alone is no key, and what follows stays itself
+  EXPECT_EQ(decodeAll(d, "\033[Ox"), K('x'));
 }
 
 TEST(KeyDecoderTest, PicksOutTheTerminalsReplies) {

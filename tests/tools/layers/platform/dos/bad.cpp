@@ -2,3 +2,6 @@
 #include "platform/dos/files.h"
 #include "platform/pc/pc.h"
 #include "platform/terminal/terminal.h"
+#include <unistd.h>
+#include <sys/stat.h>
+#include <ncursesw/curses.h>

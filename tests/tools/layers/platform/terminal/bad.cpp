@@ -4,3 +4,5 @@
 #include "platform/pc/pc.h"
 #include "platform/dos/files.h"
 #include "platform/headless/headless.h"
+#include <term.h>
+#include <termios.h>

@@ -1,0 +1,154 @@
+#include "platform/terminal/terminals.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace terminal {
+
+namespace {
+
+// kept_keys.tsv as the build turns it into rows.
+struct KeptKeyRow {
+  std::string_view terminal;
+  KeptKey key;
+};
+
+constexpr KeptKeyRow kKeptKeys[] = {
+#include "kept_keys.inc"
+};
+
+// The answers each gave at its defaults (Debian 12 packages) are in the
+// recognition test. Multiplexers come first: inside one, the multiplexer
+// answers and its keys count, whatever terminal it runs in.
+std::vector<TerminalType> makeTable() {
+  std::vector<TerminalType> t;
+  auto add = [&t](TerminalType row) { t.push_back(std::move(row)); };
+  add({.name = "tmux", .version = "tmux ", .attributes = "84;", .variable = "TERM_PROGRAM",
+       .value = "tmux", .term = "tmux"});
+  add({.name = "screen", .attributes = "83;", .variable = "STY", .term = "screen",
+       .palette = PaletteForm::Screen});
+  add({.name = "xterm", .version = "XTerm(", .attributes = "41;", .variable = "XTERM_VERSION",
+       .term = "xterm"});
+  add({.name = "kitty", .version = "kitty(", .attributes = "1;4000;", .variable = "KITTY_WINDOW_ID",
+       .term = "xterm-kitty"});
+  add({.name = "konsole", .version = "Konsole ", .attributes = "1;115;", .variable = "KONSOLE_VERSION"});
+  add({.name = "terminology", .version = "terminology ", .attributes = "61;", .variable = "TERMINOLOGY",
+       .palette = PaletteForm::None, .direct = true});
+  // pterm and terminology ignore OSC 4; both show 24-bit colours (terminology
+  // as the nearest of its 256).
+  add({.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .shiftF1IsF11 = true,
+       .palette = PaletteForm::Linux, .direct = true});
+  add({.name = "qterminal", .attributes = "0;115;"});
+  add({.name = "alacritty", .variable = "ALACRITTY_WINDOW_ID", .term = "alacritty"});
+  add({.name = "rxvt-unicode", .attributes = "85;", .term = "rxvt-unicode", .shiftF1IsF11 = true});
+  add({.name = "mlterm", .attributes = "24;", .variable = "MLTERM", .term = "mlterm"});
+  add({.name = "zutty", .variable = "ZUTTY_VERSION", .direct = true});
+  // The VTE terminals answer alike: gnome-terminal by its variable,
+  // xfce4-terminal by its process, any other as VTE.
+  add({.name = "gnome-terminal", .attributes = "65;", .variable = "GNOME_TERMINAL_SCREEN"});
+  add({.name = "xfce4-terminal", .attributes = "65;", .ancestor = "xfce4-terminal"});
+  add({.name = "VTE", .attributes = "65;", .variable = "VTE_VERSION"});
+  add({.name = "st", .term = "st"});
+  add({.name = "rxvt", .term = "rxvt", .shiftF1IsF11 = true});
+  add({.name = "Linux console", .term = "linux", .shiftF1IsF11 = true, .palette = PaletteForm::Linux});
+  for (const KeptKeyRow& k : kKeptKeys)
+    for (TerminalType& row : t)
+      if (row.name == k.terminal) row.kept.push_back(k.key);
+  return t;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return !prefix.empty() && s.substr(0, prefix.size()) == prefix;
+}
+
+bool variableHolds(const TerminalType& t, const EnvironmentLookup& env) {
+  if (t.variable.empty()) return false;
+  const char* v = env(std::string(t.variable).c_str());
+  if (!v || !*v) return false;
+  return t.value.empty() || t.value == v;
+}
+
+bool ancestorHolds(const TerminalType& t, const std::vector<std::string>& ancestors) {
+  if (t.ancestor.empty()) return false;
+  for (const std::string& a : ancestors)
+    if (a == t.ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+const std::vector<TerminalType>& knownTerminals() {
+  static const std::vector<TerminalType> table = makeTable();
+  return table;
+}
+
+const TerminalType* terminalNamed(std::string_view name) {
+  for (const TerminalType& t : knownTerminals())
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+const TerminalType* recognise(const SelfReport& report, const EnvironmentLookup& env,
+                              const AncestorLookup& ancestors) {
+  const std::vector<TerminalType>& table = knownTerminals();
+  // What the terminal answers is its own word; variables may be inherited
+  // from a terminal further out.
+  for (const TerminalType& t : table)
+    if (startsWith(report.version, t.version)) return &t;
+  if (!report.answerback.empty())
+    for (const TerminalType& t : table)
+      if (!t.answerback.empty() && report.answerback == t.answerback) return &t;
+  if (!report.attributes.empty()) {
+    std::string attributes = report.attributes + ";";
+    const TerminalType* last = nullptr;
+    std::vector<std::string> names;
+    bool asked = false;
+    for (const TerminalType& t : table) {
+      if (!startsWith(attributes, t.attributes)) continue;
+      if (variableHolds(t, env)) return &t;
+      if (!t.ancestor.empty()) {
+        if (!asked) names = ancestors();
+        asked = true;
+        if (ancestorHolds(t, names)) return &t;
+      }
+      last = &t;
+    }
+    if (last) return last;
+  }
+  for (const TerminalType& t : table)
+    if (variableHolds(t, env)) return &t;
+  // The longest TERM prefix: xterm-kitty is kitty's, not xterm's.
+  const TerminalType* byTerm = nullptr;
+  if (const char* term = env("TERM"))
+    for (const TerminalType& t : table)
+      if (startsWith(term, t.term) && (!byTerm || t.term.size() > byTerm->term.size())) byTerm = &t;
+  return byTerm;
+}
+
+std::vector<std::string> processAncestors() {
+  std::vector<std::string> names;
+  pid_t pid = getppid();
+  for (int depth = 0; depth < 8 && pid > 1; ++depth) {
+    std::string dir = "/proc/" + std::to_string(pid);
+    std::ifstream comm(dir + "/comm");
+    std::string name;
+    if (!std::getline(comm, name)) break;
+    names.push_back(name);
+    // The parent's number is the field after the name, which is in brackets.
+    std::ifstream stat(dir + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) break;
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos) break;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) break;
+    pid = static_cast<pid_t>(parent);
+  }
+  return names;
+}
+
+}  // namespace terminal

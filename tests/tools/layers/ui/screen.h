@@ -1,0 +1,1 @@
+// A header of ui/ that ui/'s sources may name bare.
