@@ -87,8 +87,8 @@ MessageSink collectMessages(std::string& text) {
 }
 
 namespace {
-// Room the file's name keeps however long the reason is.
-constexpr std::size_t kNameRoom = 24;
+// Room the file's name keeps however long the reason is: "...MO.KEY".
+constexpr std::size_t kNameRoom = 9;
 }  // namespace
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
@@ -99,6 +99,8 @@ void reportSaveFailure(const char* path, const dos::SaveResult& result) {
     showErrorBox((head + name + tail).c_str());
     return;
   }
+  if (head.size() + std::min(name.size(), kNameRoom) + tail.size() > kMaxMessage)
+    tail = ": " + dos::describe(result, true);  // the reason without its place
   std::size_t fixed = head.size() + tail.size();
   std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
   if (name.size() > room) {
