@@ -40,8 +40,8 @@ namespace {
 // Reads the codes of the open MO.KEY `f` into `codes`.
 void readCodesFrom(dos::File* f, KeyCode* codes) {
   std::fill(codes, codes + kEditorFunctions, 0);
-  dos::File* saved = ConfigFileSlots[0];
-  ConfigFileSlots[0] = f;
+  dos::File* saved = configFileSlot();
+  setConfigFileSlot(f);
   // Records after the 72nd are left unread, so that the end marker always
   // stays within the list.
   char line[80];
@@ -52,7 +52,7 @@ void readCodesFrom(dos::File* f, KeyCode* codes) {
     codes[i] = code;
     if (code == 0) break;
   }
-  ConfigFileSlots[0] = saved;
+  setConfigFileSlot(saved);
 }
 
 // The codes of the MO.KEY at `path` into `codes`. False, with nothing read,
@@ -128,14 +128,14 @@ Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
 
 // Writes FunctionKeyCodes to `path`; reports a failure.
 bool writeCodes(const std::string& path) {
-  dos::File* saved = ConfigFileSlots[0];
+  dos::File* saved = configFileSlot();
   openConfigFile(path.c_str(), "w");
   for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) {
     writeConfigInt(FunctionKeyCodes[i]);
     writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
   }
   dos::SaveResult result = closeConfigFile();
-  ConfigFileSlots[0] = saved;
+  setConfigFileSlot(saved);
   if (result.saved()) return true;
   reportSaveFailure(path.c_str(), result);
   return false;
@@ -151,11 +151,11 @@ void loadKeyBindings() {
   if (path.empty()) {
     setDefaultKeyBindings();
   } else {
-    dos::File* saved = ConfigFileSlots[0];
+    dos::File* saved = configFileSlot();
     // A file that cannot be read ends the program.
     readCodesFrom(openConfigFile(path.c_str(), "r"), FunctionKeyCodes);
     closeConfigFile();
-    ConfigFileSlots[0] = saved;
+    setConfigFileSlot(saved);
   }
   remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, FunctionKeyCodes);
   for (int slot = 0; slot < 3; ++slot)

@@ -151,7 +151,7 @@ bool putKeysBack(const KeyFileRead& before) {
 // program's changes kept).
 bool saveChanges(const ParsedChanges& parsed, std::string& error, std::string& notes) {
   std::string said;
-  messageSink = collectMessages(said);
+  setMessageSink(collectMessages(said));
   const KeyFileRead before = appState.keysRead;
   bool keysSaved = false;
   int saved = 0;
@@ -163,7 +163,7 @@ bool saveChanges(const ParsedChanges& parsed, std::string& error, std::string& n
     if (putKeysBack(before)) said = failure + "\nMO.KEY put back as it was";
     else said = failure + "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
   }
-  messageSink = {};
+  setMessageSink({});
   if (saved == 0) {
     notes = said;
     return true;

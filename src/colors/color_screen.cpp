@@ -154,7 +154,7 @@ int saveWithOthersChanges(int selected) {
 }  // namespace
 
 void runColorScreen() {
-  CurrentHelpTopic = "set_colors";
+  setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
   set_colors(15, 1, screen_state().border);

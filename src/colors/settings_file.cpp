@@ -94,14 +94,14 @@ void storeLines(const SettingsLines& lines) {
 
 // Reads the 32 lines of the open MO.CFG `f` into ColorSettings.
 void readLinesFrom(dos::File* f) {
-  dos::File* saved = ConfigFileSlots[0];
-  ConfigFileSlots[0] = f;
+  dos::File* saved = configFileSlot();
+  setConfigFileSlot(f);
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
     readConfigLine(text);  // empty once the file is exhausted
     storeLine(line, parseConfigNumber(text));
   }
-  ConfigFileSlots[0] = saved;
+  setConfigFileSlot(saved);
 }
 
 // The lines of the MO.CFG at `path` into `lines`. False, with nothing read,

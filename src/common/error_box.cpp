@@ -9,6 +9,9 @@
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "common/common_state.h"
+
+void setMessageSink(MessageSink sink) { commonState.messageSink = sink; }
 
 namespace {
 // Longest message the box holds on an 80-column screen.
@@ -16,8 +19,8 @@ constexpr std::size_t kMaxMessage = 72;
 }  // namespace
 
 KeyCode showErrorBox(const char* message) {
-  if (messageSink) {
-    messageSink.deliver(messageSink.target, message);
+  if (commonState.messageSink) {
+    commonState.messageSink.deliver(commonState.messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -34,7 +37,7 @@ KeyCode showErrorBox(const char* message) {
 }
 
 char askInBox(const std::string& question, const char* answers) {
-  if (messageSink) return 0;
+  if (commonState.messageSink) return 0;
   for (;;) {
     KeyCode key = showErrorBox(question.c_str());
     if (key == 27) return 0;
@@ -95,7 +98,7 @@ void reportSaveFailure(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  if (messageSink) {  // a line of its own: nothing need be cut
+  if (commonState.messageSink) {  // a line of its own: nothing need be cut
     showErrorBox((head + name + tail).c_str());
     return;
   }

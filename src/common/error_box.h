@@ -13,15 +13,16 @@ KeyCode showErrorBox(const char* message);
 
 // Where the boxes' messages go instead of the screen, for a run without one
 // (none: the screen): a function and the target it hands each message to.
-// The box then waits for no key and returns ESC. The shared services' state
-// record holds it (common_state.h).
+// The box then waits for no key and returns ESC.
 struct MessageSink {
   void (*deliver)(void* target, const char* message) = nullptr;
   void* target = nullptr;
   explicit operator bool() const { return deliver != nullptr; }
   bool operator==(const MessageSink&) const = default;
 };
-extern MessageSink& messageSink;
+// Makes `sink` where the boxes' messages go (the shared services' state
+// record's messageSink, common_state.h); an empty one, the screen again.
+void setMessageSink(MessageSink sink);
 
 // Asks `question` in the box of showErrorBox until a key of `answers` (upper
 // case letters; either case counts) or ESC is pressed: the letter, or 0 for
