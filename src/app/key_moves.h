@@ -81,3 +81,8 @@ std::string putBackDefault(int k);
 // Every function on its default key, the rows set up afresh. False when they
 // already were.
 bool putAllDefaults();
+
+// After the bindings were merged with what another program saved: the rows
+// set up afresh for them, and no undo history (it would go back to bindings
+// without the other program's changes).
+void bindingsMergedFromDisk();

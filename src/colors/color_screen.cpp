@@ -196,6 +196,23 @@ std::string describeChange(int item, const ColorSettingsRecord& first, const Col
   return colorItemName(item) + " " + colorValueText(first.*field) + " -> " + colorValueText(last.*field);
 }
 
+// Saves MO.CFG; where the save brought in another program's changes, the
+// mock-up shows them, the bar still on item `selected`, and `merged` is set.
+int saveWithOthersChanges(int selected, bool& merged) {
+  int16_t before[kSettingsLines];
+  for (int line = 1; line <= kSettingsLines; ++line) before[line - 1] = settingsLineValue(line);
+  int saved = saveColorSettings();
+  merged = false;
+  for (int line = 1; line <= kSettingsLines; ++line) {
+    if (settingsLineValue(line) == before[line - 1]) continue;
+    drawColorPreview();
+    selectItem(selected);
+    merged = true;
+    break;
+  }
+  return saved;
+}
+
 }  // namespace
 
 void runColorScreen() {
@@ -260,12 +277,16 @@ void runColorScreen() {
         break;
       }
       case kKeyF2:
-        saveColorSettings();
-        break;
-      case kKeyAltX:
+      case kKeyAltX: {
+        bool merged = false;
+        int saved = saveWithOthersChanges(selected, merged);
+        // Undo would go back to settings without the other program's
+        // changes: after a merge it starts afresh.
+        if (merged) history = ColorHistory{};
         // Leaving after a failed save would lose the edits: stay instead.
-        if (saveColorSettings() == 0) return;
+        if (key == kKeyAltX && saved == 0) return;
         break;
+      }
       case 'D':
       case 'd':
         history.undo.push_back({ColorSettings, -1, scheme});
