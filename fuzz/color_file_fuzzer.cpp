@@ -14,6 +14,7 @@
 #include "text_model.h"
 #include "ui/key_codes.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -74,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int key : kScreenKeys) pc.key(key);
   fuzz::Ending ending = fuzz::runGuarded(runColorScreen);
   FUZZ_CHECK(ending != fuzz::Ending::Exited);
-  if (ending == fuzz::Ending::Returned) FUZZ_CHECK(window_count == 0);
+  if (ending == fuzz::Ending::Returned) FUZZ_CHECK(ui_state.window_count == 0);
   return 0;
 }

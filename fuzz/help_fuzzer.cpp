@@ -35,6 +35,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -62,10 +63,10 @@ struct CallerState {
 // restore gives a visible cursor the shape 11-12, not the normal 12-13, so
 // the shape is compared on colour displays only.
 CallerState callerState() {
-  CallerState s{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
-              screen.cursor_row, screen.cursor_col, screen.fg, screen.bg,
-              screen.border, screen.cursor_state, 0, 0};
-  if (screen.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
+  const ScreenState& t = screen_state();
+  CallerState s{t.win_left, t.win_top, t.win_right, t.win_bottom, t.cursor_row, t.cursor_col,
+                t.fg, t.bg, t.border, t.cursor_state, 0, 0};
+  if (t.display_kind != 1) pc::biosGetCursorShape(s.shapeStart, s.shapeEnd);
   return s;
 }
 
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_text("Screen under help\nsecond line");
   dos::File* mine = dos::open("slot0", "w");
   ConfigFileSlots[0] = mine;
-  HotKeyTable.codes[2] = kKeyF1;
+  ui_state.HotKeyTable.codes[2] = kKeyF1;
   std::vector<uint8_t> video = allVideo();
   CallerState state = callerState();
 
@@ -129,10 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ending == fuzz::Ending::Returned);  // help ends on ESC
     FUZZ_CHECK(allVideo() == video);
     FUZZ_CHECK(callerState() == state);
-    FUZZ_CHECK(window_count == 0);
+    FUZZ_CHECK(ui_state.window_count == 0);
     FUZZ_CHECK(HelpItems == nullptr);
     FUZZ_CHECK(HelpActive == 0);
-    FUZZ_CHECK(HotKeyTable.codes[2] == kKeyF1);
+    FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == kKeyF1);
     FUZZ_CHECK(ConfigFileSlots[0] == mine);
     FUZZ_CHECK(!key_waiting());
   }

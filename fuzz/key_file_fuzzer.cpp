@@ -16,6 +16,7 @@
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ Bindings functionKeys() {
 void checkLoaded() {
   FUZZ_CHECK(std::find(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), 0) !=
              std::end(FunctionKeyCodes));
-  FUZZ_CHECK(HotKeyTable.codes[0] == FunctionKeyCodes[52]);
-  FUZZ_CHECK(HotKeyTable.codes[1] == FunctionKeyCodes[57]);
-  FUZZ_CHECK(HotKeyTable.codes[2] == FunctionKeyCodes[69]);
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[0] == FunctionKeyCodes[52]);
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[1] == FunctionKeyCodes[57]);
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == FunctionKeyCodes[69]);
 }
 
 // The bindings the file gives: a record of a number line and a name line per
@@ -70,20 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkLoaded();
   Bindings loaded = functionKeys();
   FUZZ_CHECK(loaded == modelBindings({reinterpret_cast<const char*>(data), size}));
-  KeyCode hotKeys[3] = {HotKeyTable.codes[0], HotKeyTable.codes[1], HotKeyTable.codes[2]};
+  KeyCode hotKeys[3] = {hot_key_code(0), hot_key_code(1), hot_key_code(2)};
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings() == 0); }) == fuzz::Ending::Returned);
   resetAppState();
   reset_hot_keys();
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
   FUZZ_CHECK(functionKeys() == loaded);
-  FUZZ_CHECK(std::equal(hotKeys, hotKeys + 3, HotKeyTable.codes));
+  FUZZ_CHECK(std::equal(hotKeys, hotKeys + 3, ui_state.HotKeyTable.codes));
 
   // The hot-key slots hold the file's codes but no handlers here, so every
   // scripted key reaches the editor.
   for (int key : kEditorKeys) pc.key(key);
   fuzz::Ending ending = fuzz::runGuarded(runKeyBindingEditor);
   FUZZ_CHECK(ending != fuzz::Ending::Exited);
-  if (ending == fuzz::Ending::Returned) FUZZ_CHECK(window_count == 0);
+  if (ending == fuzz::Ending::Returned) FUZZ_CHECK(ui_state.window_count == 0);
   return 0;
 }

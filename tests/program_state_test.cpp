@@ -33,6 +33,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ std::vector<uint8_t> bytesOf(const T& value) {
 
 Snapshot snapshot() {
   Snapshot s;
-  s.screenBytes = bytesOf(screen);
-  s.windowCount = window_count;
-  s.hotKeyBytes = bytesOf(HotKeyTable);
-  s.maxLines = max_lines;
+  s.screenBytes = bytesOf(ui_state.screen);
+  s.windowCount = ui_state.window_count;
+  s.hotKeyBytes = bytesOf(ui_state.HotKeyTable);
+  s.maxLines = ui_state.max_lines;
   for (const KeyBinding& k : KeyTable)
     s.keyRows.push_back(std::string(k.name) + "|" + std::to_string(k.code) + "|" + std::to_string(k.free) +
                         "|" + (k.description ? k.description : "-") + "|" + std::to_string(k.function));

@@ -21,8 +21,12 @@
 # platform/terminal/ alone; the others (POSIX, C) to the folders that
 # `allowed_system` below names.
 #
-# Prints each include that breaks a rule, sorted, and exits 1 when there is
-# one; 0 otherwise.
+# Each folder's state record (the `x_state.h` of folder x: `xState` or
+# `x_state`, of type `XState`) is named by that folder's sources alone; the
+# rest of the program calls the folder's functions.
+#
+# Prints each include or name that breaks a rule, sorted, and exits 1 when
+# there is one; 0 otherwise.
 # Usage: tools/check-layers.sh [source directory, default: the src/ beside tools/]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
@@ -148,19 +152,46 @@ check() {
   return 0
 }
 
+# The records: `record_folder[name]` is the folder whose record NAME is.
+declare -A record_folder=()
+while IFS= read -r header; do
+  header=${header#"$src"/}
+  folder=${header%/*}
+  base=${header##*/}
+  base=${base%_state.h}
+  for name in "${base}State" "${base^}State" "${base}_state"; do record_folder[$name]=$folder; done
+done < <(find "$src" -mindepth 2 -name '*_state.h' | sort)
+record_names=$(IFS='|'; echo "${!record_folder[*]}")
+
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^">]+)[">]'
 messages=$(
   cd "$src"
-  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . \
-    --include='*.h' --include='*.cpp' --include='*.inc' |
-    while IFS=: read -r file line text; do
-      file=${file#./}
-      [[ $text =~ $include_re ]] || continue
-      angled=0
-      [ "${BASH_REMATCH[1]}" = '<' ] && angled=1
-      check "$file" "${BASH_REMATCH[2]}" "$angled"
-      [ -z "$message" ] || echo "$file:$line: $message"
-    done | sort -t: -k1,1 -k2,2n
+  {
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . \
+      --include='*.h' --include='*.cpp' --include='*.inc' |
+      while IFS=: read -r file line text; do
+        file=${file#./}
+        [[ $text =~ $include_re ]] || continue
+        angled=0
+        [ "${BASH_REMATCH[1]}" = '<' ] && angled=1
+        check "$file" "${BASH_REMATCH[2]}" "$angled"
+        [ -z "$message" ] || echo "$file:$line: $message"
+      done
+    # The records' names, outside includes and comments.
+    [ -z "$record_names" ] ||
+      grep -rnwE "$record_names" . --include='*.h' --include='*.cpp' --include='*.inc' |
+      while IFS=: read -r file line text; do
+        file=${file#./}
+        [[ $text =~ ^[[:space:]]*#[[:space:]]*include ]] && continue
+        text=${text%%//*}
+        layer_of "$file"
+        for name in $(grep -owE "$record_names" <<<"$text" | sort -u); do
+          folder=${record_folder[$name]}
+          [ "$layer" = "$folder" ] ||
+            echo "$file:$line: ${layer:-src}/ names $name (the $folder/ record: only $folder/ reads and writes it)"
+        done
+      done || true
+  } | sort -t: -k1,1 -k2,2n
 ) || true
 [ -z "$messages" ] && exit 0
 echo "$messages"

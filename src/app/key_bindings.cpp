@@ -50,7 +50,7 @@ void loadKeyBindings() {
   closeConfigFile();
   ConfigFileSlots[0] = saved;
   for (int slot = 0; slot < 3; ++slot)
-    HotKeyTable.codes[slot] = FunctionKeyCodes[kHotKeyFunctions[slot]];
+    set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
 int saveKeyBindings() {

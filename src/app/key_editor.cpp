@@ -137,12 +137,12 @@ void moveTaggedOnto(int k) {
 // and bright white on black for the grid.
 void drawEditorFrame() {
   clear_window();
-  set_colors(15, 1, screen.border);
+  set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
   write_text(" Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F1) Help │ (F2) Save │ (TAB) List\n\n\n"_cp);
   set_fg(14);
   paint_rect(1, kStatusRow, 80, kStatusRow);
-  set_colors(15, 0, screen.border);
+  set_colors(15, 0, screen_state().border);
 }
 
 // Writes `text` on the status row in the colours it has, over the whole
@@ -150,8 +150,7 @@ void drawEditorFrame() {
 void showStatus(const std::string& text) {
   TextState state = current_text_state();
   use_whole_screen();
-  screen.cursor_row = kStatusRow;
-  screen.cursor_col = 1;
+  set_text_cursor(kStatusRow, 1);
   print_text("%s", text.substr(0, 79).c_str());
   clear_to_eol();
   set_text_state(state);
@@ -328,8 +327,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
 }  // namespace
 
 void drawKeyGrid(int cursor) {
-  screen.cursor_row = kGridTop;
-  screen.cursor_col = 1;
+  set_text_cursor(kGridTop, 1);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       int k = r + kGridRows * c;
@@ -355,8 +353,7 @@ int runKeyList(int cursor) {
     for (int i = 0; i < kListLines; ++i) {
       const int k = top + i;
       const KeyBinding& row = KeyTable[k];
-      screen.cursor_row = static_cast<int16_t>(kListInsideTop + i);
-      screen.cursor_col = kListInsideLeft;
+      set_text_cursor(kListInsideTop + i, kListInsideLeft);
       set_bg(i == line ? 1 : 0);
       set_fg(rowForeground(k));
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);

@@ -27,15 +27,11 @@ void showBanner() {
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
-  HotKeyTable.codes[0] = kKeyAltS;
-  HotKeyTable.handlers[0] = onShellHotKey;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.handlers[1] = onSystemInfoHotKey;
-  HotKeyTable.codes[2] = kKeyF1;
-  HotKeyTable.handlers[2] = onHelpHotKey;
+  set_hot_key(0, kKeyAltS, onShellHotKey);
+  set_hot_key(1, kKeyAltM, onSystemInfoHotKey);
+  set_hot_key(2, kKeyF1, onHelpHotKey);
   // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too.
-  HotKeyTable.codes[3] = spareHelpKey();
-  HotKeyTable.handlers[3] = onHelpHotKey;
+  set_hot_key(3, spareHelpKey(), onHelpHotKey);
   useStartupHelpColors();
   CurrentHelpTopic = "index";
   hide_cursor();
@@ -45,8 +41,7 @@ void runMoCfg() {
   std::string notice = StartNotice.empty() ? spareHelpNote() : StartNotice;
   if (!notice.empty()) {
     TextState state = current_text_state();
-    screen.cursor_row = 25;
-    screen.cursor_col = 1;
+    set_text_cursor(25, 1);
     print_text("%.79s", notice.c_str());
     set_text_state(state);
   }

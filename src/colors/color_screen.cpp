@@ -142,7 +142,7 @@ void runColorScreen() {
   CurrentHelpTopic = "set_colors";
   clear_window();
   loadColorSettings();
-  set_colors(15, 1, screen.border);
+  set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
   std::string format = screenFormat();
   print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);

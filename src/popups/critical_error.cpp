@@ -68,9 +68,8 @@ int clickedAnswer(const pc::InputEvent& e) {
 int readAbortOrRetry() {
   KeyCode saved[2];
   for (int i = 0; i < 2; ++i) {
-    KeyCode& code = HotKeyTable.codes[kBlockedSlots[i]];
-    saved[i] = code;
-    if (code != 0) code = -1;  // a 0 ends the table and stays
+    saved[i] = hot_key_code(kBlockedSlots[i]);
+    if (saved[i] != 0) set_hot_key_code(kBlockedSlots[i], -1);  // a 0 ends the table and stays
   }
   int answer = 0;
   while (answer == 0) {
@@ -80,7 +79,7 @@ int readAbortOrRetry() {
     if (key == 'a' || key == 'A') answer = 'A';
     if (key == 'r' || key == 'R') answer = 'R';
   }
-  for (int i = 0; i < 2; ++i) HotKeyTable.codes[kBlockedSlots[i]] = saved[i];
+  for (int i = 0; i < 2; ++i) set_hot_key_code(kBlockedSlots[i], saved[i]);
   return answer;
 }
 
@@ -138,12 +137,12 @@ void showCriticalErrorBox(int16_t errorCode) {
   hide_cursor();
 
   setTextArea(kRectLeft, kRectTop, kRectRight, kRectBottom);
-  set_colors(0, 7, screen.border);
+  set_colors(0, 7, screen_state().border);
   clear_window();
   write_text(kBoxText);
 
   setTextArea(12, 11, 49, 13);
-  set_colors(14, screen.display_kind == 1 ? 0 : 4, 0);
+  set_colors(14, screen_state().display_kind == 1 ? 0 : 4, 0);
   clear_window();
   print_text("\n ERR# %i: ", errorCode);
   write_text(criticalErrorMessage(errorCode));

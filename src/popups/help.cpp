@@ -29,15 +29,15 @@ void onHelpHotKey() {
   if (!HelpIndex && !programHelpLoaded) loadProgramHelp();
   ScreenContext context;
   screen_context(0, &context);
-  SavedHelpHotKey = HotKeyTable.codes[kHelpSlot];
-  HotKeyTable.codes[kHelpSlot] = -1;  // the help key now reaches the viewer
+  SavedHelpHotKey = hot_key_code(kHelpSlot);
+  set_hot_key_code(kHelpSlot, -1);  // the help key now reaches the viewer
 
   HelpActive = 1;
   showHelp(CurrentHelpTopic);
   HelpActive = 0;
 
   set_text_area(area);
-  HotKeyTable.codes[kHelpSlot] = SavedHelpHotKey;
+  set_hot_key_code(kHelpSlot, SavedHelpHotKey);
   flush_keys();
   screen_context(1, &context);
 }

@@ -9,9 +9,9 @@
 #include "ui/window.h"
 
 void drawFrameCaption(const char* text, char vertical, char horizontal) {
-  if (window_count == 0) return;
-  const WindowRecord& w = window_stack[window_count - 1];
-  if (w.frame == 0) return;
+  const WindowRecord* top_one = top_window();
+  if (!top_one || top_one->frame == 0) return;
+  const WindowRecord& w = *top_one;
   int left = w.area_left, top = w.area_top;
   int right = w.area_right - 2 * w.shadow, bottom = w.area_bottom - w.shadow;
 
@@ -32,8 +32,7 @@ void drawFrameCaption(const char* text, char vertical, char horizontal) {
 
   TextState saved = current_text_state();
   use_whole_screen();
-  screen.cursor_row = static_cast<int16_t>(row);
-  screen.cursor_col = static_cast<int16_t>(col);
+  set_text_cursor(row, col);
   write_text(caption.c_str());
   set_text_state(saved);
 }

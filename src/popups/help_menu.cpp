@@ -61,9 +61,8 @@ int findByLetter(KeyCode letter, int at, int count) {
 void drawItem(int i, int top, int left, int fg, int bg) {
   TextArea area = current_text_area();
   use_whole_screen();
-  set_colors(fg, bg, screen.border);
-  screen.cursor_row = static_cast<int16_t>(top + HelpItems[i].row - 1);
-  screen.cursor_col = static_cast<int16_t>(left + HelpItems[i].column - 1);
+  set_colors(fg, bg, screen_state().border);
+  set_text_cursor(top + HelpItems[i].row - 1, left + HelpItems[i].column - 1);
   write_text_colored(HelpItems[i].text);
   set_text_area(area);
 }
@@ -107,13 +106,13 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
   }
   if (step > count) step = count;  // a step beyond the items moves by all of them
   if (step < 0) step = 0;
-  if (screen.display_kind == 1) {
+  if (screen_state().display_kind == 1) {
     normalFg = 7;
     normalBg = 0;
     selectedFg = 15;
     selectedBg = 4;
   }
-  int top = screen.win_top, left = screen.win_left;
+  int top = screen_state().win_top, left = screen_state().win_left;
   for (int i = 0; i < count; ++i) drawItem(i, top, left, normalFg, normalBg);
   int at = 0;
   drawItem(at, top, left, selectedFg, selectedBg);

@@ -59,7 +59,7 @@ bool decodeHeader(const char* line, int rowOffset, PageHeader& h) {
   h.bg = decoded(line[5]) & 7;
   h.frame = decoded(line[6]);
   clampSpan(h.left, h.right, 80, kMinWidth);
-  clampSpan(h.top, h.bottom, screen.screen_lines, kMinHeight);
+  clampSpan(h.top, h.bottom, screen_state().screen_lines, kMinHeight);
   return true;
 }
 
@@ -75,7 +75,7 @@ bool printText(char* line, const PageHeader& h) {
       int col = areaLeft - 1 + (areaRight - areaLeft - length) / 2;
       // A line wider than the area starts at its left edge.
       if (length > areaRight - areaLeft + 1) col = areaLeft;
-      screen.cursor_col = static_cast<int16_t>(col);
+      set_text_cursor(screen_state().cursor_row, col);
     }
     write_text(line);
     if (!readHelpLine(line)) return false;
@@ -142,8 +142,7 @@ int showHelpPage(int entry, int rowOffset) {
 
   set_text_area({static_cast<int16_t>(h.left + 4), static_cast<int16_t>(h.top + 2),
                  static_cast<int16_t>(h.right - 3), static_cast<int16_t>(h.bottom - 1)});
-  screen.cursor_row = screen.win_top;
-  screen.cursor_col = screen.win_left;
+  set_text_cursor(screen_state().win_top, screen_state().win_left);
   if (!printText(line, h)) return damaged(true);
 
   int count = 0, step = 0;
@@ -152,8 +151,9 @@ int showHelpPage(int entry, int rowOffset) {
     step = line[2] ? decoded(line[2]) : 0;
   }
   if (count > 0) {
-    int width = screen.win_right - screen.win_left + 1;
-    int height = screen.win_bottom - screen.win_top + 1;
+    const ScreenState& s = screen_state();
+    int width = s.win_right - s.win_left + 1;
+    int height = s.win_bottom - s.win_top + 1;
     if (!allocateHelpItems(count) || !readItems(count, width, height)) return damaged(true);
   }
   closeConfigFile();

@@ -53,13 +53,13 @@ int16_t showHelp(const char* topicName) {
     pc::beep();
     return -1;
   }
-  int rowOffset = screen.screen_lines > 25 ? screen.popup_row_offset : 0;
+  int rowOffset = screen_state().screen_lines > 25 ? screen_state().popup_row_offset : 0;
   dos::File* savedSlot = ConfigFileSlots[0];
   TextState before = current_text_state();
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
-  int16_t cursorState = screen.cursor_state;
-  set_colors(15, 1, screen.border);
+  int16_t cursorState = screen_state().cursor_state;
+  set_colors(15, 1, screen_state().border);
   hide_cursor();
 
   int topic = topicName && *topicName ? keywordTopic(topicName) : 1;
@@ -78,9 +78,9 @@ int16_t showHelp(const char* topicName) {
   // The caller's cursor and colours, on the whole screen.
   set_text_state(before);
   use_whole_screen();
-  set_colors(before.fg, before.bg, screen.border);
+  set_colors(before.fg, before.bg, screen_state().border);
   pc::biosSetCursorShape(shapeStart, shapeEnd);
-  screen.cursor_state = cursorState;
+  set_cursor_state(cursorState);
   ConfigFileSlots[0] = savedSlot;
   return 0;
 }

@@ -44,12 +44,11 @@ bool testProgram(std::string& path, bool extension) {
 
 // The pause after a child: a prompt on the bottom row and one key.
 void pauseForKey() {
-  set_colors(15, 1, screen.border);
-  screen.cursor_row = screen.screen_lines > 0 ? screen.screen_lines : 25;
-  screen.cursor_col = 1;
+  set_colors(15, 1, screen_state().border);
+  set_text_cursor(screen_state().screen_lines > 0 ? screen_state().screen_lines : 25, 1);
   print_text_colored(" Press (ENTER) to continue... ");
   get_key();
-  set_colors(7, 0, screen.border);
+  set_colors(7, 0, screen_state().border);
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ int findProgram(std::string& path) {
 }
 
 int16_t runProgram(const char* command, const char* arguments, const char* tempFileName) {
-  bool cursorWasHidden = screen.cursor_state == 0;
+  bool cursorWasHidden = screen_state().cursor_state == 0;
   std::string program = command ? command : "";
   bool pause = false, quiet = false;
   if (!program.empty() && program[0] == kPausePrefix) {

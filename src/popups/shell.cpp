@@ -35,13 +35,12 @@ int changeDirectoryCreating(char* path) {
 void onShellHotKey() {
   ScreenContext ctx;
   screen_context(0, &ctx);
-  open_window(1, 1, 80, screen.screen_lines, 7, 0, 0, 0);
+  open_window(1, 1, 80, screen_state().screen_lines, 7, 0, 0, 0);
 
   set_colors(14, 0, 0);
   clear_window();
   show_cursor();
-  screen.cursor_row = 1;
-  screen.cursor_col = 1;
+  set_text_cursor(1, 1);
   set_cursor(1, 1);
   write_text("Type EXIT to return to MOREL...\n");
   set_fg(7);

@@ -59,7 +59,7 @@ void onSystemInfoHotKey() {
   if (SystemInfoActive == 1) return;  // the outer call puts the text state back
   SystemInfoActive = 1;
 
-  int v = screen.popup_row_offset;
+  int v = screen_state().popup_row_offset;
   open_window(10, 11 + v, 40, 19 + v, 0, 7, 1, 1);
   // Each pass overwrites the figures in place, the first before the window
   // is shown (it appears with its figures). Asking again whether a key is
@@ -67,8 +67,7 @@ void onSystemInfoHotKey() {
   // loop redraws some thirty times a second without spinning. A mouse press
   // ends it as a key does.
   do {
-    screen.cursor_row = screen.win_top;
-    screen.cursor_col = screen.win_left;
+    set_text_cursor(screen_state().win_top, screen_state().win_left);
     printFigures();
   } while (!key_waiting() && !click_waiting());
   get_key_or_click();

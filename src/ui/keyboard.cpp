@@ -2,8 +2,18 @@
 
 #include "platform/pc/pc.h"
 #include "ui/key_codes.h"
+#include "ui/ui_state.h"
 
-void reset_hot_keys() { HotKeyTable = HotKeyTableRecord{}; }
+void set_hot_key(int slot, KeyCode code, HotKeyHandler handler) {
+  ui_state.HotKeyTable.codes[slot] = code;
+  ui_state.HotKeyTable.handlers[slot] = handler;
+}
+
+void set_hot_key_code(int slot, KeyCode code) { ui_state.HotKeyTable.codes[slot] = code; }
+
+KeyCode hot_key_code(int slot) { return ui_state.HotKeyTable.codes[slot]; }
+
+void reset_hot_keys() { ui_state.HotKeyTable = HotKeyTableRecord{}; }
 
 KeyCode read_key_code() {
   uint8_t b = pc::dosReadKeyByte();
@@ -15,9 +25,9 @@ bool run_hot_keys(KeyCode key) {
   // as a hot key, whatever key MO.KEY gives the hot-key commands.
   if (key == kKeyEsc) return false;
   bool consumed = false;
-  for (int slot = 0; slot < kHotKeySlots && HotKeyTable.codes[slot] != 0; ++slot) {
-    if (HotKeyTable.codes[slot] == key && HotKeyTable.handlers[slot]) {
-      HotKeyTable.handlers[slot]();
+  for (int slot = 0; slot < kHotKeySlots && ui_state.HotKeyTable.codes[slot] != 0; ++slot) {
+    if (ui_state.HotKeyTable.codes[slot] == key && ui_state.HotKeyTable.handlers[slot]) {
+      ui_state.HotKeyTable.handlers[slot]();
       consumed = true;
     }
   }

@@ -15,13 +15,18 @@ inline constexpr int kHotKeySlots = 26;
 using HotKeyHandler = void (*)();
 
 struct HotKeyTableRecord {
-  KeyCode codes[kHotKeySlots];          // key of each slot; 0 ends the table,
-                                        //   -1 matches nothing
-  HotKeyHandler handlers[kHotKeySlots]; // handler of each slot
+  KeyCode codes[kHotKeySlots]{};          // key of each slot; 0 ends the table,
+                                          //   -1 matches nothing
+  HotKeyHandler handlers[kHotKeySlots]{}; // handler of each slot
+
+  bool operator==(const HotKeyTableRecord&) const = default;
 };
 
-// The global hot keys: the ui state record's field (ui_state.h).
-extern HotKeyTableRecord& HotKeyTable;
+// The global hot keys (the ui state record's HotKeyTable, ui_state.h): slot
+// `slot` gets `code` and `handler`; a key and nothing else; its key.
+void set_hot_key(int slot, KeyCode code, HotKeyHandler handler);
+void set_hot_key_code(int slot, KeyCode code);
+KeyCode hot_key_code(int slot);
 
 // Waits for a key that is not a hot key and returns it.
 KeyCode get_key();

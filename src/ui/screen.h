@@ -24,6 +24,8 @@ struct ScreenState {
   int16_t screen_lines = 0;   // text rows, set by init_video
   int16_t popup_row_offset = 0;    // rows pop-ups move down on tall screens
   uint16_t normal_cursor_shape = 0;  // cached by show_cursor: 0C0Dh or 0607h
+
+  bool operator==(const ScreenState&) const = default;
 };
 
 // Colours, border, cursor state and hardware cursor position of a pop-up's
@@ -32,8 +34,13 @@ struct ScreenContext {
   uint8_t bytes[6];
 };
 
-// The one text-screen state: the ui state record's field (ui_state.h).
-extern ScreenState& screen;
+// The text-screen state (the ui state record's, ui_state.h), to read.
+const ScreenState& screen_state();
+// Moves the logical cursor: the next output starts at row, col.
+void set_text_cursor(int row, int col);
+// Records the cursor state (0 hidden, 1 normal shape, 2 other shape) without
+// touching the hardware cursor, for a caller that puts the shape back itself.
+void set_cursor_state(int state);
 
 // The current window as a value, to keep and put back.
 struct TextArea {

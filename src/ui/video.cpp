@@ -2,6 +2,7 @@
 
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -37,21 +38,21 @@ int get_screen_lines() { return pc::biosFontRows(); }
 
 void init_video() {
   uint16_t equipment = pc::biosEquipment();
-  screen.text_segment = (equipment & 0x30) == 0x30 ? 0xB000 : 0xB800;
-  screen.access_mode = detect_adapter() == 2 ? 1 : 0;
+  ui_state.screen.text_segment = (equipment & 0x30) == 0x30 ? 0xB000 : 0xB800;
+  ui_state.screen.access_mode = detect_adapter() == 2 ? 1 : 0;
   int lines = get_screen_lines();
   if (lines < 25 || lines > 100) lines = 25;
-  screen.screen_lines = static_cast<int16_t>(lines);
-  if (lines > 25) screen.popup_row_offset = offset_for(lines);
+  ui_state.screen.screen_lines = static_cast<int16_t>(lines);
+  if (lines > 25) ui_state.screen.popup_row_offset = offset_for(lines);
 }
 
 int set_screen_lines(int rows) {
   if (rows != 25) {
-    if (max_lines == 0 && rows > 25) {
+    if (ui_state.max_lines == 0 && rows > 25) {
       pc::consoleTextMode4350();
-      max_lines = static_cast<int16_t>(get_screen_lines());
+      ui_state.max_lines = static_cast<int16_t>(get_screen_lines());
     }
-    if (rows > max_lines) rows = max_lines;
+    if (rows > ui_state.max_lines) rows = ui_state.max_lines;
     const LineMode* mode = nullptr;
     for (const auto& m : LineModeTable)
       if (m.rows == rows) {
@@ -69,8 +70,8 @@ int set_screen_lines(int rows) {
   } else {
     pc::consoleTextMode80x25();
   }
-  screen.screen_lines = static_cast<int16_t>(rows);
-  if (rows > 25) screen.popup_row_offset = offset_for(rows);
+  ui_state.screen.screen_lines = static_cast<int16_t>(rows);
+  if (rows > 25) ui_state.screen.popup_row_offset = offset_for(rows);
   return 0;
 }
 

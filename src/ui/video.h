@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// Row count of the 43/50-line mode on this machine; 0 until first needed.
-// The ui state record's field (ui_state.h).
-extern int16_t& max_lines;
-
 // Fills text_segment, access_mode, screen_lines and popup_row_offset.
 void init_video();
 // Row count as the BIOS font-information call reports it.

@@ -6,6 +6,7 @@
 #include "platform/dos/far_heap.h"
 #include "platform/pc/pc.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -53,8 +54,14 @@ TextState kept_text_state(const WindowRecord& w) {
 }  // namespace
 
 void reset_window_stack() {
-  for (int i = 0; i < window_count; ++i) delete[] window_stack[i].saved_buffer;
-  window_count = 0;
+  for (WindowRecord& w : ui_state.window_stack) w = WindowRecord{};
+  ui_state.window_count = 0;
+}
+
+int open_window_count() { return ui_state.window_count; }
+
+const WindowRecord* top_window() {
+  return ui_state.window_count > 0 ? &ui_state.window_stack[ui_state.window_count - 1] : nullptr;
 }
 
 void save_rect(int left, int top, int right, int bottom, uint8_t* buffer, RectAccess access) {
@@ -76,28 +83,26 @@ void restore_rect(int left, int top, int right, int bottom, const uint8_t* buffe
 }
 
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow) {
-  if (shadow != 0 && !(right < 79 && bottom < screen.screen_lines - 1 && screen.display_kind == 2))
+  if (shadow != 0 && !(right < 79 && bottom < ui_state.screen.screen_lines - 1 &&
+                       ui_state.screen.display_kind == 2))
     shadow = 0;
   int s = shadow ? 1 : 0;
-  if (screen.display_kind == 1) {
+  if (ui_state.screen.display_kind == 1) {
     fg = 7;
     bg = 0;
   }
-  if (window_count == kMaxWindows) window_failure("ERROR: Too many windows open.");
+  if (ui_state.window_count == kMaxWindows) window_failure("ERROR: Too many windows open.");
   std::size_t size = static_cast<std::size_t>((right - left + 3) * (bottom - top + 2) * 2);
-  auto* buffer = dos::farAlloc<uint8_t>(size);
-  if (!buffer) window_failure("FARMALLOC Error Opening Window");
-
-  WindowRecord& w = window_stack[window_count];
-  w.saved_buffer = buffer;
+  WindowRecord& w = ui_state.window_stack[ui_state.window_count];
+  if (!dos::farAlloc(w.saved_buffer, size)) window_failure("FARMALLOC Error Opening Window");
   w.hw_row = static_cast<int16_t>(hw_cursor_row());
   w.hw_col = static_cast<int16_t>(hw_cursor_col() + 1);
   keep_text_state(w, current_text_state());
   w.prev_selection_row = static_cast<int16_t>(pc::machine().selectionRow + 1);
   w.prev_selection_col = static_cast<int16_t>(pc::machine().selectionCol + 1);
 
-  save_rect(left, top, right + 2 * s, bottom + s, buffer);
-  set_colors(fg, bg, screen.border);
+  save_rect(left, top, right + 2 * s, bottom + s, w.saved_buffer.data());
+  set_colors(fg, bg, ui_state.screen.border);
   set_text_area({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
                  static_cast<int16_t>(bottom)});
   w.area_left = static_cast<int16_t>(left);
@@ -108,18 +113,18 @@ void open_window(int left, int top, int right, int bottom, int fg, int bg, int f
   w.shadow = static_cast<int16_t>(s);
   draw_window();
   // Until the window says otherwise, its text is what is selected.
-  mark_selection(screen.win_top, screen.win_left);
-  ++window_count;
+  mark_selection(ui_state.screen.win_top, ui_state.screen.win_left);
+  ++ui_state.window_count;
 }
 
 void draw_window() {
-  const WindowRecord& w = window_stack[window_count];
-  int left = screen.win_left, top = screen.win_top;
-  int right = screen.win_right, bottom = screen.win_bottom;
-  int fg = screen.fg, bg = screen.bg;
+  const WindowRecord& w = ui_state.window_stack[ui_state.window_count];
+  int left = ui_state.screen.win_left, top = ui_state.screen.win_top;
+  int right = ui_state.screen.win_right, bottom = ui_state.screen.win_bottom;
+  int fg = ui_state.screen.fg, bg = ui_state.screen.bg;
   clear_window();
   if (w.shadow) {
-    set_colors(8, 0, screen.border);
+    set_colors(8, 0, ui_state.screen.border);
     paint_rect(left + 2, bottom + 1, right + 2, bottom + 1);
     paint_rect(right + 1, top + 1, right + 2, bottom);
   }
@@ -139,37 +144,36 @@ void draw_window() {
       for (int i = 0; i < right - left - 3 && n < 81; ++i) text[n++] = hz;
       text[n++] = last;
       text[n] = 0;
-      screen.cursor_row = static_cast<int16_t>(row);
-      screen.cursor_col = static_cast<int16_t>(left);
+      ui_state.screen.cursor_row = static_cast<int16_t>(row);
+      ui_state.screen.cursor_col = static_cast<int16_t>(left);
       write_text(text);
     };
     line(top, tl, tr);
     line(bottom, bl, br);
     for (int row = top + 1; row <= bottom - 1; ++row) {
-      screen.cursor_row = static_cast<int16_t>(row);
-      screen.cursor_col = static_cast<int16_t>(left + 1);
+      ui_state.screen.cursor_row = static_cast<int16_t>(row);
+      ui_state.screen.cursor_col = static_cast<int16_t>(left + 1);
       write_text(vt);
-      screen.cursor_row = static_cast<int16_t>(row);
-      screen.cursor_col = static_cast<int16_t>(right - 1);
+      ui_state.screen.cursor_row = static_cast<int16_t>(row);
+      ui_state.screen.cursor_col = static_cast<int16_t>(right - 1);
       write_text(vt);
     }
     set_text_area({static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
                    static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1)});
-    screen.cursor_row = static_cast<int16_t>(top + 1);
-    screen.cursor_col = static_cast<int16_t>(left + 2);
+    ui_state.screen.cursor_row = static_cast<int16_t>(top + 1);
+    ui_state.screen.cursor_col = static_cast<int16_t>(left + 2);
   }
-  screen.fg = static_cast<int16_t>(fg);
-  screen.bg = static_cast<int16_t>(bg);
+  ui_state.screen.fg = static_cast<int16_t>(fg);
+  ui_state.screen.bg = static_cast<int16_t>(bg);
 }
 
 void close_window() {
-  if (window_count == 0) return;
-  --window_count;
-  WindowRecord& w = window_stack[window_count];
-  restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer);
+  if (ui_state.window_count == 0) return;
+  --ui_state.window_count;
+  WindowRecord& w = ui_state.window_stack[ui_state.window_count];
+  restore_rect(w.area_left, w.area_top, w.area_right, w.area_bottom, w.saved_buffer.data());
   set_cursor(w.hw_row, w.hw_col);
   set_text_state(kept_text_state(w));
   mark_selection(w.prev_selection_row, w.prev_selection_col);
-  delete[] w.saved_buffer;
-  w.saved_buffer = nullptr;
+  w = WindowRecord{};
 }

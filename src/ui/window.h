@@ -2,31 +2,34 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+// One open window of the stack (ui_state.h's window_stack).
 struct WindowRecord {
-  int16_t frame;          // 0 none, 1 single line, other double line
-  int16_t shadow;         // 1 when the window got a shadow
-  uint8_t* saved_buffer;  // the saved screen area, owned; freed on close
-  int16_t area_left, area_top, area_right, area_bottom;  // saved area
-  int16_t prev_left, prev_top, prev_right, prev_bottom;  // window before
-  int16_t hw_row, hw_col;                  // hardware cursor before (1-based)
-  int16_t prev_cursor_row, prev_cursor_col;  // logical cursor before
-  int16_t prev_fg, prev_bg;                // colours before
-  int16_t prev_selection_row, prev_selection_col;  // selection before (1-based)
+  int16_t frame = 0;      // 0 none, 1 single line, other double line
+  int16_t shadow = 0;     // 1 when the window got a shadow
+  std::vector<uint8_t> saved_buffer;  // the saved screen area
+  int16_t area_left = 0, area_top = 0, area_right = 0, area_bottom = 0;  // saved area
+  int16_t prev_left = 0, prev_top = 0, prev_right = 0, prev_bottom = 0;  // window before
+  int16_t hw_row = 0, hw_col = 0;                  // hardware cursor before (1-based)
+  int16_t prev_cursor_row = 0, prev_cursor_col = 0;  // logical cursor before
+  int16_t prev_fg = 0, prev_bg = 0;                // colours before
+  int16_t prev_selection_row = 0, prev_selection_col = 0;  // selection before (1-based)
+
+  bool operator==(const WindowRecord&) const = default;
 };
 
 inline constexpr int kMaxWindows = 24;
 
-// The open windows, window_stack[0 .. window_count - 1], each owning its
-// saved screen area: the ui state record's fields (ui_state.h).
-extern WindowRecord (&window_stack)[kMaxWindows];
-extern int16_t& window_count;
-
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow);
 void close_window();
 
-// Closes every open window without restoring anything: their buffers are
-// freed (reset_ui_state).
+// How many windows are open.
+int open_window_count();
+// The window opened last, or null when none is open.
+const WindowRecord* top_window();
+
+// Closes every open window without restoring anything.
 void reset_window_stack();
 
 // Internal operations, visible for tests.

@@ -12,6 +12,7 @@
 #include "platform/dos/faults.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 using testing_support::runToExit;
 
@@ -20,9 +21,9 @@ class KeyBindingsTest : public ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     // The hot keys as start-up sets them (no handlers: nothing is served).
-    HotKeyTable.codes[0] = 1182;
-    HotKeyTable.codes[1] = 1201;
-    HotKeyTable.codes[2] = 1210;
+    ui_state.HotKeyTable.codes[0] = 1182;
+    ui_state.HotKeyTable.codes[1] = 1201;
+    ui_state.HotKeyTable.codes[2] = 1210;
   }
 
   // The lines of MO.KEY for the default bindings, as this program writes them.
@@ -51,8 +52,8 @@ TEST_F(KeyBindingsTest, NoFileGivesDefaultsAndTheFirstSaveCreatesMoKey) {
   EXPECT_EQ(FunctionKeyCodes[0], 20);
   EXPECT_EQ(FunctionKeyCodes[71], 28);
   EXPECT_EQ(FunctionKeyCodes[72], 0);
-  EXPECT_EQ(HotKeyTable.codes[0], 1182);
-  EXPECT_EQ(HotKeyTable.codes[2], 1210);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], 1182);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], 1210);
 
   EXPECT_EQ(saveKeyBindings(), 0);
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.KEY"});
@@ -127,9 +128,9 @@ TEST_F(KeyBindingsTest, AShortFileReKeysTheHotKeys) {
     writeFile("MO.KEY", dosLines({all.begin(), all.begin() + 2 * c.records}));
     loadKeyBindings();
     EXPECT_EQ(codeList().size(), static_cast<std::size_t>(c.records));
-    EXPECT_EQ(HotKeyTable.codes[0], c.slot0) << c.records;
-    EXPECT_EQ(HotKeyTable.codes[1], c.slot1) << c.records;
-    EXPECT_EQ(HotKeyTable.codes[2], c.slot2) << c.records;
+    EXPECT_EQ(ui_state.HotKeyTable.codes[0], c.slot0) << c.records;
+    EXPECT_EQ(ui_state.HotKeyTable.codes[1], c.slot1) << c.records;
+    EXPECT_EQ(ui_state.HotKeyTable.codes[2], c.slot2) << c.records;
   }
   // A file that moves the functions moves the hot keys with them.
   std::vector<std::string> moved = all;
@@ -137,9 +138,9 @@ TEST_F(KeyBindingsTest, AShortFileReKeysTheHotKeys) {
   moved[2 * 69] = "1245";
   writeFile("MO.KEY", dosLines(moved));
   loadKeyBindings();
-  EXPECT_EQ(HotKeyTable.codes[0], 1211);
-  EXPECT_EQ(HotKeyTable.codes[1], 1201);
-  EXPECT_EQ(HotKeyTable.codes[2], 1245);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], 1211);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[1], 1201);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], 1245);
 
   // A short list saves as a short file.
   writeFile("MO.KEY", dosLines({all.begin(), all.begin() + 2 * 3}));
@@ -218,7 +219,7 @@ TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_NE(box[10].find(" ERROR: Cannot save "), std::string::npos) << box[10];
   EXPECT_NE(box[10].find("MO.KEY: No space left on device"), std::string::npos) << box[10];
   EXPECT_NE(box[9].find("┌"), std::string::npos);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 
   // The next save tries again, and succeeds.
   EXPECT_EQ(saveKeyBindings(), 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "ui/ui_state.h"
 
 class KeyCatalogueTest : public MachineTest {};
 
@@ -48,7 +49,7 @@ TEST_F(KeyCatalogueTest, TableShape) {
 }
 
 TEST_F(KeyCatalogueTest, DefaultsBindEveryFunctionToItsOwnUsableKey) {
-  HotKeyTable.codes[0] = 99;
+  ui_state.HotKeyTable.codes[0] = 99;
   setDefaultKeyBindings();
   std::set<int> used;
   for (int i = 0; i < kBindableFunctions; ++i) {
@@ -76,7 +77,7 @@ TEST_F(KeyCatalogueTest, DefaultsBindEveryFunctionToItsOwnUsableKey) {
   EXPECT_EQ(freeKeys, expected);
 
   // Nothing but the list changes.
-  EXPECT_EQ(HotKeyTable.codes[0], 99);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], 99);
   for (const KeyBinding& row : KeyTable) EXPECT_EQ(row.function, -1);
 }
 

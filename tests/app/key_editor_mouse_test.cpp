@@ -9,6 +9,7 @@
 #include "app/key_editor_view.h"
 #include "support/scratch_dir.h"
 #include "ui/keyboard.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -130,8 +131,8 @@ TEST_F(KeyEditorMouseTest, ListWindowClickSelectsTheLineAndTheWheelPages) {
 TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
   // Hot keys are not run while it waits: F1 and ALT-M are keys to find.
   bool helpRan = false;
-  HotKeyTable.codes[0] = kKeyF1;
-  HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
+  ui_state.HotKeyTable.codes[0] = kKeyF1;
+  ui_state.HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
   const struct {
     int key, cursor;
   } cases[] = {
@@ -153,8 +154,8 @@ TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
     EXPECT_EQ(shown, c.cursor) << c.key;
     helpRan = helpRan || TaggedKey == 99;
     fresh();
-    HotKeyTable.codes[0] = kKeyF1;
-    HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
+    ui_state.HotKeyTable.codes[0] = kKeyF1;
+    ui_state.HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
   }
   EXPECT_FALSE(helpRan);
 }

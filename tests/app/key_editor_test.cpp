@@ -13,6 +13,7 @@
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -204,10 +205,10 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   int helpShown = 0;
   static int* counter;
   counter = &helpShown;
-  HotKeyTable.codes[0] = kKeyAltS;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.codes[2] = kKeyF1;
-  HotKeyTable.handlers[2] = [] { ++*counter; };
+  ui_state.HotKeyTable.codes[0] = kKeyAltS;
+  ui_state.HotKeyTable.codes[1] = kKeyAltM;
+  ui_state.HotKeyTable.codes[2] = kKeyF1;
+  ui_state.HotKeyTable.handlers[2] = [] { ++*counter; };
 
   press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});
   check([&] {
@@ -226,8 +227,8 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   EXPECT_EQ(runToExit(runKeyBindingEditor), -1);  // left without ESC
 
   EXPECT_EQ(helpShown, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
-  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(KeyTable[10].function, 36);
   EXPECT_EQ(KeyTable[1].function, -1);
   EXPECT_EQ(KeyTable[1].description, nullptr);
@@ -353,7 +354,7 @@ TEST_F(KeyEditorTest, ListScreen) {
   EXPECT_EQ(boundLine, 0x07);
   EXPECT_EQ(frame, 0x07);
   EXPECT_EQ(grid, kDefaultGrid);  // ESC brings the grid back as it was
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 TEST_F(KeyEditorTest, ListPagingAndClamping) {
@@ -465,7 +466,7 @@ TEST_F(KeyEditorTest, RefusedMoveInTheList) {
   int windows = -1;
   std::string first;
   check([&] {
-    windows = window_count;
+    windows = ui_state.window_count;
     first = rowTrimmed(5, 17, 63);
   });
   press(kKeyEsc);

@@ -8,6 +8,7 @@
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -34,11 +35,11 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(attrAt(3, 2), 0x07);
   EXPECT_EQ(hw_cursor_row(), 6);
   EXPECT_EQ(hw_cursor_col(), 0);
-  EXPECT_EQ(screen.cursor_state, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
-  EXPECT_EQ(HotKeyTable.codes[1], kKeyAltM);
-  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
-  EXPECT_EQ(HotKeyTable.codes[3], 0);
+  EXPECT_EQ(ui_state.screen.cursor_state, 1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[1], kKeyAltM);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[3], 0);
   EXPECT_EQ(ColorSettings.helpFg, 15);
   EXPECT_EQ(ColorSettings.helpBg, 4);
   EXPECT_STREQ(CurrentHelpTopic, "mo_cfg");
@@ -46,7 +47,7 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
 
 TEST_F(StartTest, CursorIsHiddenAtTheMenu) {
   int state = -1;
-  pc().then([&] { state = screen.cursor_state; });
+  pc().then([&] { state = ui_state.screen.cursor_state; });
   pc().key('x');
   EXPECT_EQ(runToExit(runMoCfg), 0);
   EXPECT_EQ(state, 0);
@@ -61,7 +62,7 @@ TEST_F(StartTest, WhereTheTerminalKeepsF1TheMenuSaysHowToOpenTheHelp) {
   pc().key(27);
   EXPECT_EQ(runToExit(runMoCfg), 0);
   EXPECT_EQ(status, " xfce4-terminal keeps F1 for itself: SHIFT-F1 opens the help");
-  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
-  EXPECT_EQ(HotKeyTable.codes[3], pc::kExtendedKeyBase + 84);  // SHIFT-F1
-  EXPECT_EQ(HotKeyTable.handlers[3], HotKeyTable.handlers[2]);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[3], pc::kExtendedKeyBase + 84);  // SHIFT-F1
+  EXPECT_EQ(ui_state.HotKeyTable.handlers[3], ui_state.HotKeyTable.handlers[2]);
 }

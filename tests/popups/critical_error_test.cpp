@@ -18,6 +18,7 @@
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -47,12 +48,12 @@ class CriticalErrorTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     shellRuns = infoRuns = helpRuns = 0;
-    HotKeyTable.codes[0] = kKeyAltS;
-    HotKeyTable.handlers[0] = [] { ++shellRuns; };
-    HotKeyTable.codes[1] = kKeyAltM;
-    HotKeyTable.handlers[1] = [] { ++infoRuns; };
-    HotKeyTable.codes[2] = kKeyF1;
-    HotKeyTable.handlers[2] = [] { ++helpRuns; };
+    ui_state.HotKeyTable.codes[0] = kKeyAltS;
+    ui_state.HotKeyTable.handlers[0] = [] { ++shellRuns; };
+    ui_state.HotKeyTable.codes[1] = kKeyAltM;
+    ui_state.HotKeyTable.handlers[1] = [] { ++infoRuns; };
+    ui_state.HotKeyTable.codes[2] = kKeyF1;
+    ui_state.HotKeyTable.handlers[2] = [] { ++helpRuns; };
     path_ = std::filesystem::temp_directory_path() / ("mo-cfg-crit-" + std::to_string(getpid()));
     std::filesystem::create_directories(path_);
     file_ = (path_ / "MO.CFG").string();
@@ -156,11 +157,11 @@ TEST_F(CriticalErrorTest, RetryLeavesScreenAndTextStateAsTheyWere) {
   installCriticalErrorHandler();
   fillScreen();
   set_colors(3, 1, 5);
-  screen.win_left = 5, screen.win_top = 6, screen.win_right = 70, screen.win_bottom = 20;
-  screen.cursor_row = 7, screen.cursor_col = 9;
+  ui_state.screen.win_left = 5, ui_state.screen.win_top = 6, ui_state.screen.win_right = 70, ui_state.screen.win_bottom = 20;
+  ui_state.screen.cursor_row = 7, ui_state.screen.cursor_col = 9;
   set_cursor(8, 11);
   show_cursor();
-  ScreenState before = screen;
+  ScreenState before = ui_state.screen;
   auto video = headless::videoSnapshot();
 
   dos::injectFault(dos::Op::Read, EIO, 2);  // fails twice, then reads
@@ -171,16 +172,16 @@ TEST_F(CriticalErrorTest, RetryLeavesScreenAndTextStateAsTheyWere) {
   dos::close(f);
 
   EXPECT_EQ(headless::videoSnapshot(), video);
-  EXPECT_EQ(screen.win_left, before.win_left);
-  EXPECT_EQ(screen.win_top, before.win_top);
-  EXPECT_EQ(screen.win_right, before.win_right);
-  EXPECT_EQ(screen.win_bottom, before.win_bottom);
-  EXPECT_EQ(screen.cursor_row, before.cursor_row);
-  EXPECT_EQ(screen.cursor_col, before.cursor_col);
-  EXPECT_EQ(screen.fg, 3);
-  EXPECT_EQ(screen.bg, 1);
-  EXPECT_EQ(screen.border, 5);
-  EXPECT_EQ(screen.cursor_state, 1);
+  EXPECT_EQ(ui_state.screen.win_left, before.win_left);
+  EXPECT_EQ(ui_state.screen.win_top, before.win_top);
+  EXPECT_EQ(ui_state.screen.win_right, before.win_right);
+  EXPECT_EQ(ui_state.screen.win_bottom, before.win_bottom);
+  EXPECT_EQ(ui_state.screen.cursor_row, before.cursor_row);
+  EXPECT_EQ(ui_state.screen.cursor_col, before.cursor_col);
+  EXPECT_EQ(ui_state.screen.fg, 3);
+  EXPECT_EQ(ui_state.screen.bg, 1);
+  EXPECT_EQ(ui_state.screen.border, 5);
+  EXPECT_EQ(ui_state.screen.cursor_state, 1);
   EXPECT_EQ(hw_cursor_row(), 8);
   EXPECT_EQ(hw_cursor_col(), 10);
   EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
@@ -201,8 +202,8 @@ TEST_F(CriticalErrorTest, OtherKeysWaitAndHotKeysThatOpenFilesStayOff) {
   EXPECT_EQ(shellRuns, 0);
   EXPECT_EQ(helpRuns, 0);
   EXPECT_EQ(infoRuns, 1);
-  EXPECT_EQ(HotKeyTable.codes[0], kKeyAltS);
-  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[0], kKeyAltS);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
 }
 
 TEST_F(CriticalErrorTest, AbortEndsProgramWithStatusOne) {
@@ -212,7 +213,7 @@ TEST_F(CriticalErrorTest, AbortEndsProgramWithStatusOne) {
     installCriticalErrorHandler();
     fillScreen();
     auto video = headless::videoSnapshot();
-    screen.win_left = 1, screen.win_top = 1, screen.win_right = 80, screen.win_bottom = 25;
+    ui_state.screen.win_left = 1, ui_state.screen.win_top = 1, ui_state.screen.win_right = 80, ui_state.screen.win_bottom = 25;
     set_colors(7, 0, 0);
     dos::injectFault(dos::Op::Open, ENOMEDIUM);
     pc().text("x");

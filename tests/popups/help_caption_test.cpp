@@ -5,6 +5,7 @@
 #include "support/fixture.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ TEST_F(HelpCaptionTest, CaptionsSitWhereTheyAreAskedForInTheFramesPieces) {
     reset_window_stack();
     detect_display_kind();
     open_window(10, 5, 50, 12, 15, 4, c.frame, c.shadow);
-    int16_t area[4] = {screen.win_left, screen.win_top, screen.win_right, screen.win_bottom};
-    int16_t cursor[2] = {screen.cursor_row, screen.cursor_col};
+    int16_t area[4] = {ui_state.screen.win_left, ui_state.screen.win_top, ui_state.screen.win_right, ui_state.screen.win_bottom};
+    int16_t cursor[2] = {ui_state.screen.cursor_row, ui_state.screen.cursor_col};
     drawFrameCaption(c.text, c.vertical, c.horizontal);
     EXPECT_EQ(rowText(c.row, 10, 50), c.expected);
     EXPECT_EQ(headless::attrAt(c.row, 14), 0x4F);
-    EXPECT_EQ((std::vector<int16_t>{screen.win_left, screen.win_top, screen.win_right, screen.win_bottom,
-                                    screen.cursor_row, screen.cursor_col}),
+    EXPECT_EQ((std::vector<int16_t>{ui_state.screen.win_left, ui_state.screen.win_top, ui_state.screen.win_right, ui_state.screen.win_bottom,
+                                    ui_state.screen.cursor_row, ui_state.screen.cursor_col}),
               (std::vector<int16_t>{area[0], area[1], area[2], area[3], cursor[0], cursor[1]}));
     close_window();
   }

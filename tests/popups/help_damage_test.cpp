@@ -12,6 +12,7 @@
 #include "popups/popups_state.h"
 #include "ui/key_codes.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     EXPECT_EQ(showHelp(""), 0);
     EXPECT_EQ(pc().tones.size(), 1u);
     EXPECT_EQ(headless::videoSnapshot(), before);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(ui_state.window_count, 0);
     EXPECT_EQ(ConfigFileSlots[0], mine);
     EXPECT_EQ(HelpItems, nullptr);
   }
@@ -89,7 +90,7 @@ TEST_F(HelpDamageTest, WindowsOffTheScreenAreClampedToIt) {
     std::string topLeft, bottomRight;
     int left = 0, top = 0, right = 0, bottom = 0;
     pc().then([&] {
-      const WindowRecord& w = window_stack[window_count - 1];
+      const WindowRecord& w = ui_state.window_stack[ui_state.window_count - 1];
       left = w.area_left;
       top = w.area_top;
       right = w.area_right - 2 * w.shadow;

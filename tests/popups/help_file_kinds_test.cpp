@@ -14,6 +14,7 @@
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
     std::filesystem::remove(root() / c.file);
     c.make(root() / c.file);
 
-    HotKeyTable.codes[0] = HotKeyTable.codes[1] = -1;
-    HotKeyTable.codes[2] = kKeyF1;
-    HotKeyTable.handlers[2] = onHelpHotKey;
+    ui_state.HotKeyTable.codes[0] = ui_state.HotKeyTable.codes[1] = -1;
+    ui_state.HotKeyTable.codes[2] = kKeyF1;
+    ui_state.HotKeyTable.handlers[2] = onHelpHotKey;
     CurrentHelpTopic = "index";
     auto before = headless::videoSnapshot();
     pc().key(kKeyF1);
@@ -60,7 +61,7 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
     pc().key('x');
     EXPECT_EQ(get_key(), 'x');
     EXPECT_EQ(pc().tones.size(), 1u);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(ui_state.window_count, 0);
     EXPECT_EQ(headless::videoSnapshot(), before);
     std::filesystem::remove(root() / c.file);
   }

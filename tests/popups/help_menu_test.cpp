@@ -7,6 +7,7 @@
 #include "popups/help_test_support.h"
 #include "ui/key_codes.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ class HelpMenuTest : public HelpTest {
   // Items one a row from row 1 of a text area at (10, 5), with topics
   // 100 + their index, so that Enter tells which one is selected.
   void items(const std::vector<std::string>& texts) {
-    screen.win_left = 10;
-    screen.win_top = 5;
-    screen.win_right = 60;
-    screen.win_bottom = 20;
+    ui_state.screen.win_left = 10;
+    ui_state.screen.win_top = 5;
+    ui_state.screen.win_right = 60;
+    ui_state.screen.win_bottom = 20;
     ASSERT_TRUE(allocateHelpItems(static_cast<int>(texts.size())));
     for (std::size_t i = 0; i < texts.size(); ++i) {
       HelpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};

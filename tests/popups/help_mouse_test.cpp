@@ -7,6 +7,7 @@
 #include "popups/help_menu.h"
 #include "popups/help_test_support.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 class HelpMouseTest : public HelpTest {};
 
@@ -29,10 +30,10 @@ TEST_F(HelpMouseTest, ClickOnAnItemFollowsItAndTheWheelPages) {
   };
   for (const auto& c : cases) {
     machine(25);
-    screen.win_left = 10;
-    screen.win_top = 5;
-    screen.win_right = 60;
-    screen.win_bottom = 20;
+    ui_state.screen.win_left = 10;
+    ui_state.screen.win_top = 5;
+    ui_state.screen.win_right = 60;
+    ui_state.screen.win_bottom = 20;
     ASSERT_TRUE(allocateHelpItems(3));
     const char* texts[] = {"Alpha", "Beta", "Gamma"};
     for (int i = 0; i < 3; ++i) {

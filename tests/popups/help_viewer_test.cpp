@@ -14,6 +14,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ class HelpViewerTest : public HelpTest {
   // Registers the help hot key in slot 2, as start-up does; slots 0 and 1
   // match nothing (a zero would end the table).
   static void registerHelpKey() {
-    HotKeyTable.codes[0] = HotKeyTable.codes[1] = -1;
-    HotKeyTable.codes[2] = kKeyF1;
-    HotKeyTable.handlers[2] = onHelpHotKey;
+    ui_state.HotKeyTable.codes[0] = ui_state.HotKeyTable.codes[1] = -1;
+    ui_state.HotKeyTable.codes[2] = kKeyF1;
+    ui_state.HotKeyTable.handlers[2] = onHelpHotKey;
   }
   // Records the title on screen each time the program next waits.
   void recordTitle(std::vector<std::string>& titles) {
@@ -81,7 +82,7 @@ TEST_F(HelpViewerTest, PageShowsInItsWindowWithCaptionsCentredLinesAndItems) {
   EXPECT_EQ(attrs, (std::vector<uint8_t>{0x4F, 0x4F, 0x07, 0x4E, 0x08, 0x08, 0x08, 0x08}));
   EXPECT_EQ(headless::screenText(), std::vector<std::string>(25, std::string(80, ' ')));
   EXPECT_EQ(attrAt(21, 12), 0x07);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 TEST_F(HelpViewerTest, TopicNamesAreLookedUpInTheKeywordFile) {
@@ -120,7 +121,7 @@ TEST_F(HelpViewerTest, WithoutTopicOneAnUnknownTopicBeepsAndShowsNothing) {
   EXPECT_EQ(showHelp("three"), 0);
   EXPECT_EQ(pc().tones.size(), 2u);
   EXPECT_EQ(headless::videoSnapshot(), before);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 TEST_F(HelpViewerTest, PlusAndMinusWalkTheIndexAndStopAtBothEnds) {
@@ -148,7 +149,7 @@ TEST_F(HelpViewerTest, ItemsLeadToTheirTopicsAndTopicZeroLeaves) {
   pc().key(kKeyEnter);  // Beta: topic 0 leaves help
   EXPECT_EQ(showHelp("index"), 0);
   EXPECT_EQ(titles, (std::vector<std::string>{"Index", "Using help", "Index"}));
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 TEST_F(HelpViewerTest, F1InsideHelpShowsTopicTwo) {
@@ -226,7 +227,7 @@ TEST_F(HelpViewerTest, APageWithoutItemsWaitsForEscapeAlone) {
   pc().key(kKeyEsc);
   EXPECT_EQ(showHelp(""), 0);
   EXPECT_EQ(titles, std::vector<std::string>(5, "Plain"));
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 TEST_F(HelpViewerTest, ALongPageScrollsInsideItsTextArea) {
@@ -332,21 +333,21 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   CurrentHelpTopic = "index";
   set_colors(3, 5, 2);
   for (int r = 1; r <= 25; ++r) {
-    screen.cursor_row = static_cast<int16_t>(r);
-    screen.cursor_col = 1;
+    ui_state.screen.cursor_row = static_cast<int16_t>(r);
+    ui_state.screen.cursor_col = 1;
     write_text_colored(std::string(80, static_cast<char>('A' + r % 26)).c_str());
   }
-  screen.win_left = 5;
-  screen.win_top = 3;
-  screen.win_right = 60;
-  screen.win_bottom = 20;
-  screen.cursor_row = 7;
-  screen.cursor_col = 9;
+  ui_state.screen.win_left = 5;
+  ui_state.screen.win_top = 3;
+  ui_state.screen.win_right = 60;
+  ui_state.screen.win_bottom = 20;
+  ui_state.screen.cursor_row = 7;
+  ui_state.screen.cursor_col = 9;
   set_cursor(7, 9);
   show_cursor();
   dos::File* mine = dos::open((root() / "t.idx").c_str(), "r");
   ConfigFileSlots[0] = mine;
-  ScreenState before = screen;
+  ScreenState before = ui_state.screen;
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
   auto video = headless::videoSnapshot();
@@ -354,7 +355,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   int16_t slotDuring = 0, savedDuring = 0, activeDuring = 0;
   pc().key(kKeyF1);
   pc().then([&] {
-    slotDuring = HotKeyTable.codes[2];
+    slotDuring = ui_state.HotKeyTable.codes[2];
     savedDuring = SavedHelpHotKey;
     activeDuring = HelpActive;
   });
@@ -368,20 +369,20 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   EXPECT_EQ(slotDuring, -1);
   EXPECT_EQ(savedDuring, kKeyF1);
   EXPECT_EQ(activeDuring, 1);
-  EXPECT_EQ(HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(HelpActive, 0);
   EXPECT_EQ(headless::videoSnapshot(), video);
   EXPECT_EQ(ConfigFileSlots[0], mine);
-  EXPECT_EQ(screen.win_left, before.win_left);
-  EXPECT_EQ(screen.win_top, before.win_top);
-  EXPECT_EQ(screen.win_right, before.win_right);
-  EXPECT_EQ(screen.win_bottom, before.win_bottom);
-  EXPECT_EQ(screen.cursor_row, before.cursor_row);
-  EXPECT_EQ(screen.cursor_col, before.cursor_col);
-  EXPECT_EQ(screen.fg, 3);
-  EXPECT_EQ(screen.bg, 5);
-  EXPECT_EQ(screen.border, 2);
-  EXPECT_EQ(screen.cursor_state, before.cursor_state);
+  EXPECT_EQ(ui_state.screen.win_left, before.win_left);
+  EXPECT_EQ(ui_state.screen.win_top, before.win_top);
+  EXPECT_EQ(ui_state.screen.win_right, before.win_right);
+  EXPECT_EQ(ui_state.screen.win_bottom, before.win_bottom);
+  EXPECT_EQ(ui_state.screen.cursor_row, before.cursor_row);
+  EXPECT_EQ(ui_state.screen.cursor_col, before.cursor_col);
+  EXPECT_EQ(ui_state.screen.fg, 3);
+  EXPECT_EQ(ui_state.screen.bg, 5);
+  EXPECT_EQ(ui_state.screen.border, 2);
+  EXPECT_EQ(ui_state.screen.cursor_state, before.cursor_state);
   EXPECT_EQ(hw_cursor_row(), 7);
   EXPECT_EQ(hw_cursor_col() + 1, 9);
   uint8_t start, end;
@@ -396,15 +397,15 @@ TEST_F(HelpViewerTest, HelpDoesNotOpenInsideItself) {
   writeThreePages();
   registerHelpKey();
   constexpr int kAltH = 1186;
-  HotKeyTable.codes[3] = kAltH;  // a second way into help
-  HotKeyTable.handlers[3] = onHelpHotKey;
+  ui_state.HotKeyTable.codes[3] = kAltH;  // a second way into help
+  ui_state.HotKeyTable.handlers[3] = onHelpHotKey;
   int windows = 0;
   std::vector<uint8_t> page;
   pc().key(kKeyF1);
   pc().then([&] { page = headless::videoSnapshot(); });
   pc().key(kAltH);
   pc().then([&] {
-    windows = window_count;
+    windows = ui_state.window_count;
     EXPECT_EQ(headless::videoSnapshot(), page);
   });
   pc().key(kKeyEsc);
@@ -412,7 +413,7 @@ TEST_F(HelpViewerTest, HelpDoesNotOpenInsideItself) {
   pc().key('q');
   EXPECT_EQ(get_key(), 'q');
   EXPECT_EQ(windows, 1);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "popups/launcher_fixture.h"
 #include "ui/screen.h"
 #include "ui/video.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -103,7 +104,7 @@ TEST_F(LauncherTest, MissingProgramTouchesNothing) {
     EXPECT_EQ(runProgram(command, "x", "$MO$.$$$"), 512);
   }
   EXPECT_EQ(headless::videoSnapshot(), video);
-  EXPECT_EQ(screen.cursor_state, 0);
+  EXPECT_EQ(ui_state.screen.cursor_state, 0);
   EXPECT_EQ(pc().children, 0);
   EXPECT_TRUE(pc().tones.empty());
   EXPECT_TRUE(std::filesystem::exists(work_ / "$MO$.$$$"));
@@ -241,14 +242,14 @@ TEST_F(LauncherTest, PrefixesPauseAndQuiet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     machine(25);
-    screen.screen_lines = 25;
+    ui_state.screen.screen_lines = 25;
     set_colors(7, 0, 0);
     write_text("MARK");
     hide_cursor();
     set_cursor(10, 10);
     DuringChild during;
     dos::setAfterChildHook([&] {
-      during = {screen.cursor_state, hw_cursor_row(), hw_cursor_col() + 1};
+      during = {ui_state.screen.cursor_state, hw_cursor_row(), hw_cursor_col() + 1};
     });
     std::string prompt;
     uint8_t promptAttr = 0;
@@ -275,13 +276,13 @@ TEST_F(LauncherTest, PrefixesPauseAndQuiet) {
     if (c.pause) {
       EXPECT_EQ(prompt, " Press (ENTER) to continue...  ");
       EXPECT_EQ(promptAttr, 0x1F);
-      EXPECT_EQ(screen.fg, 7);
-      EXPECT_EQ(screen.bg, 0);
+      EXPECT_EQ(ui_state.screen.fg, 7);
+      EXPECT_EQ(ui_state.screen.bg, 0);
     }
     if (c.pause && c.quiet) {
       EXPECT_EQ(rowText(25, 1, 30), " Press (ENTER) to continue... ");
     }
-    EXPECT_EQ(screen.cursor_state, 0);  // hidden again
+    EXPECT_EQ(ui_state.screen.cursor_state, 0);  // hidden again
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/screen.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -47,7 +48,7 @@ class ShellTest : public LauncherTest {
       seen.messageAttr = attrAt(1, 1);
       seen.hwRow = hw_cursor_row();
       seen.hwCol = hw_cursor_col() + 1;
-      seen.cursorState = screen.cursor_state;
+      seen.cursorState = ui_state.screen.cursor_state;
       seen.ownHandler = dos::getCriticalVector() == &criticalErrorHandler;
       seen.cwd = dos::currentDirectory();
     });
@@ -64,7 +65,7 @@ TEST_F(ShellTest, ShowsHowToReturnRunsTheInterpreterAndPutsAllBack) {
     installCriticalErrorHandler();
     drawSomething();
     auto video = headless::videoSnapshot();
-    ScreenState before = screen;
+    ScreenState before = ui_state.screen;
     setenv("CHILD_ACTION", "printf x > '$MO$.$$$'", 1);
     setenv("EXIT_CODE", "1", 1);  // EXIT with an error level: the shell ignores it
     Seen seen;
@@ -85,17 +86,17 @@ TEST_F(ShellTest, ShowsHowToReturnRunsTheInterpreterAndPutsAllBack) {
     EXPECT_EQ(record("args"), std::vector<std::string>{});
 
     EXPECT_EQ(headless::videoSnapshot(), video);
-    EXPECT_EQ(screen.fg, before.fg);
-    EXPECT_EQ(screen.bg, before.bg);
-    EXPECT_EQ(screen.border, 3);
+    EXPECT_EQ(ui_state.screen.fg, before.fg);
+    EXPECT_EQ(ui_state.screen.bg, before.bg);
+    EXPECT_EQ(ui_state.screen.border, 3);
     EXPECT_EQ(pc::machine().border, 3);
-    EXPECT_EQ(screen.cursor_state, 0);
-    EXPECT_EQ(screen.cursor_row, before.cursor_row);
-    EXPECT_EQ(screen.cursor_col, before.cursor_col);
-    EXPECT_EQ(screen.win_bottom, before.win_bottom);
+    EXPECT_EQ(ui_state.screen.cursor_state, 0);
+    EXPECT_EQ(ui_state.screen.cursor_row, before.cursor_row);
+    EXPECT_EQ(ui_state.screen.cursor_col, before.cursor_col);
+    EXPECT_EQ(ui_state.screen.win_bottom, before.win_bottom);
     EXPECT_EQ(hw_cursor_row(), 6);
     EXPECT_EQ(hw_cursor_col(), 19);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(ui_state.window_count, 0);
     EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
     EXPECT_FALSE(std::filesystem::exists(work_ / "$MO$.$$$"));
     EXPECT_EQ(pc().tones.size(), 1u);  // the child's error level beeps
@@ -153,7 +154,7 @@ TEST_F(ShellTest, RowsTheUserSwitchedToInsideTheShellAreUndone) {
   dos::setAfterChildHook([] { pc::consoleTextMode4350(); });
   onShellHotKey();
   EXPECT_EQ(pc::machine().rows, 25);
-  EXPECT_EQ(screen.screen_lines, 25);
+  EXPECT_EQ(ui_state.screen.screen_lines, 25);
   EXPECT_EQ(headless::videoSnapshot(), video);
 }
 
@@ -210,8 +211,8 @@ TEST_F(ShellTest, DeviceErrorDuringTheShellIsAskedAboutAtTheCursor) {
 // Keys that came in one burst with ALT-S are not played to the program (or
 // the child) after the shell.
 TEST_F(ShellTest, KeysTypedWithAltSAreDropped) {
-  HotKeyTable.codes[0] = 1182;
-  HotKeyTable.handlers[0] = onShellHotKey;
+  ui_state.HotKeyTable.codes[0] = 1182;
+  ui_state.HotKeyTable.handlers[0] = onShellHotKey;
   pc().keys({0, 1182 - pc::kExtendedKeyBase, 'x', 0, 1223 - pc::kExtendedKeyBase});  // ALT-S, x, cursor up
   pc().key('y');
   EXPECT_EQ(get_key(), 'y');

@@ -4,14 +4,15 @@
 #include "popups/system_info.h"
 #include "support/fixture.h"
 #include "ui/keyboard.h"
+#include "ui/ui_state.h"
 
 using headless::rowText;
 
 class AnyKeyBoxMouseTest : public MachineTest {};
 
 TEST_F(AnyKeyBoxMouseTest, PressClosesTheSystemInformationWindowButTheWheelDoesNot) {
-  HotKeyTable.codes[0] = 1201;  // ALT-M
-  HotKeyTable.handlers[0] = onSystemInfoHotKey;
+  ui_state.HotKeyTable.codes[0] = 1201;  // ALT-M
+  ui_state.HotKeyTable.handlers[0] = onSystemInfoHotKey;
   pc().key(1201);
   std::string open, afterWheel, closed;
   pc().then([&] { open = rowText(11, 11, 13); });

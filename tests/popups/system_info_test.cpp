@@ -11,6 +11,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -67,8 +68,8 @@ class SystemInfoTest : public MachineTest {
     dos::setClock(readFixedTime);
     figures = {412344, 7954771968UL, dos::HeapState::Intact, dos::HeapState::Empty};
     dos::setHeapFigures(readFigures);
-    HotKeyTable.codes[0] = kKeyAltM;
-    HotKeyTable.handlers[0] = onSystemInfoHotKey;
+    ui_state.HotKeyTable.codes[0] = kKeyAltM;
+    ui_state.HotKeyTable.handlers[0] = onSystemInfoHotKey;
   }
 
   // Rows top..top + 9, columns 10 to 42, when the program next waits.
@@ -122,9 +123,9 @@ TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
     EXPECT_EQ(frameAttr_, 0x70);
     EXPECT_EQ(shadowAttr_, 0x08);
     EXPECT_EQ(headless::videoSnapshot(), video);
-    EXPECT_EQ(screen.cursor_state, 1);
+    EXPECT_EQ(ui_state.screen.cursor_state, 1);
     EXPECT_EQ(SystemInfoActive, 0);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(ui_state.window_count, 0);
   }
 }
 
@@ -154,7 +155,7 @@ TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
   std::string timeRow;
   pc().then([&] {
     EXPECT_EQ(SystemInfoActive, 1);
-    EXPECT_EQ(window_count, 1);
+    EXPECT_EQ(ui_state.window_count, 1);
     timeRow = rowText(17, 10, 42);
   });
   pc().idle(3);  // a blocking read does not poll: nothing is redrawn
@@ -163,7 +164,7 @@ TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
   EXPECT_EQ(get_key(), 'y');
   EXPECT_EQ(timeRow, kWindow[6]);  // still on screen after the nested ALT-M
   EXPECT_EQ(SystemInfoActive, 0);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 // Records the timeouts the emulated DOS waits for input with.

@@ -3,13 +3,14 @@
 #include "popups/help_index.h"
 #include "program_state.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 namespace testing_support {
 
 headless::HeadlessBackend& freshProgram(int rows, bool mono) {
   headless::HeadlessBackend& backend = headless::freshMachine(rows, mono);
   resetProgramState();
-  screen.screen_lines = 25;
+  ui_state.screen.screen_lines = 25;
   setHelpFileDirs({});  // help is looked for only where a test puts it
   return backend;
 }

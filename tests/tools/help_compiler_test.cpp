@@ -10,6 +10,7 @@
 #include "ui/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(HelpCompilerTest, ItemsLieOnTheirWordsInTheirOrder) {
     }
     EXPECT_EQ(showHelp("index"), 0);
     EXPECT_EQ(seen, title);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(ui_state.window_count, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "popups/help_test_support.h"
 #include "ui/key_codes.h"
 #include "ui/window.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(ShippedHelpTest, PlusWalksEveryPageAndTheIndexLeadsToAllOthers) {
   reached.insert("MO-CFG Help");
   EXPECT_EQ(reached, walked);
   EXPECT_TRUE(pc().tones.empty());
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(ui_state.window_count, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/key_codes.h"
+#include "ui/ui_state.h"
 
 namespace {
 std::string calls;
@@ -35,10 +36,10 @@ TEST_F(KeyboardTest, ExtendedKeysAndControlKeys) {
 
 // Esc closes help and the boxes: a slot given Esc (by MO.KEY) never takes it.
 TEST_F(KeyboardTest, EscIsNeverAHotKey) {
-  HotKeyTable.codes[0] = 27;
-  HotKeyTable.handlers[0] = handlerA;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.handlers[1] = handlerB;
+  ui_state.HotKeyTable.codes[0] = 27;
+  ui_state.HotKeyTable.handlers[0] = handlerA;
+  ui_state.HotKeyTable.codes[1] = kKeyAltM;
+  ui_state.HotKeyTable.handlers[1] = handlerB;
   pc().key(27);
   pc().key(kKeyAltM);
   pc().key(27);
@@ -48,10 +49,10 @@ TEST_F(KeyboardTest, EscIsNeverAHotKey) {
 }
 
 TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
-  HotKeyTable.codes[0] = kKeyF1;
-  HotKeyTable.handlers[0] = handlerA;
-  HotKeyTable.codes[1] = kKeyF1;
-  HotKeyTable.handlers[1] = handlerB;
+  ui_state.HotKeyTable.codes[0] = kKeyF1;
+  ui_state.HotKeyTable.handlers[0] = handlerA;
+  ui_state.HotKeyTable.codes[1] = kKeyF1;
+  ui_state.HotKeyTable.handlers[1] = handlerB;
   pc().key(kKeyF1);
   pc().key('x');
   EXPECT_EQ(get_key(), 'x');
@@ -59,14 +60,14 @@ TEST_F(KeyboardTest, HotKeysRunInsideGetKeyInSlotOrder) {
 }
 
 TEST_F(KeyboardTest, ZeroEndsTableAndMinusOneSkipsSlot) {
-  HotKeyTable.codes[0] = 0;
-  HotKeyTable.codes[1] = kKeyAltM;
-  HotKeyTable.handlers[1] = handlerA;
+  ui_state.HotKeyTable.codes[0] = 0;
+  ui_state.HotKeyTable.codes[1] = kKeyAltM;
+  ui_state.HotKeyTable.handlers[1] = handlerA;
   pc().key(kKeyAltM);
   EXPECT_EQ(get_key(), kKeyAltM);  // slot 1 is never consulted
 
-  HotKeyTable.codes[0] = -1;
-  HotKeyTable.handlers[0] = handlerB;
+  ui_state.HotKeyTable.codes[0] = -1;
+  ui_state.HotKeyTable.handlers[0] = handlerB;
   pc().key(kKeyAltM);
   pc().key('y');
   EXPECT_EQ(get_key(), 'y');
@@ -74,8 +75,8 @@ TEST_F(KeyboardTest, ZeroEndsTableAndMinusOneSkipsSlot) {
 }
 
 TEST_F(KeyboardTest, HotKeyInsideHandlerIsDispatchedAgain) {
-  HotKeyTable.codes[0] = kKeyAltS;
-  HotKeyTable.handlers[0] = nestedReader;
+  ui_state.HotKeyTable.codes[0] = kKeyAltS;
+  ui_state.HotKeyTable.handlers[0] = nestedReader;
   pc().key(kKeyAltS);
   pc().key(kKeyAltS);
   pc().key('1');  // read by the inner handler

@@ -3,6 +3,7 @@
 #include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 class VideoTest : public MachineTest {};
 
@@ -22,8 +23,8 @@ TEST_F(VideoTest, AdapterDetection) {
     pc::machine().egaInfo = c.ega;
     init_video();
     EXPECT_EQ(detect_adapter(), c.adapter) << std::hex << c.equipment;
-    EXPECT_EQ(screen.text_segment, c.segment);
-    EXPECT_EQ(screen.access_mode, c.access);
+    EXPECT_EQ(ui_state.screen.text_segment, c.segment);
+    EXPECT_EQ(ui_state.screen.access_mode, c.access);
   }
 }
 
@@ -46,48 +47,48 @@ TEST_F(VideoTest, ScreenLinesAndPopupOffset) {
   for (RowsCase c : {RowsCase{24, 25, 0}, {101, 25, 0}, {25, 25, 0}, {28, 28, 2}, {30, 30, 2},
                      {43, 43, 9}, {50, 50, 12}}) {
     machine(c.terminalRows);
-    screen.screen_lines = 0;
+    ui_state.screen.screen_lines = 0;
     init_video();
-    EXPECT_EQ(screen.screen_lines, c.lines) << c.terminalRows;
-    EXPECT_EQ(screen.popup_row_offset, c.offset) << c.terminalRows;
+    EXPECT_EQ(ui_state.screen.screen_lines, c.lines) << c.terminalRows;
+    EXPECT_EQ(ui_state.screen.popup_row_offset, c.offset) << c.terminalRows;
   }
 }
 
 TEST_F(VideoTest, SetScreenLinesOnVga) {
   init_video();
   EXPECT_EQ(set_screen_lines(28), 0);
-  EXPECT_EQ(max_lines, 50);
+  EXPECT_EQ(ui_state.max_lines, 50);
   EXPECT_EQ(pc::machine().scanLineCode, 2);
   EXPECT_EQ(pc::machine().fontCode, 1);
-  EXPECT_EQ(screen.screen_lines, 28);
-  EXPECT_EQ(screen.popup_row_offset, 2);
+  EXPECT_EQ(ui_state.screen.screen_lines, 28);
+  EXPECT_EQ(ui_state.screen.popup_row_offset, 2);
   EXPECT_EQ(get_screen_lines(), 28);
 
   EXPECT_EQ(set_screen_lines(43), 0);
   EXPECT_EQ(pc::machine().scanLineCode, 1);
   EXPECT_EQ(pc::machine().fontCode, 2);
   EXPECT_EQ(get_screen_lines(), 43);
-  EXPECT_EQ(screen.popup_row_offset, 9);
+  EXPECT_EQ(ui_state.screen.popup_row_offset, 9);
 
   EXPECT_EQ(set_screen_lines(30), -1);
-  EXPECT_EQ(screen.screen_lines, 43);
+  EXPECT_EQ(ui_state.screen.screen_lines, 43);
 
   EXPECT_EQ(set_screen_lines(25), 0);
   EXPECT_EQ(get_screen_lines(), 25);
-  EXPECT_EQ(screen.popup_row_offset, 9);  // left as it was
+  EXPECT_EQ(ui_state.screen.popup_row_offset, 9);  // left as it was
 }
 
 TEST_F(VideoTest, FirstRequestAboveTwentyFiveOnVgaAndEga) {
   init_video();
   EXPECT_EQ(set_screen_lines(43), 0);
-  EXPECT_EQ(max_lines, 50);
-  EXPECT_EQ(screen.screen_lines, 43);
+  EXPECT_EQ(ui_state.max_lines, 50);
+  EXPECT_EQ(ui_state.screen.screen_lines, 43);
 
   machine(25);
   pc::machine().vga = false;  // EGA: the 43/50-line mode gives 43
   init_video();
   EXPECT_EQ(set_screen_lines(50), 0);
-  EXPECT_EQ(max_lines, 43);
-  EXPECT_EQ(screen.screen_lines, 43);
+  EXPECT_EQ(ui_state.max_lines, 43);
+  EXPECT_EQ(ui_state.screen.screen_lines, 43);
   EXPECT_EQ(get_screen_lines(), 43);
 }

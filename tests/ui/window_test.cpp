@@ -8,6 +8,7 @@
 #include "platform/pc/pc.h"
 #include "support/fixture.h"
 #include "ui/screen.h"
+#include "ui/ui_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -43,12 +44,12 @@ TEST_F(WindowTest, KeyListWindowFramePositions) {
     EXPECT_EQ(rowText(r, 15, 16), " ║") << r;
     EXPECT_EQ(rowText(r, 64, 65), "║ ") << r;
   }
-  EXPECT_EQ(screen.win_left, 17);
-  EXPECT_EQ(screen.win_top, 5);
-  EXPECT_EQ(screen.win_right, 63);
-  EXPECT_EQ(screen.win_bottom, 23);
-  EXPECT_EQ(screen.cursor_row, 5);
-  EXPECT_EQ(screen.cursor_col, 17);
+  EXPECT_EQ(ui_state.screen.win_left, 17);
+  EXPECT_EQ(ui_state.screen.win_top, 5);
+  EXPECT_EQ(ui_state.screen.win_right, 63);
+  EXPECT_EQ(ui_state.screen.win_bottom, 23);
+  EXPECT_EQ(ui_state.screen.cursor_row, 5);
+  EXPECT_EQ(ui_state.screen.cursor_col, 17);
 }
 
 struct ShadowCase {
@@ -66,7 +67,7 @@ TEST_F(WindowTest, ShadowRules) {
     if (c.colourKnown) set_colors(7, 0, 0);
     fillScreen();
     open_window(10, 10, c.right, c.bottom, 0, 7, 1, 1);
-    EXPECT_EQ(window_stack[0].shadow, c.wantShadow) << c.right << "," << c.bottom;
+    EXPECT_EQ(ui_state.window_stack[0].shadow, c.wantShadow) << c.right << "," << c.bottom;
     if (c.wantShadow && c.right == 78) {
       EXPECT_EQ(attrAt(11, 79), 0x08);
       EXPECT_EQ(attrAt(11, 80), 0x08);
@@ -82,21 +83,21 @@ TEST_F(WindowTest, CloseRestoresEveryCellAndState) {
   set_colors(7, 0, 0);
   fillScreen();
   auto before = videoSnapshot();
-  screen.cursor_row = 7;
-  screen.cursor_col = 9;
+  ui_state.screen.cursor_row = 7;
+  ui_state.screen.cursor_col = 9;
   set_cursor(3, 4);
   open_window(5, 10, 60, 16, 0, 7, 1, 1);
   open_window(40, 12, 70, 20, 15, 4, 2, 1);  // over the first one's shadow
-  EXPECT_EQ(window_count, 2);
+  EXPECT_EQ(ui_state.window_count, 2);
   close_window();
   close_window();
   EXPECT_EQ(videoSnapshot(), before);
-  EXPECT_EQ(screen.cursor_row, 7);
-  EXPECT_EQ(screen.cursor_col, 9);
+  EXPECT_EQ(ui_state.screen.cursor_row, 7);
+  EXPECT_EQ(ui_state.screen.cursor_col, 9);
   EXPECT_EQ(hw_cursor_row(), 3);
   EXPECT_EQ(hw_cursor_col(), 3);
-  EXPECT_EQ(screen.fg, 7);
-  EXPECT_EQ(screen.win_right, 80);
+  EXPECT_EQ(ui_state.screen.fg, 7);
+  EXPECT_EQ(ui_state.screen.win_right, 80);
   close_window();  // none open: nothing changes
   EXPECT_EQ(videoSnapshot(), before);
 }
@@ -134,7 +135,7 @@ TEST_F(WindowTest, RectCopiesAgreeAndOnlyCellByCellWaitsForRetrace) {
   fillScreen();
   pc::machine().egaInfo = 0;  // a CGA: access_mode 1
   pc::machine().equipment = 0x0020;
-  screen.access_mode = 1;
+  ui_state.screen.access_mode = 1;
   uint8_t block[2 * 5 * 3], cells[2 * 5 * 3];
   std::fill(std::begin(block), std::end(block), 0xEE);
   std::fill(std::begin(cells), std::end(cells), 0xEE);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "platform/dos/faults.h"
 
@@ -14,6 +15,20 @@ template <typename T>
 T* farAlloc(std::size_t count) {
   if (takeFault(Op::Memory) != 0) return nullptr;
   return new (std::nothrow) T[count]();
+}
+
+// Makes `array` `count` value-initialised T; false, `array` left empty, when
+// memory runs out (or an Op::Memory fault is injected).
+template <typename T>
+bool farAlloc(std::vector<T>& array, std::size_t count) {
+  array.clear();
+  if (takeFault(Op::Memory) != 0) return false;
+  try {
+    array.resize(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace dos

@@ -1,2 +1,3 @@
 // A subsystem on the test backend.
 #include "platform/headless/headless.h"
+AppState copy() { return appState; }

@@ -11,3 +11,5 @@
 #include "screen.h"
 #include <cstdio>
 #include "mo_cfg_version.h"
+int row() { return ui_state.screen.cursor_row; }  // ui/'s own record: allowed
+void reset_ui_state();  // a longer name holding the record's: allowed

@@ -1,0 +1,3 @@
+// The app/ record: only app/ names it.
+struct AppState {};
+extern AppState appState;

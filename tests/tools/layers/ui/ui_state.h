@@ -1,0 +1,3 @@
+// The ui/ record: only ui/ names it.
+struct UiState {};
+extern UiState ui_state;
