@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal/terminal_state.h"
+
 namespace terminal::terminfo {
 
 namespace {
@@ -69,10 +71,8 @@ bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 namespace {
 
 // What tputs writes, collected.
-std::string* collected = nullptr;
-
 int collect(int c) {
-  collected->push_back(static_cast<char>(c));
+  terminalState.tputsOutput->push_back(static_cast<char>(c));
   return c;
 }
 
@@ -81,9 +81,9 @@ int collect(int c) {
 std::string output(const std::string& s) {
   if (s.empty()) return {};
   std::string out;
-  collected = &out;
+  terminalState.tputsOutput = &out;
   tputs(s.c_str(), 1, collect);
-  collected = nullptr;
+  terminalState.tputsOutput = nullptr;
   return out;
 }
 
