@@ -182,7 +182,7 @@ class TerminalBackend : public pc::Backend {
     pc::TerminalFacts facts;
     if (!type_) return facts;
     facts.name = std::string(type_->name);
-    for (const KeptKey& k : type_->kept) facts.kept.push_back({std::string(k.key), std::string(k.why)});
+    for (const KeptKey& k : keptKeys(type_->name)) facts.kept.push_back({std::string(k.key), std::string(k.why)});
     return facts;
   }
 
@@ -424,7 +424,7 @@ class TerminalBackend : public pc::Backend {
   void updateLeaveBytes() {
     int bottom = std::min(pc::machine().rows, termRows_) - 1;
     std::string leave = renderer_.restore() + stop_ +
-                        terminfo::expand(renderer_.caps().cup, std::max(bottom, 0), 0) + "\r\n";
+                        renderer_.cursorAddress(std::max(bottom, 0), 0) + "\r\n";
     if (leave != leave_) {
       leave_ = leave;
       tty::setLeaveBytes(leave_);

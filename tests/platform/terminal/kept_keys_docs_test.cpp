@@ -50,7 +50,7 @@ std::set<std::string> keysIn(const std::string& text, const std::vector<std::str
 std::map<std::string, std::set<std::string>> keptByTerminal() {
   std::map<std::string, std::set<std::string>> kept;
   for (const terminal::TerminalType& t : terminal::knownTerminals())
-    for (const terminal::KeptKey& k : t.kept) kept[std::string(t.name)].insert(std::string(k.key));
+    for (const terminal::KeptKey& k : terminal::keptKeys(t.name)) kept[std::string(t.name)].insert(std::string(k.key));
   return kept;
 }
 
@@ -99,10 +99,10 @@ TEST(KeptKeysDocsTest, TheManPageListsTheKeysEachTerminalKeeps) {
   for (std::size_t i = 0; i + 2 < lines.size(); ++i)
     if (lines[i] == ".TP" && lines[i + 1].rfind(".B ", 0) == 0) listed[lines[i + 1].substr(3)] = lines[i + 2];
   for (const terminal::TerminalType& t : terminal::knownTerminals()) {
-    if (t.kept.empty()) continue;
+    if (terminal::keptKeys(t.name).empty()) continue;
     SCOPED_TRACE(std::string(t.name));
     std::string expected;
-    for (const terminal::KeptKey& k : t.kept) {
+    for (const terminal::KeptKey& k : terminal::keptKeys(t.name)) {
       if (!expected.empty()) expected += ", ";
       expected += std::string(k.key) + " (" + std::string(k.why) + ")";
     }
