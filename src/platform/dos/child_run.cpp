@@ -33,6 +33,15 @@ constexpr int kWaitSignals[] = {SIGCHLD, SIGTERM, SIGHUP, SIGTSTP, SIGINT, SIGQU
 // group may then still give the terminal away and set its modes.
 constexpr int kBackgroundSignals[] = {SIGTTOU, SIGTTIN};
 
+// The signals the terminal sends its foreground group: for the interrupt,
+// quit and stop keys, and for a read or a write from the background. One
+// that reached the child before it runs the program came while it was still
+// in the program's group or for keys typed before it started: the
+// program's, not the child's (the program takes its own from the same
+// keys). The child drops them, as the keys typed before it are dropped,
+// rather than stopping or ending before it has even started.
+constexpr int kTerminalSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
 // How long a child is given to end after each signal that asks it to,
 // before the next, stronger one: the signal the program got, then SIGHUP
 // (which every shell obeys), then SIGKILL.
@@ -56,12 +65,18 @@ int handoverTerminal() {
 }
 
 // In the forked child: its own process group, the terminal's foreground
-// when `tty` is not -1, signals at their defaults and none held off, then
-// the program. A failed exec reports its errno through `errFd`.
+// when `tty` is not -1, the terminal's signals that came so far dropped,
+// signals at their defaults and none held off, then the program. A failed
+// exec reports its errno through `errFd`.
 [[noreturn]] void becomeChild(const char* path, char* const argv[], char* const envp[], int tty,
                               int errFd) {
   setpgid(0, 0);
   if (tty >= 0) tcsetpgrp(tty, getpid());  // SIGTTOU is still held off
+  // Ignoring a signal drops it where it is pending; all are held off yet.
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  for (int s : kTerminalSignals) sigaction(s, &ign, nullptr);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -128,20 +143,25 @@ class ChildRun {
     pid_ = fork();
     if (pid_ == 0) becomeChild(path, argv, envp, tty_, errPipe[1]);
     ::close(errPipe[1]);
-    int err = 0;
-    ssize_t n = -1;
-    if (pid_ > 0) {
-      while ((n = ::read(errPipe[0], &err, sizeof err)) < 0 && errno == EINTR) {}
-    }
-    ::close(errPipe[0]);
-    if (pid_ < 0) return -1;
-    if (n > 0) {  // the exec failed: the child ends at once
-      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-      takeTerminal();
+    if (pid_ < 0) {
+      ::close(errPipe[0]);
       return -1;
     }
+    // The child's group exists from here on, whichever side of the fork runs
+    // first: a stop or an end sent to it reaches the child before its exec.
+    setpgid(pid_, pid_);
+    // The wait starts at once, not after the exec: a child stopped or
+    // ended before it (the pipe still open in it) is waited for like any
+    // other, with the program's signals taken meanwhile. Whether the exec
+    // failed is read once the child has ended: its errno, or nothing.
     int status = waitForEnd();
+    int err = 0;
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+    ssize_t n;
+    while ((n = ::read(errPipe[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    ::close(errPipe[0]);
     takeTerminal();
+    if (n == sizeof err) return -1;  // the exec failed
     if (WIFEXITED(status)) return WEXITSTATUS(status) & 0xFF;
     return 0x100;  // ended by a signal: DOS's Ctrl-C end
   }
