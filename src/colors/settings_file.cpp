@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "colors/colors_state.h"
 #include "common/config_file.h"
 #include "common/error_box.h"
 #include "platform/pc/pc.h"
@@ -58,24 +59,24 @@ constexpr SettingsLine SettingsFileLines[kSettingsLines] = {
 // Stores a 16-bit value read from the file; a long cell gets it sign-extended.
 void storeLine(const SettingsLine& line, int16_t value) {
   if (line.word)
-    ColorSettings.*line.word = value;
+    colorsState.ColorSettings.*line.word = value;
   else
-    ColorSettings.editorLongs[line.longCell] = value;
+    colorsState.ColorSettings.editorLongs[line.longCell] = value;
 }
 
 // The value a line is written with: a long cell's low 16 bits, read signed.
 int16_t lineValue(const SettingsLine& line) {
-  if (line.word) return ColorSettings.*line.word;
-  uint32_t cell = static_cast<uint32_t>(ColorSettings.editorLongs[line.longCell]);
+  if (line.word) return colorsState.ColorSettings.*line.word;
+  uint32_t cell = static_cast<uint32_t>(colorsState.ColorSettings.editorLongs[line.longCell]);
   return static_cast<int16_t>(static_cast<uint16_t>(cell & 0xFFFF));
 }
 
 }  // namespace
 
 void loadColorSettings() {
-  ColorSettingsPath = findOnSearchPath("mo.cfg");
-  if (ColorSettingsPath.empty()) return;
-  openConfigFile(ColorSettingsPath.c_str(), "r");
+  colorsState.ColorSettingsPath = findOnSearchPath("mo.cfg");
+  if (colorsState.ColorSettingsPath.empty()) return;
+  openConfigFile(colorsState.ColorSettingsPath.c_str(), "r");
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
     readConfigLine(text);  // empty once the file is exhausted
@@ -85,17 +86,17 @@ void loadColorSettings() {
 }
 
 int saveColorSettings() {
-  if (ColorSettingsPath.empty()) {
+  if (colorsState.ColorSettingsPath.empty()) {
     // Names match without regard to case, so this search finds "mo.cfg" too.
-    ColorSettingsPath = saveTargetPath("MO.CFG");
+    colorsState.ColorSettingsPath = saveTargetPath("MO.CFG");
   }
-  openConfigFile(ColorSettingsPath.c_str(), "w");
+  openConfigFile(colorsState.ColorSettingsPath.c_str(), "w");
   for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line));
   // The close puts the new file in place only when it could be opened and
   // every line was written; otherwise the old file stays and the user is
   // told, with no beep.
   if (dos::SaveResult result = closeConfigFile(); !result.saved()) {
-    reportSaveFailure(ColorSettingsPath.c_str(), result);
+    reportSaveFailure(colorsState.ColorSettingsPath.c_str(), result);
     return -1;
   }
   pc::beep();

@@ -6,10 +6,9 @@
 
 #include "colors/color_settings.h"
 
-// Path under which MO.CFG was found or first saved; empty until then. Once
-// set, every save of the run writes to it. The colour configuration's state
-// record holds it (colors_state.h).
-extern std::string& ColorSettingsPath;
+// The path under which MO.CFG was found or first saved (the colour
+// configuration's state record's ColorSettingsPath, colors_state.h) is
+// empty until then; once set, every save of the run writes to it.
 
 // Finds "mo.cfg" (any case) in the current directory or along PATH and reads
 // its 32 lines into ColorSettings, remembering its path. Missing lines load
