@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/files.h"
 #include "ui/keyboard.h"
@@ -22,6 +23,17 @@ struct MessageSink {
 // Makes `sink` where the boxes' messages go (the shared services' state
 // record's messageSink, common_state.h); an empty one, the screen again.
 void setMessageSink(MessageSink sink);
+
+// Asks `question` in the box of showErrorBox until a key of `answers` (upper
+// case letters; either case counts) or ESC is pressed: the letter, or 0 for
+// ESC. Without a screen (a message sink) nobody can answer: 0 at once.
+char askInBox(const std::string& question, const char* answers);
+
+// The first of `forms` that the box holds with "{}" replaced by the most of
+// `names` that fit ("A", "A and B", "A, B and C", "A, B and 3 more"): all
+// the names in any form before fewer; the last form cut to fit when none
+// does.
+std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names);
 
 // A sink that adds each message to `text`, without its leading blanks, the
 // messages one a line.
