@@ -37,6 +37,7 @@
 #include "ui/window.h"
 #include "ui/ui_state.h"
 #include "popups/popups_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set_colors(3, 1, 2);
   write_text("Screen under help\nsecond line");
   dos::File* mine = dos::open("slot0", "w");
-  ConfigFileSlots[0] = mine;
+  commonState.ConfigFileSlots[0] = mine;
   ui_state.HotKeyTable.codes[2] = kKeyF1;
   std::vector<uint8_t> video = allVideo();
   CallerState state = callerState();
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : parts[kKeys]) pc.keys({static_cast<uint8_t>(c)});
   pc.keys({kEsc});
   pc.keys({kEsc});  // in case the keys ended in half an extended key
-  CurrentHelpTopic = topic.data();
+  commonState.CurrentHelpTopic = topic.data();
   int status = 0;
   fuzz::Ending ending = fuzz::runGuarded(onHelpHotKey, &status);
 
@@ -135,10 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(popupsState.helpItems.empty());
     FUZZ_CHECK(popupsState.HelpActive == 0);
     FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == kKeyF1);
-    FUZZ_CHECK(ConfigFileSlots[0] == mine);
+    FUZZ_CHECK(commonState.ConfigFileSlots[0] == mine);
     FUZZ_CHECK(!key_waiting());
   }
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
   return 0;
 }

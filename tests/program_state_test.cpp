@@ -92,8 +92,8 @@ Snapshot snapshot() {
                         "|" + (k.description ? k.description : "-") + "|" + std::to_string(k.function));
   s.functionKeys.assign(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes));
   s.taggedKey = TaggedKey;
-  s.helpTopic = CurrentHelpTopic ? CurrentHelpTopic : "(null)";
-  s.fileSlots.assign(std::begin(ConfigFileSlots), std::end(ConfigFileSlots));
+  s.helpTopic = commonState.CurrentHelpTopic ? commonState.CurrentHelpTopic : "(null)";
+  s.fileSlots.assign(std::begin(commonState.ConfigFileSlots), std::end(commonState.ConfigFileSlots));
   s.configSave = commonState.configSave;
   s.colorBytes = bytesOf(ColorSettings);
   s.colorPath = ColorSettingsPath;

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 
 struct ColorsState {
   ColorSettingsRecord ColorSettings;  // the settings of MO.CFG: the start values
   std::string ColorSettingsPath;      // where MO.CFG was read or saved: nowhere yet
+  SettingsFileRead settingsRead;      // MO.CFG as last read or saved: nothing read yet
 };
 
 // The one record of the process.

@@ -32,7 +32,7 @@ void onHelpHotKey() {
   set_hot_key_code(kHelpSlot, -1);  // the help key now reaches the viewer
 
   popupsState.HelpActive = 1;
-  showHelp(CurrentHelpTopic);
+  showHelp(currentHelpTopic());
   popupsState.HelpActive = 0;
 
   set_text_area(area);

@@ -87,7 +87,7 @@ std::string helpKeywordPath() {
 }
 
 bool readHelpLine(char* dest) {
-  dos::File* f = ConfigFileSlots[0];
+  dos::File* f = configFileSlot();
   if (!f || dos::eof(f)) {
     dest[0] = 0;
     return false;
@@ -103,7 +103,7 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
   if (popupsState.HelpTextPath.empty() || popupsState.HelpIndexPath.empty()) return -1;
   if (!popupsState.HelpIndex.empty()) return 0;
 
-  dos::File* saved = ConfigFileSlots[0];
+  dos::File* saved = configFileSlot();
   openConfigFile(popupsState.HelpIndexPath.c_str(), "r");
   char line[80];
   readConfigLine(line);
@@ -115,7 +115,7 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
 
   auto finish = [&](int16_t result) {
     closeConfigFile();
-    ConfigFileSlots[0] = saved;
+    setConfigFileSlot(saved);
     return result;
   };
   if (count <= 0) return finish(-1);

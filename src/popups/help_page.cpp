@@ -129,7 +129,7 @@ int showHelpPage(int entry, int rowOffset) {
   };
   char line[80];
   PageHeader h;
-  if (!(offset >= 0 && offset <= 2147483647.0) || dos::seek(ConfigFileSlots[0], static_cast<long>(offset)) != 0 ||
+  if (!(offset >= 0 && offset <= 2147483647.0) || dos::seek(configFileSlot(), static_cast<long>(offset)) != 0 ||
       !readHelpLine(line) || !decodeHeader(line, rowOffset, h))
     return damaged(false);
   if (ColorSettings.helpFg + ColorSettings.helpBg != 0) {

@@ -25,7 +25,7 @@ int keywordTopic(const char* name) {
   if (!openConfigFileIfRegular(path.c_str())) return kNoKeywordFile;
   int topic = 1;
   char line[80];
-  while (!dos::eof(ConfigFileSlots[0])) {
+  while (!dos::eof(configFileSlot())) {
     readConfigLine(line);
     bool match = std::strcmp(line, name) == 0;
     readConfigLine(line);
@@ -56,7 +56,7 @@ int16_t showHelp(const char* topicName) {
   }
   const int lastEntry = static_cast<int>(popupsState.HelpIndex.size()) - 1;
   int rowOffset = screen_state().screen_lines > 25 ? screen_state().popup_row_offset : 0;
-  dos::File* savedSlot = ConfigFileSlots[0];
+  dos::File* savedSlot = configFileSlot();
   TextState before = current_text_state();
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
@@ -83,6 +83,6 @@ int16_t showHelp(const char* topicName) {
   set_colors(before.fg, before.bg, screen_state().border);
   pc::biosSetCursorShape(shapeStart, shapeEnd);
   set_cursor_state(cursorState);
-  ConfigFileSlots[0] = savedSlot;
+  setConfigFileSlot(savedSlot);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -42,7 +43,7 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(ui_state.HotKeyTable.codes[3], 0);
   EXPECT_EQ(ColorSettings.helpFg, 15);
   EXPECT_EQ(ColorSettings.helpBg, 4);
-  EXPECT_STREQ(CurrentHelpTopic, "mo_cfg");
+  EXPECT_STREQ(commonState.CurrentHelpTopic, "mo_cfg");
 }
 
 TEST_F(StartTest, CursorIsHiddenAtTheMenu) {

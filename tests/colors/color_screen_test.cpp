@@ -13,6 +13,7 @@
 #include "platform/dos/faults.h"
 #include "ui/key_codes.h"
 #include "ui/screen.h"
+#include "common/common_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -202,7 +203,7 @@ TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
   EXPECT_EQ(attrAt(1, 80), 0x1F);
   EXPECT_EQ(attrAt(3, 36), 0x1F);
   EXPECT_EQ(attrAt(3, 37), 0x07);
-  EXPECT_STREQ(CurrentHelpTopic, "set_colors");
+  EXPECT_STREQ(commonState.CurrentHelpTopic, "set_colors");
   EXPECT_TRUE(names(".").empty());  // ESC writes nothing
 }
 

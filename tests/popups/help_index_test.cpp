@@ -8,6 +8,7 @@
 #include "platform/dos/files.h"
 #include "popups/help_test_support.h"
 #include "popups/popups_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -122,14 +123,14 @@ TEST_F(HelpIndexTest, DamagedIndexesLoadWhatTheyHoldOrNothing) {
     writeFile("t.idx", c.index);
     dos::clearFaults();
     if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
-    ConfigFileSlots[0] = mine;
+    commonState.ConfigFileSlots[0] = mine;
     EXPECT_EQ(loadTestHelp(), c.result);
     EXPECT_EQ(std::ssize(popupsState.HelpIndex), c.count);
     EXPECT_EQ(!popupsState.HelpIndex.empty(), c.result == 0);
     EXPECT_EQ(pc().tones.size(), c.beeps);
-    EXPECT_EQ(ConfigFileSlots[0], mine) << "slot 0 is put back";
+    EXPECT_EQ(commonState.ConfigFileSlots[0], mine) << "slot 0 is put back";
   }
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
 }
 

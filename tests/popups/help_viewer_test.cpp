@@ -15,6 +15,7 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(HelpViewerTest, ItemsLeadToTheirTopicsAndTopicZeroLeaves) {
 TEST_F(HelpViewerTest, F1InsideHelpShowsTopicTwo) {
   writeThreePages();
   registerHelpKey();
-  CurrentHelpTopic = "second";
+  commonState.CurrentHelpTopic = "second";
   std::vector<std::string> titles;
   pc().key(kKeyF1);
   recordTitle(titles);
@@ -330,7 +331,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
 TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhead) {
   writeThreePages();
   registerHelpKey();
-  CurrentHelpTopic = "index";
+  commonState.CurrentHelpTopic = "index";
   set_colors(3, 5, 2);
   for (int r = 1; r <= 25; ++r) {
     ui_state.screen.cursor_row = static_cast<int16_t>(r);
@@ -346,7 +347,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   set_cursor(7, 9);
   show_cursor();
   dos::File* mine = dos::open((root() / "t.idx").c_str(), "r");
-  ConfigFileSlots[0] = mine;
+  commonState.ConfigFileSlots[0] = mine;
   ScreenState before = ui_state.screen;
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
@@ -372,7 +373,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(popupsState.HelpActive, 0);
   EXPECT_EQ(headless::videoSnapshot(), video);
-  EXPECT_EQ(ConfigFileSlots[0], mine);
+  EXPECT_EQ(commonState.ConfigFileSlots[0], mine);
   EXPECT_EQ(ui_state.screen.win_left, before.win_left);
   EXPECT_EQ(ui_state.screen.win_top, before.win_top);
   EXPECT_EQ(ui_state.screen.win_right, before.win_right);
@@ -389,7 +390,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   pc::biosGetCursorShape(start, end);
   EXPECT_EQ(start, shapeStart);
   EXPECT_EQ(end, shapeEnd);
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
 }
 
