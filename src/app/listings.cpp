@@ -92,7 +92,8 @@ bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::str
 
 // Makes the colour changes on what was read.
 void applyColors(const ParsedChanges& parsed) {
-  for (const ColorChange& c : parsed.colors) ColorSettings.*(c.item->field) = static_cast<int16_t>(c.value);
+  for (const ColorChange& c : parsed.colors)
+    setColorSetting(c.item->field, static_cast<int16_t>(c.value));
 }
 
 // The lines that tell each change ("Delete Line: CTRL-Y -> ALT-F4",

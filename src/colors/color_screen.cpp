@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "platform/pc/cp437.h"
@@ -192,7 +193,7 @@ void runColorScreen() {
       case kKeyRight:
       case kKeyLeft: {
         const ColorItem& item = ColorItems[selected];
-        int16_t& value = ColorSettings.*item.field;
+        int16_t& value = colorsState.ColorSettings.*item.field;
         value = stepColor(value, item.maximum, key == kKeyRight ? 1 : -1);
         item.redraw();
         break;
