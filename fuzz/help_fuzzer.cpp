@@ -38,6 +38,7 @@
 #include "ui/ui_state.h"
 #include "popups/popups_state.h"
 #include "common/common_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rows = kRows[options & 3];
   headless::HeadlessBackend& pc = fuzz::freshProgram(rows, (options & 4) != 0);
   init_video();
-  if (options & 8) ColorSettings.helpFg = ColorSettings.helpBg = 0;
+  if (options & 8) colorsState.ColorSettings.helpFg = colorsState.ColorSettings.helpBg = 0;
   if (has(kOptions) && parts[kOptions].size() >= 5) {
     auto word = [&](size_t at) {
       auto b = [&](size_t i) { return static_cast<uint8_t>(parts[kOptions][i]); };
       return static_cast<int16_t>(b(at) | b(at + 1) << 8);
     };
-    ColorSettings.helpFg = word(1);
-    ColorSettings.helpBg = word(3);
+    colorsState.ColorSettings.helpFg = word(1);
+    colorsState.ColorSettings.helpBg = word(3);
   }
   if (has(kIndex)) fuzz::writeFile("t.idx", parts[kIndex]);
   if (has(kText)) fuzz::writeFile("t.hlp", parts[kText]);

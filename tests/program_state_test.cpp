@@ -34,6 +34,7 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ Snapshot snapshot() {
   s.helpTopic = commonState.CurrentHelpTopic ? commonState.CurrentHelpTopic : "(null)";
   s.fileSlots.assign(std::begin(commonState.ConfigFileSlots), std::end(commonState.ConfigFileSlots));
   s.configSave = commonState.configSave;
-  s.colorBytes = bytesOf(ColorSettings);
-  s.colorPath = ColorSettingsPath;
+  s.colorBytes = bytesOf(colorsState.ColorSettings);
+  s.colorPath = colorsState.ColorSettingsPath;
   s.helpActive = popupsState.HelpActive;
   s.savedHelpKey = popupsState.SavedHelpHotKey;
   s.helpIndex = popupsState.HelpIndex.data();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colors/color_names.h"
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "platform/pc/cp437.h"
@@ -151,7 +152,7 @@ constexpr const char* SchemeNames[kColorSchemes] = {
 
 // "Normal Text Foreground: 2 Green".
 std::string itemText(int item) {
-  return colorItemName(item) + ": " + colorValueText(ColorSettings.*ColorItems[item].field);
+  return colorItemName(item) + ": " + colorValueText(colorsState.ColorSettings.*ColorItems[item].field);
 }
 
 // Writes `text` on the status row in the screen's own grey on black,
@@ -266,12 +267,12 @@ void runColorScreen() {
       case kKeyLeft: {
         // A run of steps of one item is one change to undo.
         if (selected != stepped || history.undo.empty()) {
-          history.undo.push_back({ColorSettings, selected, scheme});
+          history.undo.push_back({colorsState.ColorSettings, selected, scheme});
           history.redo.clear();
         }
         history.steppedItem = selected;
         const ColorItem& item = ColorItems[selected];
-        int16_t& value = ColorSettings.*item.field;
+        int16_t& value = colorsState.ColorSettings.*item.field;
         value = stepColor(value, item.maximum, key == kKeyRight ? 1 : -1);
         item.redraw();
         break;
@@ -289,7 +290,7 @@ void runColorScreen() {
       }
       case 'D':
       case 'd':
-        history.undo.push_back({ColorSettings, -1, scheme});
+        history.undo.push_back({colorsState.ColorSettings, -1, scheme});
         history.redo.clear();
         applyColorScheme(scheme);
         drawColorPreview();
@@ -309,16 +310,16 @@ void runColorScreen() {
         }
         const ColorChange change = from.back();
         from.pop_back();
-        const ColorSettingsRecord was = ColorSettings;
+        const ColorSettingsRecord was = colorsState.ColorSettings;
         const int wasScheme = scheme;
         to.push_back({was, change.item, wasScheme});
-        ColorSettings = change.before;
+        colorsState.ColorSettings = change.before;
         scheme = change.scheme;
         drawColorPreview();
         // Told as the change it was, from the settings before it to those
         // it made; a D applied the scheme its cycle stood at before it.
         note = std::string(undo ? "undone: " : "redone: ") +
-               describeChange(change.item, undo ? ColorSettings : was, undo ? was : ColorSettings,
+               describeChange(change.item, undo ? colorsState.ColorSettings : was, undo ? was : colorsState.ColorSettings,
                               undo ? scheme : wasScheme);
         if (change.item >= 0) select(change.item);
         break;

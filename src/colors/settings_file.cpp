@@ -7,7 +7,6 @@
 
 #include "colors/colors_state.h"
 #include "colors/settings_merge.h"
-
 #include "common/config_file.h"
 #include "common/error_box.h"
 #include "platform/pc/pc.h"
@@ -64,15 +63,15 @@ constexpr SettingsLine SettingsFileLines[kSettingsLines] = {
 // Stores a 16-bit value read from the file; a long cell gets it sign-extended.
 void storeLine(const SettingsLine& line, int16_t value) {
   if (line.word)
-    ColorSettings.*line.word = value;
+    colorsState.ColorSettings.*line.word = value;
   else
-    ColorSettings.editorLongs[line.longCell] = value;
+    colorsState.ColorSettings.editorLongs[line.longCell] = value;
 }
 
 // The value a line is written with: a long cell's low 16 bits, read signed.
 int16_t lineValue(const SettingsLine& line) {
-  if (line.word) return ColorSettings.*line.word;
-  uint32_t cell = static_cast<uint32_t>(ColorSettings.editorLongs[line.longCell]);
+  if (line.word) return colorsState.ColorSettings.*line.word;
+  uint32_t cell = static_cast<uint32_t>(colorsState.ColorSettings.editorLongs[line.longCell]);
   return static_cast<int16_t>(static_cast<uint16_t>(cell & 0xFFFF));
 }
 
@@ -109,11 +108,11 @@ void readLinesFrom(dos::File* f) {
 bool readLines(const std::string& path, SettingsLines& lines) {
   dos::File* f = dos::open(path.c_str(), "r");
   if (!f) return false;
-  ColorSettingsRecord kept = ColorSettings;
+  ColorSettingsRecord kept = colorsState.ColorSettings;
   readLinesFrom(f);
   dos::close(f);
   lines = currentLines();
-  ColorSettings = kept;
+  colorsState.ColorSettings = kept;
   return true;
 }
 
@@ -176,12 +175,13 @@ bool writeLines(const std::string& path) {
 }  // namespace
 
 void loadColorSettings() {
-  ColorSettingsPath = findOnSearchPath("mo.cfg");
-  const std::string remembered = ColorSettingsPath.empty() ? saveTargetPath("MO.CFG") : ColorSettingsPath;
+  const std::string found = findOnSearchPath("mo.cfg");
+  colorsState.ColorSettingsPath = found;
+  const std::string remembered = found.empty() ? saveTargetPath("MO.CFG") : found;
   const long long taken = nowSec();
-  const dos::FileStamp stamp = ColorSettingsPath.empty() ? dos::FileStamp{} : dos::stampOf(ColorSettingsPath);
-  if (!ColorSettingsPath.empty()) {
-    readLinesFrom(openConfigFile(ColorSettingsPath.c_str(), "r"));  // one that cannot be read ends the program
+  const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
+  if (!found.empty()) {
+    readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
     closeConfigFile();
   }
   remember(remembered, stamp, taken, currentLines());
@@ -191,7 +191,8 @@ int saveColorSettings() {
   std::vector<int> kept;  // lines whose values another program's save gave
   for (;;) {
     // Names match without regard to case, so this search finds "mo.cfg" too.
-    const std::string path = ColorSettingsPath.empty() ? saveTargetPath("MO.CFG") : ColorSettingsPath;
+    const std::string& known = colorsState.ColorSettingsPath;
+    const std::string path = known.empty() ? saveTargetPath("MO.CFG") : known;
     dos::SaveLock lock({path});
     if (!lock.held()) {
       showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
@@ -218,7 +219,7 @@ int saveColorSettings() {
       }
     }
     if (!writeLines(path)) return -1;
-    ColorSettingsPath = path;
+    colorsState.ColorSettingsPath = path;
     remember(path, dos::stampOf(path), nowSec(), currentLines());
     lock.release();
     pc::beep();

@@ -9,10 +9,9 @@
 #include "colors/color_settings.h"
 #include "platform/dos/file_lock.h"
 
-// Path under which MO.CFG was found or first saved; empty until then. Once
-// set, every save of the run writes to it. The colour configuration's state
-// record holds it (colors_state.h).
-extern std::string& ColorSettingsPath;
+// The path under which MO.CFG was found or first saved (the colour
+// configuration's state record's ColorSettingsPath, colors_state.h) is
+// empty until then; once set, every save of the run writes to it.
 
 // Lines of MO.CFG.
 inline constexpr int kSettingsLines = 32;

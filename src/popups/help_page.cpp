@@ -132,9 +132,10 @@ int showHelpPage(int entry, int rowOffset) {
   if (!(offset >= 0 && offset <= 2147483647.0) || dos::seek(configFileSlot(), static_cast<long>(offset)) != 0 ||
       !readHelpLine(line) || !decodeHeader(line, rowOffset, h))
     return damaged(false);
-  if (ColorSettings.helpFg + ColorSettings.helpBg != 0) {
-    h.fg = ColorSettings.helpFg;
-    h.bg = ColorSettings.helpBg;
+  const ColorSettingsRecord& colors = colorSettings();
+  if (colors.helpFg + colors.helpBg != 0) {
+    h.fg = colors.helpFg;
+    h.bg = colors.helpBg;
   }
   open_window(h.left, h.top, h.right, h.bottom, h.fg, h.bg, h.frame, 1);
   if (!readHelpLine(line)) return damaged(true);

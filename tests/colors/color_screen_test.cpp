@@ -234,7 +234,7 @@ TEST_F(ColorScreenTest, DCyclesTheFourSchemesAndStartsOver) {
   std::vector<int> seen;  // highlightBarBg differs in every scheme: 0 4 3 5
   for (int i = 0; i < 5; ++i) {
     press('D');
-    pc().then([&] { seen.push_back(ColorSettings.highlightBarBg); });
+    pc().then([&] { seen.push_back(colorsState.ColorSettings.highlightBarBg); });
   }
   press(kKeyEsc);
   run();
@@ -247,7 +247,7 @@ TEST_F(ColorScreenTest, ActiveLineBackgroundSurvivesSchemesOneToThree) {
   press(kKeyRight, 5);
   for (int i = 0; i < 4; ++i) {
     press('D');
-    pc().then([&] { seen.push_back(ColorSettings.activeLineBg); });
+    pc().then([&] { seen.push_back(colorsState.ColorSettings.activeLineBg); });
   }
   press(kKeyEsc);
   run();
@@ -286,9 +286,9 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
     pc().then([&] { cellAttr = attrAt(3, 45); });  // a blank of the menu bar
     press(kKeyEsc);
     run();
-    int16_t value = c.item == 0 ? ColorSettings.statusBarFg : ColorSettings.statusBarBg;
+    int16_t value = c.item == 0 ? colorsState.ColorSettings.statusBarFg : colorsState.ColorSettings.statusBarBg;
     EXPECT_EQ(value, c.want);
-    EXPECT_EQ(cellAttr, (ColorSettings.statusBarBg * 16 + ColorSettings.statusBarFg) & 0xFF);
+    EXPECT_EQ(cellAttr, (colorsState.ColorSettings.statusBarBg * 16 + colorsState.ColorSettings.statusBarFg) & 0xFF);
   }
 }
 
@@ -302,8 +302,8 @@ TEST_F(ColorScreenTest, SelectionBarStopsAtBothEnds) {
   pc().then([&] { bottom = selectionBarRow(); });
   press(kKeyEsc);
   run();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
-  EXPECT_EQ(ColorSettings.helpBg, 5);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.helpBg, 5);
   EXPECT_EQ(top, 3);
   EXPECT_EQ(bottom, 25);
 }
@@ -315,7 +315,7 @@ TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {
   press(kKeyF2 + 1);  // F3: no meaning here
   press(kKeyEsc);
   run();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
   EXPECT_TRUE(pc().tones.empty());
 }
 
@@ -340,7 +340,7 @@ TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
   EXPECT_EQ(firstSave.substr(0, 30), "0\r\n1\r\n100\r\n1\r\n8\r\n1\r\n59\r\n0\r\n0\r\n");
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
 }
 
 TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
@@ -376,7 +376,7 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});  // no temporary file left
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.statusBarFg, 4);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 4);
 }
 
 // Row 2 names the selected item's value and colour, or what the last key
@@ -414,14 +414,14 @@ TEST_F(ColorScreenTest, StatusRowUndoAndRedo) {
   };
   for (const auto& c : cases) {
     machine(25);
-    ColorSettings = ColorSettingsRecord{};
+    resetColorsState();
     settingsFile({{9, 1}, {10, 3}, {11, 20}, {16, 2}});
     for (int k : c.keys) press(k);
     std::string status;
     int normalText = -1, bar = -1;
     pc().then([&] {
       status = headless::rowTrimmed(2);
-      normalText = ColorSettings.normalTextFg;
+      normalText = colorsState.ColorSettings.normalTextFg;
       bar = selectionBarRow();
     });
     press(kKeyEsc);

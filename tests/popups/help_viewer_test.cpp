@@ -16,6 +16,7 @@
 #include "ui/window.h"
 #include "ui/ui_state.h"
 #include "common/common_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ TEST_F(HelpViewerTest, ColoursComeFromTheSettingsUnlessBothAreZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.helpFg);
-    ColorSettings.helpFg = c.helpFg;
-    ColorSettings.helpBg = c.helpBg;
+    colorsState.ColorSettings.helpFg = c.helpFg;
+    colorsState.ColorSettings.helpBg = c.helpBg;
     uint8_t window = 0, item = 0, selected = 0;
     pc().then([&] {
       window = attrAt(7, 36);

@@ -14,6 +14,7 @@
 #include "ui/window.h"
 #include "ui/ui_state.h"
 #include "popups/popups_state.h"
+#include "colors/colors_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -62,7 +63,7 @@ TEST_F(ShellTest, ShowsHowToReturnRunsTheInterpreterAndPutsAllBack) {
   for (int swap : {0, 1}) {
     SCOPED_TRACE(swap);
     machine(25);
-    ColorSettings.swapOnRun = static_cast<int16_t>(swap);
+    colorsState.ColorSettings.swapOnRun = static_cast<int16_t>(swap);
     installCriticalErrorHandler();
     drawSomething();
     auto video = headless::videoSnapshot();
