@@ -34,6 +34,7 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "app/app_state.h"
 #include "colors/colors_state.h"
 
 namespace {
@@ -88,11 +89,11 @@ Snapshot snapshot() {
   s.windowCount = ui_state.window_count;
   s.hotKeyBytes = bytesOf(ui_state.HotKeyTable);
   s.maxLines = ui_state.max_lines;
-  for (const KeyBinding& k : KeyTable)
+  for (const KeyBinding& k : appState.KeyTable)
     s.keyRows.push_back(std::string(k.name) + "|" + std::to_string(k.code) + "|" + std::to_string(k.free) +
                         "|" + (k.description ? k.description : "-") + "|" + std::to_string(k.function));
-  s.functionKeys.assign(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes));
-  s.taggedKey = TaggedKey;
+  s.functionKeys.assign(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes));
+  s.taggedKey = appState.TaggedKey;
   s.helpTopic = commonState.CurrentHelpTopic ? commonState.CurrentHelpTopic : "(null)";
   s.fileSlots.assign(std::begin(commonState.ConfigFileSlots), std::end(commonState.ConfigFileSlots));
   s.configSave = commonState.configSave;
