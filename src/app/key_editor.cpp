@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/error_box.h"
 #include "common/word_match.h"
 #include "app/key_bindings.h"
@@ -81,7 +82,7 @@ bool isLeftPress(const pc::InputEvent& e) {
   return e.kind == pc::InputEvent::Kind::Press && e.button == 0;
 }
 
-// The KeyTable row of the grid cell at screen (row, col), or -1 off the grid.
+// The appState.KeyTable row of the grid cell at screen (row, col), or -1 off the grid.
 int gridCellAt(int row, int col) {
   int r = row - kGridTop, c = (col - 1) / kCellWidth;
   if (r < 0 || r >= kGridRows || col < 1 || c >= kGridColumns) return -1;
@@ -100,8 +101,8 @@ const char* describe(const KeyBinding& row) {
 // Foreground of row k: bright white when free, grey when bound or a
 // placeholder; blinking when tagged.
 int rowForeground(int k) {
-  int fg = KeyTable[k].free ? 15 : 7;
-  return k == TaggedKey ? fg + 128 : fg;
+  int fg = appState.KeyTable[k].free ? 15 : 7;
+  return k == appState.TaggedKey ? fg + 128 : fg;
 }
 
 // The mark after the name of a key whose function is not its default one
@@ -118,14 +119,14 @@ constexpr char kMatchMark = '\x10';
 // True when row k carries a function other than its key's default one, or
 // none where its key has one by default. Placeholders never do.
 bool differsFromDefault(int k) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   if (row.name[0] == '.') return false;
   return row.function != defaultFunctionOfCode(row.code);
 }
 
 // True when row k carries a function whose name holds every word of `text`.
 bool matchesFind(int k, const std::string& text) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   return row.function >= 0 && row.description && holdsEveryWord(row.description, text);
 }
 
@@ -143,9 +144,9 @@ int boundRows() { return static_cast<int>(matchingRows("").size()); }
 // SPACE on row k: tags a row that carries a function when none is tagged,
 // and clears the tag otherwise. Free rows and placeholders are passed over.
 void toggleTag(int k) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   if (row.free != 0 || row.name[0] == '.') return;
-  TaggedKey = static_cast<int16_t>(TaggedKey < 0 ? k : -1);
+  appState.TaggedKey = static_cast<int16_t>(appState.TaggedKey < 0 ? k : -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -178,7 +179,7 @@ std::vector<KeyChange> changesBetween(const BindingState& before, const BindingS
   return changes;
 }
 
-const char* rowName(int k) { return k >= 0 ? KeyTable[k].name : "N/A"; }
+const char* rowName(int k) { return k >= 0 ? appState.KeyTable[k].name : "N/A"; }
 
 // "Delete Line CTRL-Y -> ALT-F4", each change so; several are counted first.
 std::string describeChanges(const std::vector<KeyChange>& changes) {
@@ -209,15 +210,15 @@ bool confirmKeptKey(int k);
 std::string moveTaggedOnto(int k) {
   BindingState before = currentBindings();
   std::string why = kMoveRule;
-  if (TaggedKey >= 0 && k != TaggedKey && KeyTable[k].free && !confirmKeptKey(k)) return "";
-  if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
+  if (appState.TaggedKey >= 0 && k != appState.TaggedKey && appState.KeyTable[k].free && !confirmKeptKey(k)) return "";
+  if (appState.TaggedKey >= 0 && k != appState.TaggedKey) why = moveFunctions({{appState.KeyTable[appState.TaggedKey].function, k}});
   if (!why.empty()) {
     pc::beep();
     showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
     return "";
   }
   rememberBindings(before);
-  TaggedKey = -1;
+  appState.TaggedKey = -1;
   return " moved: " + describeChanges(changesBetween(before, currentBindings()));
 }
 
@@ -231,7 +232,7 @@ std::string moveTaggedOnto(int k) {
 std::string headerText() {
   std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
   if (int row = keyRowOfCode(hot_key_code(2)); row >= 0 && hot_key_code(2) > 0)
-    parts.push_back(std::string("(") + KeyTable[row].name + ") Help");
+    parts.push_back(std::string("(") + appState.KeyTable[row].name + ") Help");
   parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
   for (const char* bar : {" │ "_cp, "│"_cp}) {
     std::string text = " ";
@@ -273,7 +274,7 @@ void showPrompt(const std::string& text) {
 // The status row's own text: the name and function of row k, and why the
 // terminal keeps the key where it does.
 std::string statusText(int k) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   char text[120];
   std::snprintf(text, sizeof text, " %11s │ %s"_cp, row.name, row.free ? "*Not in use*" : describe(row));
   std::string kept = row.name[0] == '.' ? "" : keptKeyReason(row.name);
@@ -283,7 +284,7 @@ std::string statusText(int k) {
 // A key the terminal keeps gets a function only when the user says so:
 // asks on the status row, true on Y.
 bool confirmKeptKey(int k) {
-  std::string kept = keptKeyReason(KeyTable[k].name);
+  std::string kept = keptKeyReason(appState.KeyTable[k].name);
   if (kept.empty()) return true;
   showPrompt(" " + kept + ": bind it anyway? (Y/N)");
   pc::InputEvent event;
@@ -373,7 +374,7 @@ int nextMatch(const std::vector<int>& matches, int selected, int step) {
 // leaves it with the selection where it is. Any other key leaves it too and
 // is returned, for the caller to handle; otherwise 0.
 KeyCode findByName(int& selected, const ShowRow& show, bool arrowsStep) {
-  std::string& text = keyEditor.findText;
+  std::string& text = appState.keyEditor.findText;
   text.clear();
   bool missed = false;  // the last search found nothing
   for (;;) {
@@ -427,7 +428,7 @@ std::string askAllDefaults() {
   if (key != 'y' && key != 'Y') return "";
   BindingState before = currentBindings();
   if (!putAllDefaults()) return " Every key is on its default already";
-  TaggedKey = -1;
+  appState.TaggedKey = -1;
   const std::size_t moved = changesBetween(before, currentBindings()).size();
   return " Every function back on its default key (" + std::to_string(moved) + " moved)";
 }
@@ -450,7 +451,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
         note = " " + why;
         return true;
       }
-      TaggedKey = -1;
+      appState.TaggedKey = -1;
       std::vector<KeyChange> changes = changesBetween(before, currentBindings());
       selected = changedRow(changes, selected);
       if (!changes.empty())
@@ -463,7 +464,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
         note = " Nothing to undo: the bindings are as loaded";
         return true;
       }
-      TaggedKey = -1;
+      appState.TaggedKey = -1;
       // Told as the change it takes back: from the key the function is on
       // again to the one it leaves.
       std::vector<KeyChange> changes = changesBetween(currentBindings(), before);
@@ -478,7 +479,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
         note = " Nothing to redo";
         return true;
       }
-      TaggedKey = -1;
+      appState.TaggedKey = -1;
       std::vector<KeyChange> changes = changesBetween(before, currentBindings());
       selected = changedRow(changes, selected);
       note = " redone: " + describeChanges(changes);
@@ -492,7 +493,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
 // rows up afresh: a tag on a row left without a function goes.
 int saveBindings() {
   int saved = saveKeyBindings();
-  if (TaggedKey >= 0 && KeyTable[TaggedKey].function < 0) TaggedKey = -1;
+  if (appState.TaggedKey >= 0 && appState.KeyTable[appState.TaggedKey].function < 0) appState.TaggedKey = -1;
   return saved;
 }
 
@@ -506,7 +507,7 @@ void drawKeyGrid(int cursor, const std::string& matching) {
       int k = r + kGridRows * c;
       set_bg(k == cursor ? 1 : 0);
       set_fg(rowForeground(k));
-      const KeyBinding& row = KeyTable[k];
+      const KeyBinding& row = appState.KeyTable[k];
       bool kept = row.name[0] != '.' && !keptKeyReason(row.name).empty();
       std::string name = row.name;
       if (differsFromDefault(k)) name += kChangedMark;
@@ -543,7 +544,7 @@ int runKeyList(int cursor) {
       set_fg(listed ? rowForeground(k) : 7);
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
       if (listed) {
-        const KeyBinding& row = KeyTable[k];
+        const KeyBinding& row = appState.KeyTable[k];
         print_text(" %11s%c %s", row.name, differsFromDefault(k) ? kChangedMark : ' ',
                    row.free ? "-" : describe(row));
       }
@@ -551,7 +552,7 @@ int runKeyList(int cursor) {
     }
     // On the highlighted line's key name.
     if (int k = selectedRow(); k >= 0) {
-      const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(KeyTable[k].name));
+      const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(appState.KeyTable[k].name));
       mark_selection(kListInsideTop + line, nameCol);
     }
   };
