@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/key_bindings.h"
 #include "app/key_moves.h"
 #include "common/error_box.h"
@@ -19,7 +20,7 @@ constexpr int kSave = 36, kHelp = 69, kDeleteWord = 0;
 
 KeyList defaults() {
   setDefaultKeyBindings();
-  return keyListOf(FunctionKeyCodes);
+  return keyListOf(appState.FunctionKeyCodes);
 }
 
 KeyList changed(const std::map<int, KeyCode>& changes) {
@@ -101,7 +102,7 @@ TEST_F(KeyMergeTest, ASaveWithoutAScreenMergesOrRefuses) {
     for (int f = 0; f < kBindableFunctions; ++f) {
       lines.push_back(std::to_string(keys[f]));
       int row = keyRowOfCode(keys[f]);
-      lines.push_back(row >= 0 ? KeyTable[row].name : "N/A");
+      lines.push_back(row >= 0 ? appState.KeyTable[row].name : "N/A");
     }
     return lines;
   };
@@ -126,7 +127,7 @@ TEST_F(KeyMergeTest, ASaveWithoutAScreenMergesOrRefuses) {
     if (c.other.empty()) other[2 * kDeleteWord + 1] = "ctrl-t";  // the same binding, other bytes
     writeFile("MO.KEY", dosLines(fileWith({})));
     loadKeyBindings();
-    FunctionKeyCodes[kSave] = kCtrlF2;
+    appState.FunctionKeyCodes[kSave] = kCtrlF2;
     writeFile("MO.KEY", dosLines(other));
     std::string said;
     setMessageSink(collectMessages(said));
