@@ -4,17 +4,28 @@
 // By rename: the user's own file with one name, in a writable directory.
 // In place: the same file with a second hard link, which only a rewrite in
 // place keeps; its rollback journal goes to a state directory on the same
-// file system (and once, for comparison, nowhere: no state directory).
-// Every save writes the whole text of a full MO.KEY (72 bindings) and flushes
-// it to the disk, as the program does. Prints the median and the spread of
-// each, and the ratio of in place to rename.
+// file system. Every save writes the whole text of a full MO.KEY (72
+// bindings) and flushes it to the disk, as the program does. Prints the
+// median and the spread of each, and the ratio of in place to rename.
+//
+// Then the part of an in-place save that tells a journal's file apart and
+// its save alive, timed apart from it with the very calls the save makes on
+// the same file system: the file's birth time (statx) and inode generation
+// (FS_IOC_GETVERSION), the locks on the journal and, while it is made, on
+// its directory (flock), and the mark before the writes to the file
+// (futimens); printed beside the in-place save it is part of.
 //
 //   mo-cfg-save-bench [--runs N] [--dir DIRECTORY]
 //
 // DIRECTORY (default: the current one) should be on the file system to
 // measure; a scratch directory is made in it and removed afterwards.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +80,45 @@ Figure measure(const std::string& path, int runs) {
   return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
 }
 
+// The identity and lock calls of one in-place save of `target`, with a
+// journal-like file in the state directory `dir`, in milliseconds.
+double timedIdentityAndLock(const std::string& target, const std::string& dir) {
+  int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string named = dir + "/bench.journal";
+  int jfd = ::open(named.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || dirFd < 0 || jfd < 0) return -1;
+  auto start = Clock::now();
+  struct statx sx;
+  statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx);
+  int generation = 0;
+  ioctl(fd, FS_IOC_GETVERSION, &generation);
+  bool ok = flock(dirFd, LOCK_SH) == 0 && flock(jfd, LOCK_EX | LOCK_NB) == 0 && flock(dirFd, LOCK_UN) == 0;
+  struct timespec now;
+  for (int mark = 0; mark < 3; ++mark) clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  ok = futimens(jfd, nullptr) == 0 && ok;  // one mark: the three writes follow it at once
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  ::close(jfd);
+  ::close(dirFd);
+  ::close(fd);
+  unlink(named.c_str());
+  return ok ? ms : -1;
+}
+
+Figure measureIdentityAndLock(const std::string& target, const std::string& dir, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    double t = timedIdentityAndLock(target, dir);
+    if (t < 0) {
+      std::fprintf(stderr, "mo-cfg-save-bench: identity and lock calls failed: %s\n", std::strerror(errno));
+      std::exit(1);
+    }
+    ms.push_back(t);
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +143,7 @@ int main(int argc, char** argv) {
   setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);
   Figure byRename = measure(renamed, runs);
   Figure journalled = measure(inPlace, runs);
-  setenv("XDG_STATE_HOME", "relative", 1);  // no state directory: no journal
-  unsetenv("HOME");
-  Figure unjournalled = measure(inPlace, runs);
+  Figure identity = measureIdentityAndLock(inPlace, scratch + "/state/mo-cfg", runs);
   fs::remove_all(scratch);
 
   std::printf("mo-cfg save benchmark: %d saves each of a %zu-byte MO.KEY in %s\n", runs, fullKeyFile(0).size() + 144,
@@ -106,7 +154,8 @@ int main(int argc, char** argv) {
   };
   row("by rename", byRename);
   row("in place, journal included", journalled);
-  row("in place, no state directory", unjournalled);
+  row("identity and lock calls of one", identity);
   std::printf("in place (journal included) / rename: %.2f\n", journalled.median / byRename.median);
+  std::printf("identity and lock / in place: %.1f %%\n", 100 * identity.median / journalled.median);
   return 0;
 }

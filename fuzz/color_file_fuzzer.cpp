@@ -60,15 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeFile("MO.CFG", {reinterpret_cast<const char*>(data), size});
 
   FUZZ_CHECK(fuzz::runGuarded(loadColorSettings) == fuzz::Ending::Returned);
-  FUZZ_CHECK(!ColorSettingsPath.empty());
-  ColorSettingsRecord loaded = ColorSettings;
+  FUZZ_CHECK(!colorsState.ColorSettingsPath.empty());
+  ColorSettingsRecord loaded = colorsState.ColorSettings;
   std::vector<int16_t> expected = modelNumbers({reinterpret_cast<const char*>(data), size});
   FUZZ_CHECK(recordValues(loaded) == std::vector<int32_t>(expected.begin(), expected.end()));
 
   FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveColorSettings() == 0); }) == fuzz::Ending::Returned);
   resetColorsState();
   FUZZ_CHECK(fuzz::runGuarded(loadColorSettings) == fuzz::Ending::Returned);
-  FUZZ_CHECK(sameSettings(ColorSettings, loaded));
+  FUZZ_CHECK(sameSettings(colorsState.ColorSettings, loaded));
 
   // The screen loads the file itself and draws every value as read, in
   // range or not.

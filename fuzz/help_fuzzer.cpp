@@ -36,6 +36,9 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
+#include "common/common_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -85,14 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rows = kRows[options & 3];
   headless::HeadlessBackend& pc = fuzz::freshProgram(rows, (options & 4) != 0);
   init_video();
-  if (options & 8) ColorSettings.helpFg = ColorSettings.helpBg = 0;
+  if (options & 8) colorsState.ColorSettings.helpFg = colorsState.ColorSettings.helpBg = 0;
   if (has(kOptions) && parts[kOptions].size() >= 5) {
     auto word = [&](size_t at) {
       auto b = [&](size_t i) { return static_cast<uint8_t>(parts[kOptions][i]); };
       return static_cast<int16_t>(b(at) | b(at + 1) << 8);
     };
-    ColorSettings.helpFg = word(1);
-    ColorSettings.helpBg = word(3);
+    colorsState.ColorSettings.helpFg = word(1);
+    colorsState.ColorSettings.helpBg = word(3);
   }
   if (has(kIndex)) fuzz::writeFile("t.idx", parts[kIndex]);
   if (has(kText)) fuzz::writeFile("t.hlp", parts[kText]);
@@ -105,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t loaded = -1;
   FUZZ_CHECK(fuzz::runGuarded([&] { loaded = loadHelpIndex("t", topic.data()); }) == fuzz::Ending::Returned);
   FUZZ_CHECK(loaded == 0 || loaded == -1);
-  FUZZ_CHECK((loaded == 0) == (HelpIndex != nullptr));
-  if (HelpIndex) FUZZ_CHECK(HelpIndexCount > 0);
+  FUZZ_CHECK((loaded == 0) == (!popupsState.HelpIndex.empty()));
+  if (!popupsState.HelpIndex.empty()) FUZZ_CHECK(std::ssize(popupsState.HelpIndex) > 0);
 
   // Something on screen and in the text state for help to put back.
   set_colors(3, 1, 2);
   write_text("Screen under help\nsecond line");
   dos::File* mine = dos::open("slot0", "w");
-  ConfigFileSlots[0] = mine;
+  commonState.ConfigFileSlots[0] = mine;
   ui_state.HotKeyTable.codes[2] = kKeyF1;
   std::vector<uint8_t> video = allVideo();
   CallerState state = callerState();
@@ -121,26 +124,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : parts[kKeys].substr(0, kMaxKeys)) pc.keys({static_cast<uint8_t>(c)});
   pc.keys({kEsc});
   pc.keys({kEsc});  // in case the keys ended in half an extended key
-  CurrentHelpTopic = topic.data();
+  commonState.CurrentHelpTopic = topic.data();
   int status = 0;
   fuzz::Ending ending = fuzz::runGuarded(onHelpHotKey, &status);
 
   if (ending == fuzz::Ending::Exited) {
     // "cannot open file" for the keyword file is the only fatal end.
     FUZZ_CHECK(status == 1);
-    FUZZ_CHECK(HelpIndex && !has(kKeywords) && topic[0] != 0);
+    FUZZ_CHECK(!popupsState.HelpIndex.empty() && !has(kKeywords) && topic[0] != 0);
   } else {
     FUZZ_CHECK(ending == fuzz::Ending::Returned);  // help ends on ESC
     FUZZ_CHECK(allVideo() == video);
     FUZZ_CHECK(callerState() == state);
     FUZZ_CHECK(ui_state.window_count == 0);
-    FUZZ_CHECK(HelpItems == nullptr);
-    FUZZ_CHECK(HelpActive == 0);
+    FUZZ_CHECK(popupsState.helpItems.empty());
+    FUZZ_CHECK(popupsState.HelpActive == 0);
     FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == kKeyF1);
-    FUZZ_CHECK(ConfigFileSlots[0] == mine);
+    FUZZ_CHECK(commonState.ConfigFileSlots[0] == mine);
     FUZZ_CHECK(!key_waiting());
   }
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
   return 0;
 }

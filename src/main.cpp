@@ -245,8 +245,10 @@ int main(int argc, char** argv) {
   }
   if (!c.binds.empty() || !c.colors.empty()) {
     attachPrintOut();
-    std::string error;
-    int status = changeSettings(c.binds, c.colors, stdout, error);
+    std::string error, notes;
+    int status = changeSettings(c.binds, c.colors, stdout, error, notes);
+    for (std::size_t at = 0; (at = notes.find('\n', at)) != std::string::npos; at += 8) notes.insert(at + 1, "mo-cfg: ");
+    if (!notes.empty()) std::fprintf(stderr, "mo-cfg: %s\n", notes.c_str());
     if (status == 2) return usageError(error);
     if (status != 0) {
       for (std::size_t at = 0; (at = error.find('\n', at)) != std::string::npos; at += 8) error.insert(at + 1, "mo-cfg: ");

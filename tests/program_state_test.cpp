@@ -34,6 +34,7 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -92,24 +93,24 @@ Snapshot snapshot() {
                         "|" + (k.description ? k.description : "-") + "|" + std::to_string(k.function));
   s.functionKeys.assign(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes));
   s.taggedKey = TaggedKey;
-  s.helpTopic = CurrentHelpTopic ? CurrentHelpTopic : "(null)";
-  s.fileSlots.assign(std::begin(ConfigFileSlots), std::end(ConfigFileSlots));
+  s.helpTopic = commonState.CurrentHelpTopic ? commonState.CurrentHelpTopic : "(null)";
+  s.fileSlots.assign(std::begin(commonState.ConfigFileSlots), std::end(commonState.ConfigFileSlots));
   s.configSave = commonState.configSave;
-  s.colorBytes = bytesOf(ColorSettings);
-  s.colorPath = ColorSettingsPath;
-  s.helpActive = HelpActive;
-  s.savedHelpKey = SavedHelpHotKey;
-  s.helpIndex = HelpIndex;
-  s.helpIndexCount = HelpIndexCount;
-  s.helpTextPath = HelpTextPath;
-  s.helpIndexPath = HelpIndexPath;
-  s.helpItems = HelpItems;
-  s.systemInfoActive = SystemInfoActive;
-  s.previousVector = reinterpret_cast<const void*>(PreviousCriticalErrorVector);
-  s.savedDirectory = SavedWorkingDirectory;
+  s.colorBytes = bytesOf(colorsState.ColorSettings);
+  s.colorPath = colorsState.ColorSettingsPath;
+  s.helpActive = popupsState.HelpActive;
+  s.savedHelpKey = popupsState.SavedHelpHotKey;
+  s.helpIndex = popupsState.HelpIndex.data();
+  s.helpIndexCount = static_cast<int16_t>(popupsState.HelpIndex.size());
+  s.helpTextPath = popupsState.HelpTextPath;
+  s.helpIndexPath = popupsState.HelpIndexPath;
+  s.helpItems = popupsState.helpItems.data();
+  s.systemInfoActive = popupsState.SystemInfoActive;
+  s.previousVector = reinterpret_cast<const void*>(popupsState.PreviousCriticalErrorVector);
+  s.savedDirectory = popupsState.SavedWorkingDirectory;
   s.programHelpLoaded = popupsState.programHelpLoaded;
   s.helpFileDirsSet = popupsState.helpFileDirsSet;
-  s.helpFileDirs = popupsState.HelpFileDirs;
+  s.helpFileDirs = popupsState.helpFileDirs;
   s.criticalVector = reinterpret_cast<const void*>(dos::getCriticalVector());
   s.faults = dos::dosState.faults.size();
   s.clockSet = dos::dosState.sources.clock != nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "app/key_moves.h"
 
@@ -22,6 +23,8 @@ struct AppState {
   int16_t TaggedKey = -1;
   // The editor's undo history and find text: empty.
   KeyEditorState keyEditor;
+  // MO.KEY as last read or saved: nothing read yet.
+  KeyFileRead keysRead;
   // What the menu tells of once (a file put back at the start): nothing.
   std::string StartNotice;
 };

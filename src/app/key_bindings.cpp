@@ -1,6 +1,13 @@
 #include "app/key_bindings.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/key_merge.h"
+#include "app/key_moves.h"
 
 #include "common/config_file.h"
 #include "common/error_box.h"
@@ -28,47 +35,178 @@ const char* keyNameOf(KeyCode code) {
 
 }  // namespace
 
-void loadKeyBindings() {
-  std::string path = findOnSearchPath("MO.KEY");
-  if (path.empty()) {
-    setDefaultKeyBindings();
-    return;
-  }
-  dos::File* saved = ConfigFileSlots[0];
-  openConfigFile(path.c_str(), "r");
+namespace {
+
+// Reads the codes of the open MO.KEY `f` into `codes`.
+void readCodesFrom(dos::File* f, KeyCode* codes) {
+  std::fill(codes, codes + kEditorFunctions, 0);
+  dos::File* saved = configFileSlot();
+  setConfigFileSlot(f);
   // Records after the 72nd are left unread, so that the end marker always
-  // stays within FunctionKeyCodes.
+  // stays within the list.
   char line[80];
-  for (int i = 0; i < kBindableFunctions && !dos::eof(ConfigFileSlots[0]); ++i) {
+  for (int i = 0; i < kBindableFunctions && !dos::eof(f); ++i) {
     readConfigLine(line);
     KeyCode code = parseConfigNumber(line);
     readConfigLine(line);  // the key's name: rewritten from the KeyTable on save
-    FunctionKeyCodes[i] = code;
+    codes[i] = code;
     if (code == 0) break;
   }
-  FunctionKeyCodes[kBindableFunctions] = 0;
-  closeConfigFile();
-  ConfigFileSlots[0] = saved;
-  for (int slot = 0; slot < 3; ++slot)
-    set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
+  setConfigFileSlot(saved);
 }
 
-int saveKeyBindings() {
-  dos::File* saved = ConfigFileSlots[0];
-  // The same search as the reader's, so that the file saved is the one read:
-  // where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
-  std::string path = saveTargetPath("MO.KEY");
+// The codes of the MO.KEY at `path` into `codes`. False, with nothing read,
+// where no regular file there can be read.
+bool readCodes(const std::string& path, KeyCode* codes) {
+  dos::File* f = dos::open(path.c_str(), "r");
+  if (!f) return false;
+  readCodesFrom(f, codes);
+  dos::close(f);
+  return true;
+}
+
+long long nowSec() { return static_cast<long long>(std::time(nullptr)); }
+
+// Remembers the file at `path` as `stamp` showed it at `takenSec`, holding
+// `codes`.
+void remember(const std::string& path, const dos::FileStamp& stamp, long long takenSec, const KeyCode* codes) {
+  KeyFileRead& read = appState.keysRead;
+  read.path = path;
+  read.stamp = stamp;
+  read.takenSec = takenSec;
+  std::copy(codes, codes + kEditorFunctions, read.codes.begin());
+}
+
+// The name of a key in a question: "ALT-F4", "no key".
+std::string keyText(KeyCode code) {
+  int row = keyRowOfCode(code);
+  return code == kNoKeyCode ? "no key" : row >= 0 ? KeyTable[row].name : "code " + std::to_string(code);
+}
+
+// The question for `conflict`, short enough for the box.
+std::string question(const KeyConflict& conflict, const KeyList& mine, const KeyList& theirs) {
+  if (conflict.functions.size() > 1)
+    return fitInBox({" MO.KEY changed elsewhere too. Keys of {}: keep (Y)ours or (T)heirs?",
+                     " Both moved keys of {}: keep (Y)ours or (T)heirs?", " Both moved {}: (Y)ours or (T)heirs?"},
+                    functionNames(conflict.functions));
+  const int f = conflict.functions[0];
+  const std::string q = std::string(EditorFunctionNames[f]) + ": (Y)ours " + keyText(mine[f]) + " or (T)heirs " +
+                        keyText(theirs[f]) + "?";
+  return fitInBox({" MO.KEY changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {});
+}
+
+// How a merge with the file on the disk went.
+enum class Merged { Done, Answered, Cancelled };
+
+// Makes this run's changes since `read` on `theirs`, in FunctionKeyCodes.
+// Asks where both changed (Answered: the answers are in FunctionKeyCodes);
+// Cancelled when a question got ESC, or no screen can ask. `kept` gets the
+// functions whose keys came from `theirs`.
+Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
+  const KeyList base = keyListOf(appState.keysRead.codes.data());
+  const KeyList mine = keyListOf(FunctionKeyCodes);
+  const KeyList other = keyListOf(theirs);
+  KeyMerge m = mergeKeyLists(base, mine, other);
+  for (const KeyConflict& c : m.conflicts) {
+    char answer = askInBox(question(c, mine, other), "YT");
+    if (answer == 0) {
+      showErrorBox(fitInBox({" MO.KEY not saved: another program changed {} too",
+                             " MO.KEY not saved: changed elsewhere too"},
+                            functionNames(c.functions))
+                       .c_str());
+      return Merged::Cancelled;
+    }
+    answerConflict(m, c, mine, other, answer == 'T');
+  }
+  KeyCode before[kEditorFunctions];
+  std::copy(FunctionKeyCodes, FunctionKeyCodes + kEditorFunctions, before);
+  storeKeyList(m.merged, before, theirs, FunctionKeyCodes);
+  kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
+  bindingsMergedFromDisk();
+  return m.conflicts.empty() ? Merged::Done : Merged::Answered;
+}
+
+// Writes FunctionKeyCodes to `path`; reports a failure.
+bool writeCodes(const std::string& path) {
+  dos::File* saved = configFileSlot();
   openConfigFile(path.c_str(), "w");
   for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) {
     writeConfigInt(FunctionKeyCodes[i]);
     writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
   }
   dos::SaveResult result = closeConfigFile();
-  ConfigFileSlots[0] = saved;
-  if (!result.saved()) {
-    reportSaveFailure(path.c_str(), result);
-    return -1;
+  setConfigFileSlot(saved);
+  if (result.saved()) return true;
+  reportSaveFailure(path.c_str(), result);
+  return false;
+}
+
+}  // namespace
+
+void loadKeyBindings() {
+  std::string path = findOnSearchPath("MO.KEY");
+  const std::string remembered = path.empty() ? saveTargetPath("MO.KEY") : path;
+  const long long taken = nowSec();
+  const dos::FileStamp stamp = dos::stampOf(remembered);
+  if (path.empty()) {
+    setDefaultKeyBindings();
+  } else {
+    dos::File* saved = configFileSlot();
+    // A file that cannot be read ends the program.
+    readCodesFrom(openConfigFile(path.c_str(), "r"), FunctionKeyCodes);
+    closeConfigFile();
+    setConfigFileSlot(saved);
   }
-  pc::beep();
-  return 0;
+  remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, FunctionKeyCodes);
+  for (int slot = 0; slot < 3; ++slot)
+    set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
+}
+
+int saveKeyBindings() {
+  std::vector<int> kept;  // functions whose keys another program's save gave
+  for (;;) {
+    // The same search as the reader's, so that the file saved is the one
+    // read: where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
+    const std::string path = saveTargetPath("MO.KEY");
+    dos::SaveLock lock({path});
+    if (!lock.held()) {
+      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
+      return -1;
+    }
+    const KeyFileRead& read = appState.keysRead;
+    const long long taken = nowSec();
+    const dos::FileStamp stamp = dos::stampOf(path);
+    // Bindings never read (nothing loaded yet) have nothing to compare with.
+    const bool looked = !read.path.empty();
+    if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec))) {
+      // A file gone, or one that cannot be read, is no change to merge: the
+      // save puts this run's file there, or says why it cannot.
+      KeyCode theirs[kEditorFunctions];
+      if (readCodes(path, theirs) && keyListOf(theirs) != keyListOf(read.codes.data())) {
+        Merged merged = mergeWithDisk(theirs, kept);
+        if (merged == Merged::Cancelled) return -1;
+        if (merged == Merged::Answered) {
+          // The answers took a while: the file as it was asked about is what
+          // they were made on, and it is looked at again.
+          lock.release();
+          remember(path, stamp, taken, theirs);
+          continue;
+        }
+      }
+    }
+    if (!writeCodes(path)) return -1;
+    remember(path, dos::stampOf(path), nowSec(), FunctionKeyCodes);
+    lock.release();
+    pc::beep();
+    if (!kept.empty()) {
+      std::sort(kept.begin(), kept.end());
+      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+      showErrorBox(fitInBox({" MO.KEY was changed by another program; its changes to {} were kept",
+                             " Another program changed MO.KEY too: kept its changes to {}",
+                             " Kept another program's changes to {}"},
+                            functionNames(kept))
+                       .c_str());
+    }
+    return 0;
+  }
 }

@@ -1,10 +1,38 @@
 // MO.KEY: reading it into FunctionKeyCodes (or setting the defaults) and
-// writing it back with the name of each key.
+// writing it back with the name of each key; what was read, so that a save
+// does not lose what another program saved meanwhile.
 #pragma once
+
+#include <array>
+#include <string>
+
+#include "app/key_catalogue.h"
+#include "platform/dos/file_lock.h"
+
+// MO.KEY as this run last read or saved it: where, what the file was just
+// before (and when that was looked at), and the codes. The configuration
+// program's state record holds it (app_state.h).
+struct KeyFileRead {
+  std::string path;
+  dos::FileStamp stamp;
+  long long takenSec = 0;
+  std::array<KeyCode, kEditorFunctions> codes{};
+  bool operator==(const KeyFileRead&) const = default;
+};
 
 // Reads MO.KEY found along the search path, or sets the default bindings;
 // re-keys hot-key slots 0..2 from the file's functions 52, 57 and 69.
+// Remembers what it read.
 void loadKeyBindings();
+
 // Writes FunctionKeyCodes to MO.KEY and beeps; on a failed write the old file
 // stays and an error box says why. 0, or -1 when the save failed.
+//
+// The save holds MO.KEY's lock (file_lock.h) and first looks at the file
+// again. Where another program saved it since this run read it, this run's
+// changes (what differs from what it read) are made on what the file holds
+// now, that is saved, and a box tells whose changes were kept; where both
+// changed the same function or want the same key, a box asks which to keep
+// for each, and ESC there saves nothing. FunctionKeyCodes then holds what
+// was saved.
 int saveKeyBindings();

@@ -324,6 +324,14 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
   }
 }
 
+// Saves MO.KEY. A save that took in another program's changes sets the
+// rows up afresh: a tag on a row left without a function goes.
+int saveBindings() {
+  int saved = saveKeyBindings();
+  if (TaggedKey >= 0 && KeyTable[TaggedKey].function < 0) TaggedKey = -1;
+  return saved;
+}
+
 }  // namespace
 
 void drawKeyGrid(int cursor) {
@@ -452,11 +460,11 @@ void runKeyBindingEditor() {
       case kKeyTab: runKeyList(cursor); break;
       case kKeySpace: toggleTag(cursor); break;
       case kKeyEnter: moveTaggedOnto(cursor); break;
-      case kKeyF2: saveKeyBindings(); break;
+      case kKeyF2: saveBindings(); break;
       case kKeyAltX:
         // Leaves only with the bindings safely saved; after a failed save the
         // user's changes are still here to save again or to drop with ESC.
-        if (saveKeyBindings() == 0) return;
+        if (saveBindings() == 0) return;
         break;
       default: cursor = movedCursor(cursor, key); break;
     }

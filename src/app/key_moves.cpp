@@ -221,14 +221,29 @@ std::string putBackDefault(int k) {
   return "";
 }
 
-bool putAllDefaults() {
-  BindingState before = currentBindings();
-  setDefaultKeyBindings();
+namespace {
+
+// Every row free but the placeholders, then set up for FunctionKeyCodes.
+void rowsAfresh() {
   for (KeyBinding& row : KeyTable) {
     row.free = isPlaceholder(row) ? 0 : 1;
     row.function = -1;
   }
   setUpRows();
+}
+
+}  // namespace
+
+void bindingsMergedFromDisk() {
+  rowsAfresh();
+  keyEditor.undo.clear();
+  keyEditor.redo.clear();
+}
+
+bool putAllDefaults() {
+  BindingState before = currentBindings();
+  setDefaultKeyBindings();
+  rowsAfresh();
   if (sameBindings(before, currentBindings())) {
     restoreBindings(before);
     return false;

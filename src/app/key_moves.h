@@ -83,6 +83,11 @@ std::string putBackDefault(int k);
 // already were.
 bool putAllDefaults();
 
+// After the bindings were merged with what another program saved: the rows
+// set up afresh for them, and no undo history (it would go back to bindings
+// without the other program's changes).
+void bindingsMergedFromDisk();
+
 // The first row from `from` on, wrapping round the 120 rows, whose function's
 // description contains `text`, case-blind; -1 when none.
 int findFunctionRow(const std::string& text, int from);

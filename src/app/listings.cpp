@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
 #include "app/key_moves.h"
@@ -13,6 +15,8 @@
 #include "colors/color_settings.h"
 #include "common/error_box.h"
 #include "colors/settings_file.h"
+#include "common/config_file.h"
+#include "platform/dos/file_lock.h"
 
 int listKeyBindings(std::FILE* out) {
   loadKeyBindings();
@@ -88,7 +92,8 @@ bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::str
 
 // Makes the colour changes on what was read.
 void applyColors(const ParsedChanges& parsed) {
-  for (const ColorChange& c : parsed.colors) ColorSettings.*(c.item->field) = static_cast<int16_t>(c.value);
+  for (const ColorChange& c : parsed.colors)
+    setColorSetting(c.item->field, static_cast<int16_t>(c.value));
 }
 
 // The lines that tell each change ("Delete Line: CTRL-Y -> ALT-F4",
@@ -132,29 +137,64 @@ bool printChanges(const std::string& text, std::FILE* out, std::string& error) {
   return true;
 }
 
-// Saves the files the change touches, MO.KEY first; false with `error` set
-// to what the save's box says.
-bool saveChanges(const ParsedChanges& parsed, std::string& error) {
-  std::string failure;
-  messageSink = collectMessages(failure);
+// Puts MO.KEY back as `before` read it, after a save of the same change
+// failed on MO.CFG. False when that fails too.
+bool putKeysBack(const KeyFileRead& before) {
+  std::copy(before.codes.begin(), before.codes.end(), FunctionKeyCodes);
+  if (!before.stamp.exists) return std::remove(appState.keysRead.path.c_str()) == 0;
+  return saveKeyBindings() == 0;
+}
+
+// Saves the files the change touches, MO.KEY first, each as the screens
+// save it; false with `error` set to what the save's boxes say, and then
+// neither file is changed (a saved MO.KEY is put back when MO.CFG fails).
+// `notes` gets what the boxes of a save that worked said (another
+// program's changes kept).
+bool saveChanges(const ParsedChanges& parsed, std::string& error, std::string& notes) {
+  std::string said;
+  setMessageSink(collectMessages(said));
+  const KeyFileRead before = appState.keysRead;
+  bool keysSaved = false;
   int saved = 0;
-  if (!parsed.moves.empty()) saved = saveKeyBindings();
+  if (!parsed.moves.empty()) keysSaved = (saved = saveKeyBindings()) == 0;
   if (saved == 0 && !parsed.colors.empty()) saved = saveColorSettings();
-  messageSink = {};
-  if (saved == 0) return true;
-  error = failure;
+  if (saved != 0 && keysSaved) {
+    std::string failure = said;
+    said.clear();
+    if (putKeysBack(before)) said = failure + "\nMO.KEY put back as it was";
+    else said = failure + "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
+  }
+  setMessageSink({});
+  if (saved == 0) {
+    notes = said;
+    return true;
+  }
+  error = said;
   return false;
+}
+
+// The paths the change's files are saved to, as the saves find them.
+std::vector<std::string> savePaths() {
+  std::string colors = findOnSearchPath("mo.cfg");
+  return {saveTargetPath("MO.KEY"), colors.empty() ? saveTargetPath("MO.CFG") : colors};
 }
 
 }  // namespace
 
 int changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
-                   std::FILE* out, std::string& error) {
+                   std::FILE* out, std::string& error, std::string& notes) {
   ParsedChanges parsed;
   if (!parseChanges(binds, colors, parsed, error)) return 2;
+  // Read, changed and written under the files' lock: two runs never
+  // interleave, and a screen's save waits for this one.
+  dos::SaveLock lock(savePaths());
+  if (!lock.held()) {
+    error = "MO.KEY and MO.CFG not changed: " + lock.why();
+    return 1;
+  }
   const SettingsRead read = readSettings();
   if (!planChanges(parsed, read, error)) return 1;
   applyColors(parsed);
   if (!printChanges(describeChanges(parsed, read), out, error)) return 1;
-  return saveChanges(parsed, error) ? 0 : 1;
+  return saveChanges(parsed, error, notes) ? 0 : 1;
 }

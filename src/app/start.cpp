@@ -33,10 +33,10 @@ void runMoCfg() {
   // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too.
   set_hot_key(3, spareHelpKey(), onHelpHotKey);
   useStartupHelpColors();
-  CurrentHelpTopic = "index";
+  setCurrentHelpTopic("index");
   hide_cursor();
   showBanner();
-  CurrentHelpTopic = "mo_cfg";
+  setCurrentHelpTopic("mo_cfg");
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
   std::string notice = StartNotice.empty() ? spareHelpNote() : StartNotice;
   if (!notice.empty()) {
@@ -48,7 +48,7 @@ void runMoCfg() {
   mark_selection(9, 19);  // after the prompt
   KeyCode key = get_key();
   if (key == '1') {
-    CurrentHelpTopic = "keys";
+    setCurrentHelpTopic("keys");
     loadKeyBindings();
     runKeyBindingEditor();
   } else if (key == '2') {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "colors/color_screen.h"
+#include "colors/colors_state.h"
 #include "ui/screen.h"
 
 namespace {
@@ -90,13 +91,13 @@ constexpr PaintStep HelpPreview[] = {
 // Sets the step's colours, then paints its rectangles.
 void paintStep(const PaintStep& step) {
   auto fg = [&] {
-    int value = ColorSettings.*step.fg;
+    int value = colorsState.ColorSettings.*step.fg;
     return step.derive ? step.derive(value) : value;
   };
   switch (step.set) {
-    case Set::Colors: set_colors(fg(), ColorSettings.*step.bg, 0); break;
+    case Set::Colors: set_colors(fg(), colorsState.ColorSettings.*step.bg, 0); break;
     case Set::Foreground: set_fg(fg()); break;
-    case Set::Background: set_bg(ColorSettings.*step.bg); break;
+    case Set::Background: set_bg(colorsState.ColorSettings.*step.bg); break;
   }
   for (const Rect& r : step.rects) {
     if (r.left == 0) break;

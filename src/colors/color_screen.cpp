@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
 #include "platform/pc/cp437.h"
@@ -136,10 +137,25 @@ int16_t stepColor(int value, int maximum, int direction) {
   return static_cast<int16_t>(value);
 }
 
+// Saves MO.CFG; where the save brought in another program's changes, the
+// mock-up shows them, the bar still on item `selected`.
+int saveWithOthersChanges(int selected) {
+  int16_t before[kSettingsLines];
+  for (int line = 1; line <= kSettingsLines; ++line) before[line - 1] = settingsLineValue(line);
+  int saved = saveColorSettings();
+  for (int line = 1; line <= kSettingsLines; ++line) {
+    if (settingsLineValue(line) == before[line - 1]) continue;
+    drawColorPreview();
+    selectItem(selected);
+    break;
+  }
+  return saved;
+}
+
 }  // namespace
 
 void runColorScreen() {
-  CurrentHelpTopic = "set_colors";
+  setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
   set_colors(15, 1, screen_state().border);
@@ -177,17 +193,17 @@ void runColorScreen() {
       case kKeyRight:
       case kKeyLeft: {
         const ColorItem& item = ColorItems[selected];
-        int16_t& value = ColorSettings.*item.field;
+        int16_t& value = colorsState.ColorSettings.*item.field;
         value = stepColor(value, item.maximum, key == kKeyRight ? 1 : -1);
         item.redraw();
         break;
       }
       case kKeyF2:
-        saveColorSettings();
+        saveWithOthersChanges(selected);
         break;
       case kKeyAltX:
         // Leaving after a failed save would lose the edits: stay instead.
-        if (saveColorSettings() == 0) return;
+        if (saveWithOthersChanges(selected) == 0) return;
         break;
       case 'D':
       case 'd':

@@ -1,5 +1,6 @@
 #include "colors/color_settings.h"
 
+#include "colors/colors_state.h"
 #include "colors/settings_file.h"
 
 namespace {
@@ -38,15 +39,19 @@ const ColorSchemeRow ColorSchemes[kSchemeFields] = {
     {&R::helpBg,             {7, 4, 4, 4}},
 };
 
+const ColorSettingsRecord& colorSettings() { return colorsState.ColorSettings; }
+
+void setColorSetting(ColorField field, int16_t value) { colorsState.ColorSettings.*field = value; }
+
 void useStartupHelpColors() {
-  ColorSettings.helpFg = kStartupHelpFg;
-  ColorSettings.helpBg = kStartupHelpBg;
+  colorsState.ColorSettings.helpFg = kStartupHelpFg;
+  colorsState.ColorSettings.helpBg = kStartupHelpBg;
 }
 
 void applyColorScheme(int k) {
   if (k < 1 || k > kColorSchemes) return;
   for (const ColorSchemeRow& row : ColorSchemes) {
     int16_t value = row.values[k - 1];
-    if (value != kKeepColor) ColorSettings.*row.field = value;
+    if (value != kKeepColor) colorsState.ColorSettings.*row.field = value;
   }
 }

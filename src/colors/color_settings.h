@@ -46,14 +46,18 @@ struct ColorSettingsRecord {
   int16_t helpBg = kStartupHelpBg;  // 30: help window background, likewise
   int16_t activeLineBg = 0;        // 31: background of the current line
   int16_t finalWord = 0;           // 32: not interpreted; written back as read
-};
 
-// The one settings record of the run; edits stay in it, saved or not. The
-// colour configuration's state record holds it (colors_state.h).
-extern ColorSettingsRecord& ColorSettings;
+  bool operator==(const ColorSettingsRecord&) const = default;
+};
 
 // A 16-bit field of the record, for the tables that walk it.
 using ColorField = int16_t ColorSettingsRecord::*;
+
+// The one settings record of the run (the colour configuration's state
+// record's ColorSettings, colors_state.h), to read; edits stay in it, saved
+// or not. And one field of it set to `value`.
+const ColorSettingsRecord& colorSettings();
+void setColorSetting(ColorField field, int16_t value);
 
 // ---------------------------------------------------------------------------
 // Built-in schemes

@@ -1,17 +1,21 @@
 // The colour configuration's state, all of it, in one record whose default
 // value is the state at program load, so that a reset is an assignment and
-// no field can be left out of it. The rest of the program knows each field
-// by its own name too (`ColorSettings`: color_settings.h;
-// `ColorSettingsPath`: settings_file.h), a reference declared there.
+// no field can be left out of it. Only colors/ reads and writes it; the rest
+// of the program goes through colors/'s functions (colorSettings,
+// setColorSetting ...).
 #pragma once
 
 #include <string>
 
 #include "colors/color_settings.h"
+#include "colors/settings_file.h"
 
 struct ColorsState {
   ColorSettingsRecord ColorSettings;  // the settings of MO.CFG: the start values
   std::string ColorSettingsPath;      // where MO.CFG was read or saved: nowhere yet
+  SettingsFileRead settingsRead;      // MO.CFG as last read or saved: nothing read yet
+
+  bool operator==(const ColorsState&) const = default;
 };
 
 // The one record of the process.

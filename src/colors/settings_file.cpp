@@ -1,7 +1,12 @@
 #include "colors/settings_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 
+#include "colors/colors_state.h"
+#include "colors/settings_merge.h"
 #include "common/config_file.h"
 #include "common/error_box.h"
 #include "platform/pc/pc.h"
@@ -58,48 +63,177 @@ constexpr SettingsLine SettingsFileLines[kSettingsLines] = {
 // Stores a 16-bit value read from the file; a long cell gets it sign-extended.
 void storeLine(const SettingsLine& line, int16_t value) {
   if (line.word)
-    ColorSettings.*line.word = value;
+    colorsState.ColorSettings.*line.word = value;
   else
-    ColorSettings.editorLongs[line.longCell] = value;
+    colorsState.ColorSettings.editorLongs[line.longCell] = value;
 }
 
 // The value a line is written with: a long cell's low 16 bits, read signed.
 int16_t lineValue(const SettingsLine& line) {
-  if (line.word) return ColorSettings.*line.word;
-  uint32_t cell = static_cast<uint32_t>(ColorSettings.editorLongs[line.longCell]);
+  if (line.word) return colorsState.ColorSettings.*line.word;
+  uint32_t cell = static_cast<uint32_t>(colorsState.ColorSettings.editorLongs[line.longCell]);
   return static_cast<int16_t>(static_cast<uint16_t>(cell & 0xFFFF));
 }
 
 }  // namespace
 
-void loadColorSettings() {
-  ColorSettingsPath = findOnSearchPath("mo.cfg");
-  if (ColorSettingsPath.empty()) return;
-  openConfigFile(ColorSettingsPath.c_str(), "r");
+namespace {
+
+long long nowSec() { return static_cast<long long>(std::time(nullptr)); }
+
+SettingsLines currentLines() {
+  SettingsLines lines;
+  for (int i = 0; i < kSettingsLines; ++i) lines[i] = lineValue(SettingsFileLines[i]);
+  return lines;
+}
+
+void storeLines(const SettingsLines& lines) {
+  for (int i = 0; i < kSettingsLines; ++i) storeLine(SettingsFileLines[i], lines[i]);
+}
+
+// Reads the 32 lines of the open MO.CFG `f` into ColorSettings.
+void readLinesFrom(dos::File* f) {
+  dos::File* saved = configFileSlot();
+  setConfigFileSlot(f);
   char text[80];
   for (const SettingsLine& line : SettingsFileLines) {
     readConfigLine(text);  // empty once the file is exhausted
     storeLine(line, parseConfigNumber(text));
   }
-  closeConfigFile();
+  setConfigFileSlot(saved);
 }
 
-int saveColorSettings() {
-  if (ColorSettingsPath.empty()) {
-    // Names match without regard to case, so this search finds "mo.cfg" too.
-    ColorSettingsPath = saveTargetPath("MO.CFG");
+// The lines of the MO.CFG at `path` into `lines`. False, with nothing read,
+// where no regular file there can be read.
+bool readLines(const std::string& path, SettingsLines& lines) {
+  dos::File* f = dos::open(path.c_str(), "r");
+  if (!f) return false;
+  ColorSettingsRecord kept = colorsState.ColorSettings;
+  readLinesFrom(f);
+  dos::close(f);
+  lines = currentLines();
+  colorsState.ColorSettings = kept;
+  return true;
+}
+
+void remember(const std::string& path, const dos::FileStamp& stamp, long long takenSec, const SettingsLines& lines) {
+  SettingsFileRead& read = colorsState.settingsRead;
+  read.path = path;
+  read.stamp = stamp;
+  read.takenSec = takenSec;
+  read.lines = lines;
+}
+
+// How a merge with the file on the disk went.
+enum class Merged { Done, Answered, Cancelled };
+
+// Makes this run's changes since what it read on `theirs`, in ColorSettings.
+// Asks where both changed a line (Answered: the answers are in
+// ColorSettings); Cancelled when a question got ESC, or no screen can ask.
+// `kept` gets the lines whose values came from `theirs`.
+Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept) {
+  const SettingsLines& base = colorsState.settingsRead.lines;
+  const SettingsLines mine = currentLines();
+  SettingsMerge m = mergeSettingsLines(base, mine, theirs);
+  for (int line : m.conflicts) {
+    std::string q = settingsLineLabel(line) + ": (Y)ours " + std::to_string(mine[line - 1]) + " or (T)heirs " +
+                    std::to_string(theirs[line - 1]) + "?";
+    char answer = askInBox(
+        fitInBox({" MO.CFG changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {}),
+        "YT");
+    if (answer == 0) {
+      showErrorBox(fitInBox({" MO.CFG not saved: another program changed {} too",
+                             " MO.CFG not saved: changed elsewhere too"},
+                            {settingsLineLabel(line)})
+                       .c_str());
+      return Merged::Cancelled;
+    }
+    if (answer == 'T') {
+      m.merged[line - 1] = theirs[line - 1];
+      m.fromTheirs.push_back(line);
+    }
   }
-  openConfigFile(ColorSettingsPath.c_str(), "w");
+  storeLines(m.merged);
+  kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
+  return m.conflicts.empty() ? Merged::Done : Merged::Answered;
+}
+
+// Writes the 32 fields to `path`; reports a failure.
+bool writeLines(const std::string& path) {
+  openConfigFile(path.c_str(), "w");
   for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line));
   // The close puts the new file in place only when it could be opened and
   // every line was written; otherwise the old file stays and the user is
   // told, with no beep.
   if (dos::SaveResult result = closeConfigFile(); !result.saved()) {
-    reportSaveFailure(ColorSettingsPath.c_str(), result);
-    return -1;
+    reportSaveFailure(path.c_str(), result);
+    return false;
   }
-  pc::beep();
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+void loadColorSettings() {
+  const std::string found = findOnSearchPath("mo.cfg");
+  colorsState.ColorSettingsPath = found;
+  const std::string remembered = found.empty() ? saveTargetPath("MO.CFG") : found;
+  const long long taken = nowSec();
+  const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
+  if (!found.empty()) {
+    readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
+    closeConfigFile();
+  }
+  remember(remembered, stamp, taken, currentLines());
+}
+
+int saveColorSettings() {
+  std::vector<int> kept;  // lines whose values another program's save gave
+  for (;;) {
+    // Names match without regard to case, so this search finds "mo.cfg" too.
+    const std::string& known = colorsState.ColorSettingsPath;
+    const std::string path = known.empty() ? saveTargetPath("MO.CFG") : known;
+    dos::SaveLock lock({path});
+    if (!lock.held()) {
+      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
+      return -1;
+    }
+    const SettingsFileRead& read = colorsState.settingsRead;
+    const long long taken = nowSec();
+    const dos::FileStamp stamp = dos::stampOf(path);
+    // Settings never read (nothing loaded yet) have nothing to compare with.
+    const bool looked = !read.path.empty();
+    if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec))) {
+      // A file gone, or one that cannot be read, is no change to merge.
+      SettingsLines theirs;
+      if (readLines(path, theirs) && theirs != read.lines) {
+        Merged how = mergeWithDisk(theirs, kept);
+        if (how == Merged::Cancelled) return -1;
+        if (how == Merged::Answered) {
+          // The answers took a while: the file as it was asked about is what
+          // they were made on, and it is looked at again.
+          lock.release();
+          remember(path, stamp, taken, theirs);
+          continue;
+        }
+      }
+    }
+    if (!writeLines(path)) return -1;
+    colorsState.ColorSettingsPath = path;
+    remember(path, dos::stampOf(path), nowSec(), currentLines());
+    lock.release();
+    pc::beep();
+    if (!kept.empty()) {
+      std::sort(kept.begin(), kept.end());
+      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+      showErrorBox(fitInBox({" MO.CFG was changed by another program; its changes to {} were kept",
+                             " Another program changed MO.CFG too: kept its changes to {}",
+                             " Kept another program's changes to {}"},
+                            settingsLineLabels(kept))
+                       .c_str());
+    }
+    return 0;
+  }
 }
 
 const char* settingsLineName(int line) {

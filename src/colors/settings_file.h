@@ -2,19 +2,36 @@
 // field order of ColorSettingsRecord.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "colors/color_settings.h"
+#include "platform/dos/file_lock.h"
 
-// Path under which MO.CFG was found or first saved; empty until then. Once
-// set, every save of the run writes to it. The colour configuration's state
-// record holds it (colors_state.h).
-extern std::string& ColorSettingsPath;
+// The path under which MO.CFG was found or first saved (the colour
+// configuration's state record's ColorSettingsPath, colors_state.h) is
+// empty until then; once set, every save of the run writes to it.
+
+// Lines of MO.CFG.
+inline constexpr int kSettingsLines = 32;
+
+// MO.CFG as this run last read or saved it: where, what the file was just
+// before (and when that was looked at), and each line's value. The colour
+// configuration's state record holds it (colors_state.h).
+struct SettingsFileRead {
+  std::string path;
+  dos::FileStamp stamp;
+  long long takenSec = 0;
+  std::array<int16_t, kSettingsLines> lines{};
+  bool operator==(const SettingsFileRead&) const = default;
+};
 
 // Finds "mo.cfg" (any case) in the current directory or along PATH and reads
 // its 32 lines into ColorSettings, remembering its path. Missing lines load
 // as 0, lines beyond the 32nd are not read. Without a file nothing changes
-// and the remembered path is emptied.
+// and the remembered path is emptied. Remembers what it read (the values in
+// force, without a file).
 void loadColorSettings();
 
 // Writes the 32 fields to the remembered path (else to the MO.CFG found in
@@ -22,10 +39,14 @@ void loadColorSettings();
 // directory) and beeps. A failed write leaves the old file as it was, gives
 // no beep and shows an error box naming the file and the reason. 0, or -1
 // when the save failed.
+//
+// The save holds MO.CFG's lock (file_lock.h) and first looks at the file
+// again. Where another program saved it since this run read it, this run's
+// changes (the lines that differ from what it read) are made on what the file
+// holds now, that is saved, and a box tells whose changes were kept; where
+// both changed one line, a box asks which to keep, and ESC there saves
+// nothing. ColorSettings then holds what was saved.
 int saveColorSettings();
-
-// Lines of MO.CFG.
-inline constexpr int kSettingsLines = 32;
 
 // The name of the field that line `line` (1..32) of MO.CFG holds, as the
 // record names it ("editorLongs[0]" for a cell of editorLongs); nullptr for

@@ -1,9 +1,8 @@
 // The shared services' state, all of it, in one record whose default value
 // is the state at program load, so that a reset is an assignment and no
-// field can be left out of it. The rest of the program knows the fields it
-// uses by their own names too (`ConfigFileSlots`: config_file.h;
-// `CurrentHelpTopic`: help_topic.h; `messageSink`: error_box.h), references
-// declared there.
+// field can be left out of it. Only common/ reads and writes it; the rest of
+// the program goes through common/'s functions (configFileSlot,
+// currentHelpTopic, setMessageSink ...).
 #pragma once
 
 #include "common/config_file.h"
@@ -15,6 +14,8 @@ struct CommonState {
   dos::SaveResult configSave;             // the save under way so far: Saved, or why it failed
   const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
   MessageSink messageSink;                // where the boxes' messages go: the screen
+
+  bool operator==(const CommonState&) const = default;
 };
 
 // The one record of the process.

@@ -21,13 +21,6 @@
 
 namespace {
 
-bool& slotWriting = commonState.configFileWriting;
-dos::SaveResult& saving = commonState.configSave;
-
-}  // namespace
-
-namespace {
-
 // Writes "cannot open file: " and the upper-cased name at the cursor and ends
 // the program with exit status 1.
 [[noreturn]] void cannotOpen(const char* name) {
@@ -45,14 +38,18 @@ constexpr long kLongestLine = 65536;
 
 }  // namespace
 
+dos::File* configFileSlot() { return commonState.ConfigFileSlots[0]; }
+
+void setConfigFileSlot(dos::File* f) { commonState.ConfigFileSlots[0] = f; }
+
 dos::File* openConfigFile(const char* name, const char* mode) {
   dos::SaveResult why;
   dos::File* f = dos::open(name, mode, &why);
-  ConfigFileSlots[0] = f;
-  slotWriting = mode[0] == 'w';
-  if (slotWriting) {
+  commonState.ConfigFileSlots[0] = f;
+  commonState.configFileWriting = mode[0] == 'w';
+  if (commonState.configFileWriting) {
     // A save that cannot open its file fails like one that cannot write it.
-    saving = why;
+    commonState.configSave = why;
     return f;
   }
   if (!f) cannotOpen(name);
@@ -62,8 +59,8 @@ dos::File* openConfigFile(const char* name, const char* mode) {
 dos::File* openConfigFileIfRegular(const char* name) {
   dos::SaveResult why;
   dos::File* f = dos::open(name, "r", &why);
-  ConfigFileSlots[0] = f;
-  slotWriting = false;
+  commonState.ConfigFileSlots[0] = f;
+  commonState.configFileWriting = false;
   bool notRegular = why.kind == dos::SaveResult::Kind::NotRegularFile ||
                     (why.kind == dos::SaveResult::Kind::Failed && (why.error == EISDIR || why.error == ELOOP));
   if (!f && !notRegular) cannotOpen(name);
@@ -74,7 +71,7 @@ void readConfigLine(char* dest) {
   char work[81];
   int at = 0;
   for (long read = 0;; ++read) {
-    dos::File* f = ConfigFileSlots[0];
+    dos::File* f = commonState.ConfigFileSlots[0];
     if (f && read == kLongestLine) dos::stopReading(f);
     int c = f ? dos::getc(f) : dos::kEof;
     work[at] = static_cast<char>(c);
@@ -87,11 +84,11 @@ void readConfigLine(char* dest) {
 }
 
 int writeConfigLine(const char* text) {
-  if (!saving.saved()) return 1;
-  dos::File* f = ConfigFileSlots[0];
+  if (!commonState.configSave.saved()) return 1;
+  dos::File* f = commonState.ConfigFileSlots[0];
   if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0)
-    saving = dos::SaveResult::failed(f ? errno : EBADF);
-  return saving.saved() ? 0 : 1;
+    commonState.configSave = dos::SaveResult::failed(f ? errno : EBADF);
+  return commonState.configSave.saved() ? 0 : 1;
 }
 
 int writeConfigInt(int16_t value) {
@@ -101,12 +98,12 @@ int writeConfigInt(int16_t value) {
 }
 
 dos::SaveResult closeConfigFile() {
-  dos::File* f = ConfigFileSlots[0];
-  bool writing = slotWriting;
-  ConfigFileSlots[0] = nullptr;
-  slotWriting = false;
+  dos::File* f = commonState.ConfigFileSlots[0];
+  bool writing = commonState.configFileWriting;
+  commonState.ConfigFileSlots[0] = nullptr;
+  commonState.configFileWriting = false;
   dos::SaveResult result;
-  if (writing) std::swap(result, saving);  // the next save starts afresh
+  if (writing) std::swap(result, commonState.configSave);  // the next save starts afresh
   if (!f) return result;  // a save whose file did not open says why
   dos::SaveResult closed = dos::close(f);
   return result.saved() ? closed : result;

@@ -14,9 +14,11 @@
 // file save the stream it holds and put it back after their own use.
 inline constexpr int kConfigFileSlots = 1;
 
-// The open stream in slot 0. The shared services' state record holds it, and
-// what the save under way has come to so far (common_state.h).
-extern dos::File* (&ConfigFileSlots)[kConfigFileSlots];
+// The stream in slot 0 (the shared services' state record's ConfigFileSlots,
+// common_state.h), null when none is open; and putting back one that
+// configFileSlot gave, after a use of the slot in between.
+dos::File* configFileSlot();
+void setConfigFileSlot(dos::File* f);
 
 // Opens `name` ("r" read, "w" write) into slot 0 and returns the stream.
 // When a file cannot be opened for reading, writes "cannot open file: " and

@@ -1,6 +1,7 @@
 #include "common/error_box.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -8,10 +9,18 @@
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+#include "common/common_state.h"
+
+void setMessageSink(MessageSink sink) { commonState.messageSink = sink; }
+
+namespace {
+// Longest message the box holds on an 80-column screen.
+constexpr std::size_t kMaxMessage = 72;
+}  // namespace
 
 KeyCode showErrorBox(const char* message) {
-  if (messageSink) {
-    messageSink.deliver(messageSink.target, message);
+  if (commonState.messageSink) {
+    commonState.messageSink.deliver(commonState.messageSink.target, message);
     return 27;
   }
   ScreenContext ctx;
@@ -27,6 +36,49 @@ KeyCode showErrorBox(const char* message) {
   return key;
 }
 
+char askInBox(const std::string& question, const char* answers) {
+  if (commonState.messageSink) return 0;
+  for (;;) {
+    KeyCode key = showErrorBox(question.c_str());
+    if (key == 27) return 0;
+    if (key > 0 && key < 128) {
+      char c = static_cast<char>(std::toupper(key));
+      if (std::strchr(answers, c)) return c;
+    }
+  }
+}
+
+namespace {
+
+// The first `shown` of `names` as a list, the rest counted.
+std::string listed(const std::vector<std::string>& names, std::size_t shown) {
+  std::string text;
+  const bool counted = shown < names.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += !counted && i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  if (counted) text += " and " + std::to_string(names.size() - shown) + " more";
+  return text;
+}
+
+std::string filledIn(const std::string& form, const std::string& list) {
+  std::string text = form;
+  if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, list);
+  return text;
+}
+
+}  // namespace
+
+std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names) {
+  for (std::size_t shown = names.size();; --shown) {
+    for (const std::string& form : forms)
+      if (std::string text = filledIn(form, listed(names, shown)); text.size() <= kMaxMessage) return text;
+    if (shown <= 1) break;
+  }
+  return filledIn(forms.back(), listed(names, names.empty() ? 0 : 1)).substr(0, kMaxMessage);
+}
+
 MessageSink collectMessages(std::string& text) {
   return {[](void* target, const char* message) {
             std::string& into = *static_cast<std::string*>(target);
@@ -38,20 +90,20 @@ MessageSink collectMessages(std::string& text) {
 }
 
 namespace {
-// Longest message the box holds on an 80-column screen.
-constexpr std::size_t kMaxMessage = 72;
-// Room the file's name keeps however long the reason is.
-constexpr std::size_t kNameRoom = 24;
+// Room the file's name keeps however long the reason is: "...MO.KEY".
+constexpr std::size_t kNameRoom = 9;
 }  // namespace
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
   std::string name = path;
-  if (messageSink) {  // a line of its own: nothing need be cut
+  if (commonState.messageSink) {  // a line of its own: nothing need be cut
     showErrorBox((head + name + tail).c_str());
     return;
   }
+  if (head.size() + std::min(name.size(), kNameRoom) + tail.size() > kMaxMessage)
+    tail = ": " + dos::describe(result, true);  // the reason without its place
   std::size_t fixed = head.size() + tail.size();
   std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
   if (name.size() > room) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/files.h"
 #include "ui/keyboard.h"
@@ -12,15 +13,27 @@ KeyCode showErrorBox(const char* message);
 
 // Where the boxes' messages go instead of the screen, for a run without one
 // (none: the screen): a function and the target it hands each message to.
-// The box then waits for no key and returns ESC. The shared services' state
-// record holds it (common_state.h).
+// The box then waits for no key and returns ESC.
 struct MessageSink {
   void (*deliver)(void* target, const char* message) = nullptr;
   void* target = nullptr;
   explicit operator bool() const { return deliver != nullptr; }
   bool operator==(const MessageSink&) const = default;
 };
-extern MessageSink& messageSink;
+// Makes `sink` where the boxes' messages go (the shared services' state
+// record's messageSink, common_state.h); an empty one, the screen again.
+void setMessageSink(MessageSink sink);
+
+// Asks `question` in the box of showErrorBox until a key of `answers` (upper
+// case letters; either case counts) or ESC is pressed: the letter, or 0 for
+// ESC. Without a screen (a message sink) nobody can answer: 0 at once.
+char askInBox(const std::string& question, const char* answers);
+
+// The first of `forms` that the box holds with "{}" replaced by the most of
+// `names` that fit ("A", "A and B", "A, B and C", "A, B and 3 more"): all
+// the names in any form before fewer; the last form cut to fit when none
+// does.
+std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names);
 
 // A sink that adds each message to `text`, without its leading blanks, the
 // messages one a line.

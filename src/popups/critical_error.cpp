@@ -2,6 +2,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
+#include "popups/popups_state.h"
 #include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -90,11 +91,13 @@ int readAbortOrRetry() {
 // ---------------------------------------------------------------------------
 
 void installCriticalErrorHandler() {
-  PreviousCriticalErrorVector = dos::getCriticalVector();
+  popupsState.PreviousCriticalErrorVector = dos::getCriticalVector();
   dos::setCriticalVector(criticalErrorHandler);
 }
 
-void restoreCriticalErrorVector() { dos::setCriticalVector(PreviousCriticalErrorVector); }
+void restoreCriticalErrorVector() {
+  dos::setCriticalVector(popupsState.PreviousCriticalErrorVector);
+}
 
 // ---------------------------------------------------------------------------
 // The handler and its box

@@ -6,16 +6,12 @@
 
 #include "platform/dos/critical.h"
 
-// The critical-error vector as it was when installCriticalErrorHandler last
-// ran (null: DOS's own handler).
-// The pop-up utilities' state record holds it (popups_state.h).
-extern dos::CriticalHandler& PreviousCriticalErrorVector;
-
-// Keeps the current vector in PreviousCriticalErrorVector and points the
+// Keeps the current vector (in the pop-up utilities' state record,
+// popups_state.h) and points the
 // vector at criticalErrorHandler. Calls alternate with the restore, install
 // first.
 void installCriticalErrorHandler();
-// Points the vector back at PreviousCriticalErrorVector.
+// Points the vector back at the one kept.
 void restoreCriticalErrorVector();
 
 // Called by DOS with the error code (its low byte: 0..12 in DOS's

@@ -9,11 +9,10 @@
 
 namespace {
 constexpr int kHelpSlot = 2;
-bool& programHelpLoaded = popupsState.programHelpLoaded;
 }  // namespace
 
 void loadProgramHelp() {
-  programHelpLoaded = true;
+  popupsState.programHelpLoaded = true;
   // The index of this program's help never asks for upper case; the text is
   // a scratch copy of the caller's all the same.
   char foldText[] = "mo-cfg";
@@ -22,22 +21,22 @@ void loadProgramHelp() {
 
 void onHelpHotKey() {
   TextArea area = current_text_area();
-  if (HelpActive == 1) return;
+  if (popupsState.HelpActive == 1) return;
   // The help files are looked for when help is first asked for, not at
   // start-up: the search reads the PATH directories, and most runs never
   // open help.
-  if (!HelpIndex && !programHelpLoaded) loadProgramHelp();
+  if (popupsState.HelpIndex.empty() && !popupsState.programHelpLoaded) loadProgramHelp();
   ScreenContext context;
   screen_context(0, &context);
-  SavedHelpHotKey = hot_key_code(kHelpSlot);
+  popupsState.SavedHelpHotKey = hot_key_code(kHelpSlot);
   set_hot_key_code(kHelpSlot, -1);  // the help key now reaches the viewer
 
-  HelpActive = 1;
-  showHelp(CurrentHelpTopic);
-  HelpActive = 0;
+  popupsState.HelpActive = 1;
+  showHelp(currentHelpTopic());
+  popupsState.HelpActive = 0;
 
   set_text_area(area);
-  set_hot_key_code(kHelpSlot, SavedHelpHotKey);
+  set_hot_key_code(kHelpSlot, popupsState.SavedHelpHotKey);
   flush_keys();
   screen_context(1, &context);
 }

@@ -6,13 +6,6 @@
 
 #include "ui/keyboard.h"
 
-// 1 while the F1 handler is inside the viewer (guards against re-entry).
-// The pop-up utilities' state record holds it and the next (popups_state.h).
-extern int16_t& HelpActive;
-// The code of the help slot (slot 2 of the HotKeyTable) while help is open;
-// the slot itself holds -1 meanwhile.
-extern KeyCode& SavedHelpHotKey;
-
 // Loads the index of the program's help files mo-cfg.hlp, mo-cfg.idx and
 // mo-cfg.kwd.
 void loadProgramHelp();

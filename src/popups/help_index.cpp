@@ -15,8 +15,6 @@
 
 namespace {
 
-bool& helpFileDirsSet = popupsState.helpFileDirsSet;
-
 // The directory of the running program, or empty when the system does not
 // tell it.
 std::string executableDir() {
@@ -64,22 +62,22 @@ std::vector<std::string> defaultHelpFileDirs() {
 }
 
 void setHelpFileDirs(std::vector<std::string> dirs) {
-  HelpFileDirs = std::move(dirs);
-  helpFileDirsSet = true;
+  popupsState.helpFileDirs = std::move(dirs);
+  popupsState.helpFileDirsSet = true;
 }
 
 std::vector<std::string> findHelpFiles(const std::vector<std::string>& names) {
-  if (!helpFileDirsSet) {
-    helpFileDirsSet = true;
-    HelpFileDirs = defaultHelpFileDirs();
+  if (!popupsState.helpFileDirsSet) {
+    popupsState.helpFileDirsSet = true;
+    popupsState.helpFileDirs = defaultHelpFileDirs();
   }
   std::vector<std::string> dirs = searchPathDirs();
-  dirs.insert(dirs.end(), HelpFileDirs.begin(), HelpFileDirs.end());
+  dirs.insert(dirs.end(), popupsState.helpFileDirs.begin(), popupsState.helpFileDirs.end());
   return findInDirectories(dirs, names);
 }
 
 std::string helpKeywordPath() {
-  std::string path = HelpIndexPath;
+  std::string path = popupsState.HelpIndexPath;
   if (path.size() < 3) return path;
   path.replace(path.size() - 3, 3, "kwd");
   // The index may have been found under another case of its name; look for
@@ -89,7 +87,7 @@ std::string helpKeywordPath() {
 }
 
 bool readHelpLine(char* dest) {
-  dos::File* f = ConfigFileSlots[0];
+  dos::File* f = configFileSlot();
   if (!f || dos::eof(f)) {
     dest[0] = 0;
     return false;
@@ -100,13 +98,13 @@ bool readHelpLine(char* dest) {
 
 int16_t loadHelpIndex(const char* baseName, char* foldText) {
   std::vector<std::string> found = findHelpFiles({std::string(baseName) + ".hlp", std::string(baseName) + ".idx"});
-  HelpTextPath = found[0];
-  HelpIndexPath = found[1];
-  if (HelpTextPath.empty() || HelpIndexPath.empty()) return -1;
-  if (HelpIndex) return 0;
+  popupsState.HelpTextPath = found[0];
+  popupsState.HelpIndexPath = found[1];
+  if (popupsState.HelpTextPath.empty() || popupsState.HelpIndexPath.empty()) return -1;
+  if (!popupsState.HelpIndex.empty()) return 0;
 
-  dos::File* saved = ConfigFileSlots[0];
-  openConfigFile(HelpIndexPath.c_str(), "r");
+  dos::File* saved = configFileSlot();
+  openConfigFile(popupsState.HelpIndexPath.c_str(), "r");
   char line[80];
   readConfigLine(line);
   int16_t count = parseConfigNumber(line);
@@ -117,12 +115,12 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
 
   auto finish = [&](int16_t result) {
     closeConfigFile();
-    ConfigFileSlots[0] = saved;
+    setConfigFileSlot(saved);
     return result;
   };
   if (count <= 0) return finish(-1);
-  HelpIndexEntry* entries = dos::farAlloc<HelpIndexEntry>(count);
-  if (!entries) {
+  std::vector<HelpIndexEntry> entries;
+  if (!dos::farAlloc(entries, static_cast<std::size_t>(count))) {
     finish(-1);
     pc::beep();
     return -1;
@@ -138,11 +136,8 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
     e.pageOffset = parseHelpNumber(offset);
     ++have;
   }
-  if (have == 0) {
-    delete[] entries;
-    return finish(-1);
-  }
-  HelpIndex = entries;
-  HelpIndexCount = have;
+  if (have == 0) return finish(-1);
+  entries.resize(static_cast<std::size_t>(have));
+  popupsState.HelpIndex = std::move(entries);
   return finish(0);
 }

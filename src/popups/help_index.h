@@ -12,26 +12,18 @@
 // One entry of the index, in the order of the index file.
 // (The file also gives each page a name, which the viewer has no use for.)
 struct HelpIndexEntry {
-  double topicNumber;  // topic number of the page
-  double pageOffset;   // byte offset of the page in the help text file
+  double topicNumber = 0;  // topic number of the page
+  double pageOffset = 0;   // byte offset of the page in the help text file
+
+  bool operator==(const HelpIndexEntry&) const = default;
 };
 
-// The pop-up utilities' state record holds these and HelpFileDirs
-// (popups_state.h).
-// Full path of the help text file (".hlp"); empty when it was not found.
-extern std::string& HelpTextPath;
-// Full path of the index file (".idx"); empty when it was not found.
-extern std::string& HelpIndexPath;
-// The index entries; null until an index is loaded, then kept for the run.
-extern HelpIndexEntry*& HelpIndex;
-// Number of entries in HelpIndex.
-extern int16_t& HelpIndexCount;
+// The paths found, the index and the directories searched are the pop-up
+// utilities' state record's (popups_state.h).
 
-// Directories searched for a help file after the current directory and
-// PATH: the executable's directory and the installed data directory.
-// Set to defaultHelpFileDirs() on first use unless setHelpFileDirs came
-// first.
-extern std::vector<std::string>& HelpFileDirs;
+// The directories searched for a help file after the current directory and
+// PATH are the executable's directory and the installed data directory, on
+// first use, unless setHelpFileDirs came first.
 // Makes `dirs` the directories searched after PATH, in place of the defaults.
 void setHelpFileDirs(std::vector<std::string> dirs);
 // The executable's directory (when the system tells it) and MO_CFG_DATADIR.

@@ -5,6 +5,7 @@
 
 #include "platform/dos/far_heap.h"
 #include "popups/help_index.h"
+#include "popups/popups_state.h"
 #include "ui/input_events.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard.h"
@@ -50,7 +51,8 @@ int findByLetter(KeyCode letter, int at, int count) {
   int wanted = std::toupper(letter);
   for (int k = 1; k <= count; ++k) {
     int i = (at + k) % count;
-    if (std::toupper(static_cast<unsigned char>(HelpItems[i].text[0])) == wanted) return i;
+    if (std::toupper(static_cast<unsigned char>(popupsState.helpItems[i].text[0])) == wanted)
+      return i;
   }
   return at;
 }
@@ -62,8 +64,9 @@ void drawItem(int i, int top, int left, int fg, int bg) {
   TextArea area = current_text_area();
   use_whole_screen();
   set_colors(fg, bg, screen_state().border);
-  set_text_cursor(top + HelpItems[i].row - 1, left + HelpItems[i].column - 1);
-  write_text_colored(HelpItems[i].text);
+  const HelpItem& item = popupsState.helpItems[i];
+  set_text_cursor(top + item.row - 1, left + item.column - 1);
+  write_text_colored(item.text);
   set_text_area(area);
 }
 
@@ -71,7 +74,7 @@ void drawItem(int i, int top, int left, int fg, int bg) {
 // cell is (top, left), or -1.
 int itemAt(int row, int col, int top, int left, int count) {
   for (int i = 0; i < count; ++i) {
-    const HelpItem& item = HelpItems[i];
+    const HelpItem& item = popupsState.helpItems[i];
     int r = top + item.row - 1, c = left + item.column - 1;
     if (row == r && col >= c && col < c + static_cast<int>(std::strlen(item.text))) return i;
   }
@@ -89,18 +92,16 @@ int16_t helpWheelResult(const pc::InputEvent& event) {
 bool allocateHelpItems(int count) {
   releaseHelpItems();
   if (count <= 0) return false;
-  HelpItems = dos::farAlloc<HelpItem>(count);
-  return HelpItems != nullptr;
+  return dos::farAlloc(popupsState.helpItems, static_cast<std::size_t>(count));
 }
 
 void releaseHelpItems() {
-  delete[] HelpItems;
-  HelpItems = nullptr;
+  popupsState.helpItems = {};
 }
 
 int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t normalBg,
                         int16_t selectedFg, int16_t selectedBg) {
-  if (count <= 0 || !HelpItems) {
+  if (count <= 0 || popupsState.helpItems.empty()) {
     releaseHelpItems();
     return 0;
   }
@@ -116,7 +117,8 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
   for (int i = 0; i < count; ++i) drawItem(i, top, left, normalFg, normalBg);
   int at = 0;
   drawItem(at, top, left, selectedFg, selectedBg);
-  mark_selection(top + HelpItems[at].row - 1, left + HelpItems[at].column - 1);
+  mark_selection(top + popupsState.helpItems[at].row - 1,
+                 left + popupsState.helpItems[at].column - 1);
 
   for (;;) {
     pc::InputEvent event;
@@ -127,7 +129,7 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
       int i = event.kind == pc::InputEvent::Kind::Press && event.button == 0
                   ? itemAt(event.row, event.col, top, left, count)
                   : -1;
-      if (i >= 0) result = HelpItems[i].topic;
+      if (i >= 0) result = popupsState.helpItems[i].topic;
       if (i < 0 && result == 0) continue;
       releaseHelpItems();
       return result;
@@ -138,7 +140,7 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
         return r.result;
       }
     if (key == kKeyEnter) {
-      int16_t topic = HelpItems[at].topic;
+      int16_t topic = popupsState.helpItems[at].topic;
       releaseHelpItems();
       return topic;
     }
@@ -153,6 +155,7 @@ int16_t runHelpItemMenu(int16_t count, int16_t step, int16_t normalFg, int16_t n
       if (at < 0) at += count;
     }
     drawItem(at, top, left, selectedFg, selectedBg);
-    mark_selection(top + HelpItems[at].row - 1, left + HelpItems[at].column - 1);
+    mark_selection(top + popupsState.helpItems[at].row - 1,
+                   left + popupsState.helpItems[at].column - 1);
   }
 }

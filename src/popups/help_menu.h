@@ -7,20 +7,21 @@
 #include "platform/pc/input_event.h"
 
 struct HelpItem {
-  int16_t row;     // 1-based row in the page's text area
-  int16_t column;  // 1-based column in the text area (0: the blank column left of it)
-  int16_t topic;   // topic number to show, or 0 leave help, -1 next page, -2 previous page
-  char text[25];   // what the item shows, at most 24 characters
+  int16_t row = 0;     // 1-based row in the page's text area
+  int16_t column = 0;  // 1-based column in the text area (0: the blank column left of it)
+  int16_t topic = 0;   // topic number to show, or 0 leave help, -1 next page, -2 previous page
+  char text[25] = "";  // what the item shows, at most 24 characters
+
+  bool operator==(const HelpItem&) const = default;
 };
 
-// Items of the page on screen; allocated when the page is read, released
-// when the item menu ends. The pop-up utilities' state record holds it
-// (popups_state.h).
-extern HelpItem*& HelpItems;
+// The items of the page on screen (the pop-up utilities' state record's
+// helpItems, popups_state.h) are made when the page is read and released
+// when the item menu ends.
 
-// Allocates HelpItems for `count` items (zeroed); false when memory runs out.
+// Makes `count` items (zeroed); false when memory runs out.
 bool allocateHelpItems(int count);
-// Releases HelpItems.
+// Releases the items.
 void releaseHelpItems();
 
 // Runs the item menu over the page's text area (the current window) and

@@ -10,6 +10,7 @@
 #include "popups/help_caption.h"
 #include "popups/help_index.h"
 #include "popups/help_menu.h"
+#include "popups/popups_state.h"
 #include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -90,7 +91,7 @@ bool readItems(int count, int width, int height) {
   char pos[80], topic[80], text[80];
   for (int i = 0; i < count; ++i) {
     if (!readHelpLine(pos) || !readHelpLine(topic) || !readHelpLine(text)) return false;
-    HelpItem& item = HelpItems[i];
+    HelpItem& item = popupsState.helpItems[i];
     int row = pos[0] ? decoded(pos[0]) : 1;
     int col = pos[0] && pos[1] ? decoded(pos[1]) : 1;
     item.row = static_cast<int16_t>(std::clamp(row, 1, height));
@@ -117,9 +118,9 @@ int waitForEscape() {
 }  // namespace
 
 int showHelpPage(int entry, int rowOffset) {
-  double offset = HelpIndex[entry].pageOffset;
+  double offset = popupsState.HelpIndex[entry].pageOffset;
   // A help text file turned into a FIFO or a device is no page at all.
-  if (!openConfigFileIfRegular(HelpTextPath.c_str())) return kHelpPageDamaged;
+  if (!openConfigFileIfRegular(popupsState.HelpTextPath.c_str())) return kHelpPageDamaged;
   auto damaged = [](bool windowOpen) {
     closeConfigFile();
     releaseHelpItems();
@@ -128,12 +129,13 @@ int showHelpPage(int entry, int rowOffset) {
   };
   char line[80];
   PageHeader h;
-  if (!(offset >= 0 && offset <= 2147483647.0) || dos::seek(ConfigFileSlots[0], static_cast<long>(offset)) != 0 ||
+  if (!(offset >= 0 && offset <= 2147483647.0) || dos::seek(configFileSlot(), static_cast<long>(offset)) != 0 ||
       !readHelpLine(line) || !decodeHeader(line, rowOffset, h))
     return damaged(false);
-  if (ColorSettings.helpFg + ColorSettings.helpBg != 0) {
-    h.fg = ColorSettings.helpFg;
-    h.bg = ColorSettings.helpBg;
+  const ColorSettingsRecord& colors = colorSettings();
+  if (colors.helpFg + colors.helpBg != 0) {
+    h.fg = colors.helpFg;
+    h.bg = colors.helpBg;
   }
   open_window(h.left, h.top, h.right, h.bottom, h.fg, h.bg, h.frame, 1);
   if (!readHelpLine(line)) return damaged(true);

@@ -8,6 +8,7 @@
 #include "platform/pc/pc.h"
 #include "popups/help_index.h"
 #include "popups/help_page.h"
+#include "popups/popups_state.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -24,7 +25,7 @@ int keywordTopic(const char* name) {
   if (!openConfigFileIfRegular(path.c_str())) return kNoKeywordFile;
   int topic = 1;
   char line[80];
-  while (!dos::eof(ConfigFileSlots[0])) {
+  while (!dos::eof(configFileSlot())) {
     readConfigLine(line);
     bool match = std::strcmp(line, name) == 0;
     readConfigLine(line);
@@ -40,8 +41,8 @@ int keywordTopic(const char* name) {
 // Index position of topic `topic`, else of topic 1; -1 when neither is there.
 int entryOfTopic(int topic) {
   for (int want : {topic, 1}) {
-    for (int i = 0; i < HelpIndexCount; ++i)
-      if (HelpIndex[i].topicNumber == static_cast<double>(want)) return i;
+    for (int i = 0; i < static_cast<int>(popupsState.HelpIndex.size()); ++i)
+      if (popupsState.HelpIndex[i].topicNumber == static_cast<double>(want)) return i;
   }
   return -1;
 }
@@ -49,12 +50,13 @@ int entryOfTopic(int topic) {
 }  // namespace
 
 int16_t showHelp(const char* topicName) {
-  if (!HelpIndex) {
+  if (popupsState.HelpIndex.empty()) {
     pc::beep();
     return -1;
   }
+  const int lastEntry = static_cast<int>(popupsState.HelpIndex.size()) - 1;
   int rowOffset = screen_state().screen_lines > 25 ? screen_state().popup_row_offset : 0;
-  dos::File* savedSlot = ConfigFileSlots[0];
+  dos::File* savedSlot = configFileSlot();
   TextState before = current_text_state();
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
@@ -69,7 +71,7 @@ int16_t showHelp(const char* topicName) {
     int chosen = showHelpPage(at, rowOffset);
     if (chosen == 0) break;
     if (chosen == kHelpPageDamaged) at = -1;
-    else if (chosen == -1) at = at + 1 < HelpIndexCount ? at + 1 : HelpIndexCount - 1;
+    else if (chosen == -1) at = at < lastEntry ? at + 1 : lastEntry;
     else if (chosen == -2) at = at > 0 ? at - 1 : 0;
     else at = entryOfTopic(chosen);
     if (at < 0) pc::beep();
@@ -81,6 +83,6 @@ int16_t showHelp(const char* topicName) {
   set_colors(before.fg, before.bg, screen_state().border);
   pc::biosSetCursorShape(shapeStart, shapeEnd);
   set_cursor_state(cursorState);
-  ConfigFileSlots[0] = savedSlot;
+  setConfigFileSlot(savedSlot);
   return 0;
 }

@@ -117,7 +117,7 @@ int16_t runProgram(const char* command, const char* arguments, const char* tempF
   // With swapping on, the user is told so; the child then runs as it does
   // in place: on POSIX the system itself pages an idle program out, so there
   // is no swap directory to choose and nothing to write there.
-  if (ColorSettings.swapOnRun != 0 && !quiet) {
+  if (colorSettings().swapOnRun != 0 && !quiet) {
     print_text("\n Swapping...");
     // A POSIX interpreter does not start its prompt on a fresh line.
     write_text("\n");

@@ -6,6 +6,7 @@
 #include "platform/dos/process.h"
 #include "popups/critical_error.h"
 #include "popups/launcher.h"
+#include "popups/popups_state.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -16,11 +17,11 @@
 // POSIX paths carry no drive letter, so there is no drive to note or select.
 void saveWorkingDirectory() {
   std::string dir = dos::currentDirectory();
-  if (dir.size() >= sizeof SavedWorkingDirectory) dir.clear();
-  std::memcpy(SavedWorkingDirectory, dir.c_str(), dir.size() + 1);
+  if (dir.size() >= sizeof popupsState.SavedWorkingDirectory) dir.clear();
+  std::memcpy(popupsState.SavedWorkingDirectory, dir.c_str(), dir.size() + 1);
 }
 
-int restoreWorkingDirectory() { return changeDirectoryCreating(SavedWorkingDirectory); }
+int restoreWorkingDirectory() { return changeDirectoryCreating(popupsState.SavedWorkingDirectory); }
 
 int changeDirectoryCreating(char* path) {
   if (dos::changeDirectory(path) == 0) return 0;

@@ -11,18 +11,14 @@ inline constexpr const char* ShellTempFileName = "$MO$.$$$";
 // Longest directory path the program keeps, its NUL included.
 inline constexpr int kMaxDirectoryPath = PATH_MAX;
 
-// The directory that was current when saveWorkingDirectory last ran, as an
-// absolute path ("" when it could not be told).
-// The pop-up utilities' state record holds it (popups_state.h).
-extern char (&SavedWorkingDirectory)[kMaxDirectoryPath];
-
 // The ALT-S handler: a blank screen with "Type EXIT to return to MOREL...",
 // the command interpreter, and then everything as it was.
 void onShellHotKey();
 
-// Keeps the current directory in SavedWorkingDirectory.
+// Keeps the current directory (in the pop-up utilities' state record,
+// popups_state.h).
 void saveWorkingDirectory();
-// Enters SavedWorkingDirectory again, creating it when it has vanished:
+// Enters the directory kept again, creating it when it has vanished:
 // 0, or -1 when it could neither be entered nor created and entered.
 int restoreWorkingDirectory();
 // Enters `path`, making it first (one level) when it cannot be entered:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dos/process.h"
+#include "popups/popups_state.h"
 #include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
@@ -56,8 +57,8 @@ void onSystemInfoHotKey() {
   ScreenContext ctx;
   screen_context(0, &ctx);
   hide_cursor();
-  if (SystemInfoActive == 1) return;  // the outer call puts the text state back
-  SystemInfoActive = 1;
+  if (popupsState.SystemInfoActive == 1) return;  // the outer call puts the text state back
+  popupsState.SystemInfoActive = 1;
 
   int v = screen_state().popup_row_offset;
   open_window(10, 11 + v, 40, 19 + v, 0, 7, 1, 1);
@@ -74,5 +75,5 @@ void onSystemInfoHotKey() {
 
   close_window();
   screen_context(1, &ctx);
-  SystemInfoActive = 0;
+  popupsState.SystemInfoActive = 0;
 }

@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// 1 while the window is open, else 0: a second ALT-M inside it does nothing.
-// The pop-up utilities' state record holds it (popups_state.h).
-extern int16_t& SystemInfoActive;
-
 // The ALT-M handler.
 void onSystemInfoHotKey();
 

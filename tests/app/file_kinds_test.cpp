@@ -118,7 +118,7 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
         EXPECT_EQ(FunctionKeyCodes[0], 20);  // the defaults
       } else {
         loadColorSettings();
-        EXPECT_TRUE(ColorSettingsPath.empty());
+        EXPECT_TRUE(colorsState.ColorSettingsPath.empty());
       }
 
       int result = 0;
@@ -154,14 +154,14 @@ TEST_F(FileKindsTest, AHugeSparseFileIsNotReadToItsEnd) {
     fs::resize_file(name, 4ull << 30);  // 4 GiB, no line feed anywhere
     resetAppState();
     resetColorsState();
-    ColorSettings.swapOnRun = 5;
+    colorsState.ColorSettings.swapOnRun = 5;
     long long readBefore = bytesRead();
     if (name[3] == 'K') {
       loadKeyBindings();
       EXPECT_EQ(FunctionKeyCodes[0], 0);  // a line that holds no number ends the list
     } else {
       loadColorSettings();
-      EXPECT_EQ(ColorSettings.swapOnRun, 0);
+      EXPECT_EQ(colorsState.ColorSettings.swapOnRun, 0);
     }
     EXPECT_LT(bytesRead() - readBefore, 16ll << 20);
     fs::remove(name);

@@ -13,6 +13,7 @@
 #include "ui/keyboard.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
 
 using testing_support::runToExit;
 
@@ -67,7 +68,7 @@ TEST_F(KeyBindingsTest, NoFileGivesDefaultsAndTheFirstSaveCreatesMoKey) {
   ASSERT_EQ(pc().tones.size(), 1u);
   EXPECT_EQ(pc().tones[0].hz, 500);
   EXPECT_EQ(pc().tones[0].ms, 100);
-  EXPECT_EQ(ConfigFileSlots[0], nullptr);  // the slot is given back
+  EXPECT_EQ(commonState.ConfigFileSlots[0], nullptr);  // the slot is given back
 }
 
 TEST_F(KeyBindingsTest, RoundTripRewritesNamesAndKeepsUnknownCodes) {

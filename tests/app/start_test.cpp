@@ -9,6 +9,8 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
+#include "colors/colors_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -40,9 +42,9 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(ui_state.HotKeyTable.codes[1], kKeyAltM);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
   EXPECT_EQ(ui_state.HotKeyTable.codes[3], 0);
-  EXPECT_EQ(ColorSettings.helpFg, 15);
-  EXPECT_EQ(ColorSettings.helpBg, 4);
-  EXPECT_STREQ(CurrentHelpTopic, "mo_cfg");
+  EXPECT_EQ(colorsState.ColorSettings.helpFg, 15);
+  EXPECT_EQ(colorsState.ColorSettings.helpBg, 4);
+  EXPECT_STREQ(commonState.CurrentHelpTopic, "mo_cfg");
 }
 
 TEST_F(StartTest, CursorIsHiddenAtTheMenu) {

@@ -13,6 +13,7 @@
 #include "platform/dos/faults.h"
 #include "ui/key_codes.h"
 #include "ui/screen.h"
+#include "common/common_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -202,7 +203,7 @@ TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
   EXPECT_EQ(attrAt(1, 80), 0x1F);
   EXPECT_EQ(attrAt(3, 36), 0x1F);
   EXPECT_EQ(attrAt(3, 37), 0x07);
-  EXPECT_STREQ(CurrentHelpTopic, "set_colors");
+  EXPECT_STREQ(commonState.CurrentHelpTopic, "set_colors");
   EXPECT_TRUE(names(".").empty());  // ESC writes nothing
 }
 
@@ -230,7 +231,7 @@ TEST_F(ColorScreenTest, DCyclesTheFourSchemesAndStartsOver) {
   std::vector<int> seen;  // highlightBarBg differs in every scheme: 0 4 3 5
   for (int i = 0; i < 5; ++i) {
     press('D');
-    pc().then([&] { seen.push_back(ColorSettings.highlightBarBg); });
+    pc().then([&] { seen.push_back(colorsState.ColorSettings.highlightBarBg); });
   }
   press(kKeyEsc);
   run();
@@ -243,7 +244,7 @@ TEST_F(ColorScreenTest, ActiveLineBackgroundSurvivesSchemesOneToThree) {
   press(kKeyRight, 5);
   for (int i = 0; i < 4; ++i) {
     press('D');
-    pc().then([&] { seen.push_back(ColorSettings.activeLineBg); });
+    pc().then([&] { seen.push_back(colorsState.ColorSettings.activeLineBg); });
   }
   press(kKeyEsc);
   run();
@@ -282,9 +283,9 @@ TEST_F(ColorScreenTest, SteppingWrapsWithinTheItemsRange) {
     pc().then([&] { cellAttr = attrAt(3, 45); });  // a blank of the menu bar
     press(kKeyEsc);
     run();
-    int16_t value = c.item == 0 ? ColorSettings.statusBarFg : ColorSettings.statusBarBg;
+    int16_t value = c.item == 0 ? colorsState.ColorSettings.statusBarFg : colorsState.ColorSettings.statusBarBg;
     EXPECT_EQ(value, c.want);
-    EXPECT_EQ(cellAttr, (ColorSettings.statusBarBg * 16 + ColorSettings.statusBarFg) & 0xFF);
+    EXPECT_EQ(cellAttr, (colorsState.ColorSettings.statusBarBg * 16 + colorsState.ColorSettings.statusBarFg) & 0xFF);
   }
 }
 
@@ -298,8 +299,8 @@ TEST_F(ColorScreenTest, SelectionBarStopsAtBothEnds) {
   pc().then([&] { bottom = selectionBarRow(); });
   press(kKeyEsc);
   run();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
-  EXPECT_EQ(ColorSettings.helpBg, 5);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.helpBg, 5);
   EXPECT_EQ(top, 3);
   EXPECT_EQ(bottom, 25);
 }
@@ -311,7 +312,7 @@ TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {
   press(kKeyF2 + 1);  // F3: no meaning here
   press(kKeyEsc);
   run();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
   EXPECT_TRUE(pc().tones.empty());
 }
 
@@ -336,7 +337,7 @@ TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
   EXPECT_EQ(firstSave.substr(0, 30), "0\r\n1\r\n100\r\n1\r\n8\r\n1\r\n59\r\n0\r\n0\r\n");
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.statusBarFg, 1);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 1);
 }
 
 TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
@@ -372,5 +373,5 @@ TEST_F(ColorScreenTest, FailedSaveKeepsOldFileTellsWhyAndLaterSaveWorks) {
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});  // no temporary file left
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.statusBarFg, 4);
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 4);
 }

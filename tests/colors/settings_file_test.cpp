@@ -26,15 +26,15 @@ const ColorField kLineFields[33] = {
 };
 
 int32_t fieldOfLine(int line) {
-  if (line >= 3 && line <= 8) return ColorSettings.editorLongs[line - 3];
-  return ColorSettings.*kLineFields[line];
+  if (line >= 3 && line <= 8) return colorsState.ColorSettings.editorLongs[line - 3];
+  return colorsState.ColorSettings.*kLineFields[line];
 }
 
 void setLine(int line, int32_t value) {
   if (line >= 3 && line <= 8)
-    ColorSettings.editorLongs[line - 3] = value;
+    colorsState.ColorSettings.editorLongs[line - 3] = value;
   else
-    ColorSettings.*kLineFields[line] = static_cast<int16_t>(value);
+    colorsState.ColorSettings.*kLineFields[line] = static_cast<int16_t>(value);
 }
 
 std::vector<int32_t> fields() {
@@ -73,13 +73,13 @@ TEST_F(SettingsFileTest, SaveThenLoadReproducesEveryField) {
 }
 
 TEST_F(SettingsFileTest, LongCellsAreWrittenAsTheirLow16Bits) {
-  ColorSettings.editorLongs[0] = 70000;
-  ColorSettings.editorLongs[1] = -70000;
+  colorsState.ColorSettings.editorLongs[0] = 70000;
+  colorsState.ColorSettings.editorLongs[1] = -70000;
   ASSERT_EQ(saveColorSettings(), 0);
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.editorLongs[0], 4464);
-  EXPECT_EQ(ColorSettings.editorLongs[1], -4464);
+  EXPECT_EQ(colorsState.ColorSettings.editorLongs[0], 4464);
+  EXPECT_EQ(colorsState.ColorSettings.editorLongs[1], -4464);
 }
 
 struct LineCase {
@@ -143,11 +143,11 @@ TEST_F(SettingsFileTest, LinesLoadAsNumbersAndSaveInPlainForm) {
 
 TEST_F(SettingsFileTest, NoFileAnywhereLeavesFieldsAndSaveCreatesMoCfgHere) {
   setenv("PATH", dir("empty").c_str(), 1);
-  ColorSettings.statusBarFg = 3;
+  colorsState.ColorSettings.statusBarFg = 3;
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.statusBarFg, 3);
-  EXPECT_EQ(ColorSettings.helpFg, 15);
-  EXPECT_EQ(ColorSettingsPath, "");
+  EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 3);
+  EXPECT_EQ(colorsState.ColorSettings.helpFg, 15);
+  EXPECT_EQ(colorsState.ColorSettingsPath, "");
   ASSERT_EQ(saveColorSettings(), 0);
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});
   EXPECT_TRUE(names(dir("empty")).empty());
@@ -162,12 +162,12 @@ TEST_F(SettingsFileTest, AFileInAnyCaseIsSavedUnderItsOwnName) {
     writeFile(name, dosLines(asText(distinct())));
     loadColorSettings();
     EXPECT_EQ(fields(), distinct()) << name;
-    ColorSettings.blockFg = 9;
+    colorsState.ColorSettings.blockFg = 9;
     ASSERT_EQ(saveColorSettings(), 0) << name;
     EXPECT_EQ(names("."), std::vector<std::string>{name});
     resetColorsState();
     loadColorSettings();
-    EXPECT_EQ(ColorSettings.blockFg, 9) << name;
+    EXPECT_EQ(colorsState.ColorSettings.blockFg, 9) << name;
   }
 }
 
@@ -179,15 +179,15 @@ TEST_F(SettingsFileTest, FileOnlyOnPathIsReadAndSavedBackThere) {
 
   loadColorSettings();
   EXPECT_EQ(fields(), distinct());
-  EXPECT_EQ(ColorSettingsPath, (tools / "MO.CFG").string());
+  EXPECT_EQ(colorsState.ColorSettingsPath, (tools / "MO.CFG").string());
 
-  ColorSettings.blockFg = 9;
+  colorsState.ColorSettings.blockFg = 9;
   ASSERT_EQ(saveColorSettings(), 0);
   EXPECT_TRUE(names(".").empty());
   EXPECT_TRUE(names(dir("first")).empty());
   resetColorsState();
   loadColorSettings();
-  EXPECT_EQ(ColorSettings.blockFg, 9);
+  EXPECT_EQ(colorsState.ColorSettings.blockFg, 9);
 }
 
 TEST_F(SettingsFileTest, CurrentDirectoryComesBeforePath) {
@@ -200,7 +200,7 @@ TEST_F(SettingsFileTest, CurrentDirectoryComesBeforePath) {
   resetColorsState();
   ASSERT_EQ(saveColorSettings(), 0);  // the save's own search finds the same file
   EXPECT_EQ(readFile(tools / "MO.CFG"), dosLines(std::vector<std::string>(32, "2")));
-  EXPECT_EQ(ColorSettingsPath, (std::filesystem::current_path() / "MO.CFG").string());
+  EXPECT_EQ(colorsState.ColorSettingsPath, (std::filesystem::current_path() / "MO.CFG").string());
 }
 
 TEST_F(SettingsFileTest, LowerCaseFileIsWrittenBackUnderItsOwnName) {
@@ -210,12 +210,12 @@ TEST_F(SettingsFileTest, LowerCaseFileIsWrittenBackUnderItsOwnName) {
     SCOPED_TRACE(load ? "after a load" : "without a load");
     resetColorsState();
     if (load) loadColorSettings();
-    ColorSettings.popupBg = 6;
+    colorsState.ColorSettings.popupBg = 6;
     ASSERT_EQ(saveColorSettings(), 0);
     EXPECT_EQ(names("."), std::vector<std::string>{"mo.cfg"});
     resetColorsState();
     loadColorSettings();
-    EXPECT_EQ(ColorSettings.popupBg, 6);
+    EXPECT_EQ(colorsState.ColorSettings.popupBg, 6);
   }
 }
 
@@ -235,27 +235,27 @@ TEST_F(SettingsFileTest, SchemeFourFromStartValuesGivesTheDocumentedFile) {
 TEST_F(SettingsFileTest, SchemesOneToThreeKeepActiveLineBackgroundAndFourSetsIt) {
   for (int k : {1, 2, 3}) {
     resetColorsState();
-    ColorSettings.activeLineBg = 5;
-    ColorSettings.swapOnRun = 1;
-    ColorSettings.finalWord = -3;
+    colorsState.ColorSettings.activeLineBg = 5;
+    colorsState.ColorSettings.swapOnRun = 1;
+    colorsState.ColorSettings.finalWord = -3;
     applyColorScheme(k);
-    EXPECT_EQ(ColorSettings.activeLineBg, 5) << k;
-    EXPECT_EQ(ColorSettings.swapOnRun, 1) << k;
-    EXPECT_EQ(ColorSettings.finalWord, -3) << k;
-    EXPECT_EQ(ColorSettings.editorLongs[4], 59) << k;
+    EXPECT_EQ(colorsState.ColorSettings.activeLineBg, 5) << k;
+    EXPECT_EQ(colorsState.ColorSettings.swapOnRun, 1) << k;
+    EXPECT_EQ(colorsState.ColorSettings.finalWord, -3) << k;
+    EXPECT_EQ(colorsState.ColorSettings.editorLongs[4], 59) << k;
   }
-  ColorSettings.activeLineBg = 5;
+  colorsState.ColorSettings.activeLineBg = 5;
   applyColorScheme(4);
-  EXPECT_EQ(ColorSettings.activeLineBg, 0);
+  EXPECT_EQ(colorsState.ColorSettings.activeLineBg, 0);
 
   // Spot values of the other schemes.
   applyColorScheme(1);
-  EXPECT_EQ(ColorSettings.helpFg, 0);
-  EXPECT_EQ(ColorSettings.helpBg, 7);
+  EXPECT_EQ(colorsState.ColorSettings.helpFg, 0);
+  EXPECT_EQ(colorsState.ColorSettings.helpBg, 7);
   applyColorScheme(2);
-  EXPECT_EQ(ColorSettings.boxBorderFg, 8);
-  EXPECT_EQ(ColorSettings.popupBg, 6);
+  EXPECT_EQ(colorsState.ColorSettings.boxBorderFg, 8);
+  EXPECT_EQ(colorsState.ColorSettings.popupBg, 6);
   applyColorScheme(3);
-  EXPECT_EQ(ColorSettings.activeLineFg, 10);
-  EXPECT_EQ(ColorSettings.endOfFileFg, 13);
+  EXPECT_EQ(colorsState.ColorSettings.activeLineFg, 10);
+  EXPECT_EQ(colorsState.ColorSettings.endOfFileFg, 13);
 }

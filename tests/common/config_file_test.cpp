@@ -13,6 +13,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/files.h"
+#include "common/common_state.h"
 
 class ConfigFileTest : public ScratchDirTest {
  protected:
@@ -23,7 +24,7 @@ class ConfigFileTest : public ScratchDirTest {
     openConfigFile("f.txt", "r");
     std::vector<std::string> lines;
     char line[80];
-    while (!dos::eof(ConfigFileSlots[0]) && lines.size() < 50) {
+    while (!dos::eof(commonState.ConfigFileSlots[0]) && lines.size() < 50) {
       readConfigLine(line);
       lines.push_back(line);
     }

@@ -77,7 +77,10 @@ class SaveFaults : public E2eTest, public ::testing::WithParamInterface<Setting>
 
   bool keys() const { return GetParam().which == Which::KeysByF2; }
   std::string work() const { return dir().file("work"); }
+  // The home of the runs: the first save makes the journals' directories
+  // in it, every one of them part of that save.
   std::string state() const { return dir().file("state"); }
+  std::string journals() const { return state() + "/.local/state/mo-cfg"; }
   std::string logs() const { return dir().file("logs"); }
   std::string target() const { return work() + (keys() ? "/MO.KEY" : "/MO.CFG"); }
   std::string armed() const { return logs() + "/armed"; }
@@ -114,7 +117,6 @@ class SaveFaults : public E2eTest, public ::testing::WithParamInterface<Setting>
   // FAIL_CALLS_FAIL ("" for none), calls counted once armed() exists.
   e2e::Options runOptions(const std::string& fail, long slowMicros = 0) const {
     e2e::Options o = options({
-        "XDG_STATE_HOME=" + state(),
         "LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB,
         "ASAN_OPTIONS=verify_asan_link_order=0",
         "FAIL_CALLS_PATH=" + dir().path() + "/",
@@ -124,6 +126,8 @@ class SaveFaults : public E2eTest, public ::testing::WithParamInterface<Setting>
         "FAIL_CALLS_SLOW_US=" + std::to_string(slowMicros),
     });
     o.cwd = work();
+    std::erase_if(o.env, [](const std::string& v) { return v.rfind("HOME=", 0) == 0; });
+    o.env.push_back("HOME=" + state());
     // User 65534 runs copies of the program and the library it can reach.
     if (GetParam().where == Where::ReadOnlyDir) o = e2e::asOtherUser(o, kNobody);
     return o;
@@ -206,8 +210,8 @@ class SaveFaults : public E2eTest, public ::testing::WithParamInterface<Setting>
     }
     for (const auto& e : fs::directory_iterator(work()))
       EXPECT_EQ(e.path().filename().string().find(".mo-cfg."), std::string::npos) << e.path();
-    if (fs::exists(state() + "/mo-cfg"))
-      for (const auto& e : fs::directory_iterator(state() + "/mo-cfg")) ADD_FAILURE() << "left: " << e.path();
+    if (fs::exists(journals()))
+      for (const auto& e : fs::directory_iterator(journals())) ADD_FAILURE() << "left: " << e.path();
   }
 
   // A run without faults: the text the save writes, and the calls it makes.

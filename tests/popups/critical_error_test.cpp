@@ -19,6 +19,7 @@
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -279,12 +280,12 @@ TEST_F(CriticalErrorTest, ScreenRectsCopyRowAfterRowTwoBytesACell) {
 TEST_F(CriticalErrorTest, InstallAndRestoreAlternate) {
   dos::CriticalHandler dosOwn = dos::getCriticalVector();
   installCriticalErrorHandler();
-  EXPECT_EQ(PreviousCriticalErrorVector, dosOwn);
+  EXPECT_EQ(popupsState.PreviousCriticalErrorVector, dosOwn);
   EXPECT_EQ(dos::getCriticalVector(), &criticalErrorHandler);
   restoreCriticalErrorVector();
   EXPECT_EQ(dos::getCriticalVector(), dosOwn);
   installCriticalErrorHandler();
-  EXPECT_EQ(PreviousCriticalErrorVector, dosOwn);
+  EXPECT_EQ(popupsState.PreviousCriticalErrorVector, dosOwn);
 }
 
 TEST_F(CriticalErrorTest, BoxLooksTheSameOnFiftyRows) {

@@ -13,6 +13,7 @@
 #include "ui/key_codes.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -53,16 +54,16 @@ TEST_F(HelpDamageTest, PagesThatAreNotWholeEndHelpWithABeep) {
     dos::clearFaults();
     // The page's window gets its buffer; the items do not.
     if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000, 1);
-    ConfigFileSlots[0] = mine;
+    commonState.ConfigFileSlots[0] = mine;
     auto before = headless::videoSnapshot();
     EXPECT_EQ(showHelp(""), 0);
     EXPECT_EQ(pc().tones.size(), 1u);
     EXPECT_EQ(headless::videoSnapshot(), before);
     EXPECT_EQ(ui_state.window_count, 0);
-    EXPECT_EQ(ConfigFileSlots[0], mine);
-    EXPECT_EQ(HelpItems, nullptr);
+    EXPECT_EQ(commonState.ConfigFileSlots[0], mine);
+    EXPECT_TRUE(popupsState.helpItems.empty());
   }
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
 }
 

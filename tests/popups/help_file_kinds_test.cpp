@@ -15,6 +15,7 @@
 #include "ui/keyboard.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(HelpFileKindsTest, F1OverAFifoOrDeviceBeepsAndTheNextKeyIsAnswered) {
     ui_state.HotKeyTable.codes[0] = ui_state.HotKeyTable.codes[1] = -1;
     ui_state.HotKeyTable.codes[2] = kKeyF1;
     ui_state.HotKeyTable.handlers[2] = onHelpHotKey;
-    CurrentHelpTopic = "index";
+    commonState.CurrentHelpTopic = "index";
     auto before = headless::videoSnapshot();
     pc().key(kKeyF1);
     pc().idle(1);

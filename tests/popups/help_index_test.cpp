@@ -8,6 +8,7 @@
 #include "platform/dos/files.h"
 #include "popups/help_test_support.h"
 #include "popups/popups_state.h"
+#include "common/common_state.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ TEST_F(HelpIndexTest, LoadsEveryEntryAndFoldsTextOnlyForCaseFlagZero) {
     char fold[] = "Keys";
     ASSERT_EQ(loadHelpIndex("t", fold), 0);
     EXPECT_STREQ(fold, std::strcmp(flag, "0") == 0 ? "KEYS" : "Keys");
-    ASSERT_EQ(HelpIndexCount, 2);
-    EXPECT_EQ(HelpIndex[0].topicNumber, 1.0);
-    EXPECT_EQ(HelpIndex[0].pageOffset, 0.0);
-    EXPECT_EQ(HelpIndex[1].topicNumber, 7.0);
-    EXPECT_EQ(HelpIndex[1].pageOffset, 1234.0);
-    EXPECT_EQ(HelpTextPath, (root() / "t.hlp").string());
-    EXPECT_EQ(HelpIndexPath, (root() / "t.idx").string());
+    ASSERT_EQ(std::ssize(popupsState.HelpIndex), 2);
+    EXPECT_EQ(popupsState.HelpIndex[0].topicNumber, 1.0);
+    EXPECT_EQ(popupsState.HelpIndex[0].pageOffset, 0.0);
+    EXPECT_EQ(popupsState.HelpIndex[1].topicNumber, 7.0);
+    EXPECT_EQ(popupsState.HelpIndex[1].pageOffset, 1234.0);
+    EXPECT_EQ(popupsState.HelpTextPath, (root() / "t.hlp").string());
+    EXPECT_EQ(popupsState.HelpIndexPath, (root() / "t.idx").string());
     EXPECT_EQ(helpKeywordPath(), (root() / "t.kwd").string());
   }
 }
@@ -37,22 +38,22 @@ TEST_F(HelpIndexTest, LoadsEveryEntryAndFoldsTextOnlyForCaseFlagZero) {
 TEST_F(HelpIndexTest, SecondLoadKeepsTheIndexAndRefreshesThePaths) {
   writeHelp({{header(10, 5, 70, 20, 15, 1, 2), "T", "*"}}, {1});
   ASSERT_EQ(loadTestHelp(), 0);
-  HelpIndexEntry* first = HelpIndex;
+  const HelpIndexEntry* first = popupsState.HelpIndex.data();
   std::filesystem::create_directory(root() / "other");
   std::filesystem::current_path(root() / "other");
   writeFile("other/t.hlp", "");
   writeFile("other/t.idx", dosLines({"5", "", "1"}));
   EXPECT_EQ(loadTestHelp(), 0);
-  EXPECT_EQ(HelpIndex, first);
-  EXPECT_EQ(HelpIndexCount, 1);
-  EXPECT_EQ(HelpTextPath, (root() / "other/t.hlp").string());
+  EXPECT_EQ(popupsState.HelpIndex.data(), first);
+  EXPECT_EQ(std::ssize(popupsState.HelpIndex), 1);
+  EXPECT_EQ(popupsState.HelpTextPath, (root() / "other/t.hlp").string());
 }
 
 TEST_F(HelpIndexTest, AMissingFileFailsSilently) {
   writeFile("t.idx", dosLines({"1", "", "1", "a", "1", "0"}));
   EXPECT_EQ(loadTestHelp(), -1);  // no t.hlp
-  EXPECT_EQ(HelpIndex, nullptr);
-  EXPECT_TRUE(HelpIndexPath.size() > 0 && HelpTextPath.empty());
+  EXPECT_TRUE(popupsState.HelpIndex.empty());
+  EXPECT_TRUE(popupsState.HelpIndexPath.size() > 0 && popupsState.HelpTextPath.empty());
   std::filesystem::remove(root() / "t.idx");
   writeFile("t.hlp", "");
   EXPECT_EQ(loadTestHelp(), -1);  // no t.idx
@@ -68,19 +69,19 @@ TEST_F(HelpIndexTest, FilesAreFoundAlongPathThenInTheFallbackDirectories) {
   writeFile("data/T.KWD", "");
   setHelpFileDirs({(root() / "nowhere").string(), (root() / "data").string()});
   ASSERT_EQ(loadTestHelp(), 0);
-  EXPECT_EQ(HelpTextPath, (root() / "data/T.HLP").string());
+  EXPECT_EQ(popupsState.HelpTextPath, (root() / "data/T.HLP").string());
   EXPECT_EQ(helpKeywordPath(), (root() / "data/T.KWD").string());
 
   writeFile("bin/t.hlp", "y");
   writeFile("bin/t.idx", index);
   setenv("PATH", (root() / "bin").c_str(), 1);
   ASSERT_EQ(loadTestHelp(), 0);
-  EXPECT_EQ(HelpTextPath, (root() / "bin/t.hlp").string());
+  EXPECT_EQ(popupsState.HelpTextPath, (root() / "bin/t.hlp").string());
 
   writeFile("t.hlp", "z");
   writeFile("t.idx", index);
   ASSERT_EQ(loadTestHelp(), 0);
-  EXPECT_EQ(HelpIndexPath, (root() / "t.idx").string());
+  EXPECT_EQ(popupsState.HelpIndexPath, (root() / "t.idx").string());
 }
 
 TEST_F(HelpIndexTest, DefaultFallbacksAreTheProgramsDirectoryAndTheDataDirectory) {
@@ -122,14 +123,14 @@ TEST_F(HelpIndexTest, DamagedIndexesLoadWhatTheyHoldOrNothing) {
     writeFile("t.idx", c.index);
     dos::clearFaults();
     if (c.allocFails) dos::injectFault(dos::Op::Memory, ENOMEM, 1000);
-    ConfigFileSlots[0] = mine;
+    commonState.ConfigFileSlots[0] = mine;
     EXPECT_EQ(loadTestHelp(), c.result);
-    EXPECT_EQ(HelpIndexCount, c.count);
-    EXPECT_EQ(HelpIndex != nullptr, c.result == 0);
+    EXPECT_EQ(std::ssize(popupsState.HelpIndex), c.count);
+    EXPECT_EQ(!popupsState.HelpIndex.empty(), c.result == 0);
     EXPECT_EQ(pc().tones.size(), c.beeps);
-    EXPECT_EQ(ConfigFileSlots[0], mine) << "slot 0 is put back";
+    EXPECT_EQ(commonState.ConfigFileSlots[0], mine) << "slot 0 is put back";
   }
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
 }
 

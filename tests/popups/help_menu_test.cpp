@@ -8,6 +8,7 @@
 #include "ui/key_codes.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class HelpMenuTest : public HelpTest {
     ui_state.screen.win_bottom = 20;
     ASSERT_TRUE(allocateHelpItems(static_cast<int>(texts.size())));
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      HelpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};
-      std::snprintf(HelpItems[i].text, sizeof HelpItems[i].text, "%s", texts[i].c_str());
+      popupsState.helpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};
+      std::snprintf(popupsState.helpItems[i].text, sizeof popupsState.helpItems[i].text, "%s", texts[i].c_str());
     }
   }
   int run(const std::vector<int>& keys, int count, int step) {
@@ -74,7 +75,7 @@ TEST_F(HelpMenuTest, KeysMoveTheSelectionAndWrapOnce) {
     std::vector<int> keys = c.keys;
     keys.push_back(kKeyEnter);
     EXPECT_EQ(run(keys, c.count, c.step), 100 + c.selected);
-    EXPECT_EQ(HelpItems, nullptr) << "the menu releases its items";
+    EXPECT_TRUE(popupsState.helpItems.empty()) << "the menu releases its items";
   }
 }
 
@@ -83,7 +84,7 @@ TEST_F(HelpMenuTest, EscapePlusMinusAndF1EndTheMenuWithTheirResults) {
     SCOPED_TRACE(key);
     items(kSeven);
     EXPECT_EQ(run({kKeyDown, key}, 7, 3), result);
-    EXPECT_EQ(HelpItems, nullptr);
+    EXPECT_TRUE(popupsState.helpItems.empty());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "popups/help_test_support.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 class HelpMouseTest : public HelpTest {};
 
@@ -37,8 +38,8 @@ TEST_F(HelpMouseTest, ClickOnAnItemFollowsItAndTheWheelPages) {
     ASSERT_TRUE(allocateHelpItems(3));
     const char* texts[] = {"Alpha", "Beta", "Gamma"};
     for (int i = 0; i < 3; ++i) {
-      HelpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};
-      std::snprintf(HelpItems[i].text, sizeof HelpItems[i].text, "%s", texts[i]);
+      popupsState.helpItems[i] = {static_cast<int16_t>(i + 1), 1, static_cast<int16_t>(100 + i), {}};
+      std::snprintf(popupsState.helpItems[i].text, sizeof popupsState.helpItems[i].text, "%s", texts[i]);
     }
     if (c.kind <= 1) pc().click(c.row, c.col, c.kind == 1 ? 2 : 0);
     else pc().wheel(c.row, c.col, c.kind == 2);

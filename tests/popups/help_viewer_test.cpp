@@ -15,6 +15,8 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "common/common_state.h"
+#include "colors/colors_state.h"
 
 namespace {
 
@@ -155,7 +157,7 @@ TEST_F(HelpViewerTest, ItemsLeadToTheirTopicsAndTopicZeroLeaves) {
 TEST_F(HelpViewerTest, F1InsideHelpShowsTopicTwo) {
   writeThreePages();
   registerHelpKey();
-  CurrentHelpTopic = "second";
+  commonState.CurrentHelpTopic = "second";
   std::vector<std::string> titles;
   pc().key(kKeyF1);
   recordTitle(titles);
@@ -181,8 +183,8 @@ TEST_F(HelpViewerTest, ColoursComeFromTheSettingsUnlessBothAreZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.helpFg);
-    ColorSettings.helpFg = c.helpFg;
-    ColorSettings.helpBg = c.helpBg;
+    colorsState.ColorSettings.helpFg = c.helpFg;
+    colorsState.ColorSettings.helpBg = c.helpBg;
     uint8_t window = 0, item = 0, selected = 0;
     pc().then([&] {
       window = attrAt(7, 36);
@@ -295,7 +297,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
     std::vector<std::string> titles;
     bool searchedAtMenu = true;
     pc().then([&] {
-      searchedAtMenu = HelpIndex || !HelpTextPath.empty() || !HelpIndexPath.empty();
+      searchedAtMenu = !popupsState.HelpIndex.empty() || !popupsState.HelpTextPath.empty() || !popupsState.HelpIndexPath.empty();
       if (present) {
         writeHelp({page("Main menu", {"text"})}, {4}, {{"mo_cfg", 4}});
         renameToProgramHelp();
@@ -330,7 +332,7 @@ TEST_F(HelpViewerTest, TheProgramsHelpIsLookedForAtTheFirstF1) {
 TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhead) {
   writeThreePages();
   registerHelpKey();
-  CurrentHelpTopic = "index";
+  commonState.CurrentHelpTopic = "index";
   set_colors(3, 5, 2);
   for (int r = 1; r <= 25; ++r) {
     ui_state.screen.cursor_row = static_cast<int16_t>(r);
@@ -346,7 +348,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   set_cursor(7, 9);
   show_cursor();
   dos::File* mine = dos::open((root() / "t.idx").c_str(), "r");
-  ConfigFileSlots[0] = mine;
+  commonState.ConfigFileSlots[0] = mine;
   ScreenState before = ui_state.screen;
   uint8_t shapeStart, shapeEnd;
   pc::biosGetCursorShape(shapeStart, shapeEnd);
@@ -356,8 +358,8 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   pc().key(kKeyF1);
   pc().then([&] {
     slotDuring = ui_state.HotKeyTable.codes[2];
-    savedDuring = SavedHelpHotKey;
-    activeDuring = HelpActive;
+    savedDuring = popupsState.SavedHelpHotKey;
+    activeDuring = popupsState.HelpActive;
   });
   std::vector<uint8_t> escapeAndTypeAhead = headless::keyBytes(kKeyEsc);
   for (char c : std::string("xyz")) escapeAndTypeAhead.push_back(static_cast<uint8_t>(c));
@@ -370,9 +372,9 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   EXPECT_EQ(savedDuring, kKeyF1);
   EXPECT_EQ(activeDuring, 1);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
-  EXPECT_EQ(HelpActive, 0);
+  EXPECT_EQ(popupsState.HelpActive, 0);
   EXPECT_EQ(headless::videoSnapshot(), video);
-  EXPECT_EQ(ConfigFileSlots[0], mine);
+  EXPECT_EQ(commonState.ConfigFileSlots[0], mine);
   EXPECT_EQ(ui_state.screen.win_left, before.win_left);
   EXPECT_EQ(ui_state.screen.win_top, before.win_top);
   EXPECT_EQ(ui_state.screen.win_right, before.win_right);
@@ -389,7 +391,7 @@ TEST_F(HelpViewerTest, F1PutsBackScreenAreaCursorColoursSlotZeroAndDropsTypeAhea
   pc::biosGetCursorShape(start, end);
   EXPECT_EQ(start, shapeStart);
   EXPECT_EQ(end, shapeEnd);
-  ConfigFileSlots[0] = nullptr;
+  commonState.ConfigFileSlots[0] = nullptr;
   dos::close(mine);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/screen.h"
 #include "ui/video.h"
 #include "ui/ui_state.h"
+#include "colors/colors_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -310,7 +311,7 @@ TEST_F(LauncherTest, RowsChangedByTheChildArePutBack) {
 }
 
 TEST_F(LauncherTest, WithSwappingOnTheChildRunsAsInPlace) {
-  ColorSettings.swapOnRun = 1;
+  colorsState.ColorSettings.swapOnRun = 1;
   setenv("EXIT_CODE", "4", 1);
   EXPECT_EQ(runProgram(recorder_.c_str(), "one two", ""), 4);
   EXPECT_EQ(record("args"), (std::vector<std::string>{"[one]", "[two]"}));

@@ -13,6 +13,8 @@
 #include "ui/keyboard.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
+#include "colors/colors_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -61,7 +63,7 @@ TEST_F(ShellTest, ShowsHowToReturnRunsTheInterpreterAndPutsAllBack) {
   for (int swap : {0, 1}) {
     SCOPED_TRACE(swap);
     machine(25);
-    ColorSettings.swapOnRun = static_cast<int16_t>(swap);
+    colorsState.ColorSettings.swapOnRun = static_cast<int16_t>(swap);
     installCriticalErrorHandler();
     drawSomething();
     auto video = headless::videoSnapshot();
@@ -135,13 +137,13 @@ TEST_F(ShellTest, WorkingDirectoryComesBackAndIsMadeAgainWhenRemoved) {
 
 TEST_F(ShellTest, DirectoryThatCannotBeMadeLeavesTheCurrentOne) {
   std::string lost = (root_ / "gone" / "deeper").string();
-  std::snprintf(SavedWorkingDirectory, sizeof SavedWorkingDirectory, "%s", lost.c_str());
+  std::snprintf(popupsState.SavedWorkingDirectory, sizeof popupsState.SavedWorkingDirectory, "%s", lost.c_str());
   EXPECT_EQ(restoreWorkingDirectory(), -1);
   EXPECT_EQ(std::filesystem::current_path(), work_);
   EXPECT_FALSE(std::filesystem::exists(root_ / "gone"));
 
   saveWorkingDirectory();
-  EXPECT_STREQ(SavedWorkingDirectory, work_.c_str());
+  EXPECT_STREQ(popupsState.SavedWorkingDirectory, work_.c_str());
   char fresh[PATH_MAX];
   std::snprintf(fresh, sizeof fresh, "%s", (root_ / "fresh").c_str());
   EXPECT_EQ(changeDirectoryCreating(fresh), 0);

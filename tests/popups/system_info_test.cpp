@@ -12,6 +12,7 @@
 #include "ui/video.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -124,7 +125,7 @@ TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
     EXPECT_EQ(shadowAttr_, 0x08);
     EXPECT_EQ(headless::videoSnapshot(), video);
     EXPECT_EQ(ui_state.screen.cursor_state, 1);
-    EXPECT_EQ(SystemInfoActive, 0);
+    EXPECT_EQ(popupsState.SystemInfoActive, 0);
     EXPECT_EQ(ui_state.window_count, 0);
   }
 }
@@ -154,7 +155,7 @@ TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
   pc().key(kKeyAltM);  // ends the refresh; the nested call returns at once
   std::string timeRow;
   pc().then([&] {
-    EXPECT_EQ(SystemInfoActive, 1);
+    EXPECT_EQ(popupsState.SystemInfoActive, 1);
     EXPECT_EQ(ui_state.window_count, 1);
     timeRow = rowText(17, 10, 42);
   });
@@ -163,7 +164,7 @@ TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
   pc().key('y');
   EXPECT_EQ(get_key(), 'y');
   EXPECT_EQ(timeRow, kWindow[6]);  // still on screen after the nested ALT-M
-  EXPECT_EQ(SystemInfoActive, 0);
+  EXPECT_EQ(popupsState.SystemInfoActive, 0);
   EXPECT_EQ(ui_state.window_count, 0);
 }
 

@@ -9,7 +9,8 @@
  *                           (a name like ENOSPC, or a number); NAME is one of
  *                           write pwrite fsync fdatasync ftruncate fallocate
  *                           posix_fallocate rename linkat fsetxattr openat
- *                           (openat stands for every open)
+ *                           mkdirat (openat stands for every open, mkdirat
+ *                           for mkdir too)
  *   FAIL_CALLS_KILL=NAME:N  the process kills itself (SIGKILL) at the Nth
  *                           counted call of NAME, before making it
  *   FAIL_CALLS_ARMED=PATH   calls count only while PATH exists
@@ -28,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -207,6 +209,18 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
   REAL(fsetxattr);
   if (shouldFail("fsetxattr", fdMatches(fd))) return -1;
   return real(fd, name, value, size, flags);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  REAL(mkdir);
+  if (shouldFail("mkdirat", pathMatches(AT_FDCWD, path))) return -1;
+  return real(path, mode);
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) {
+  REAL(mkdirat);
+  if (shouldFail("mkdirat", pathMatches(dir, path))) return -1;
+  return real(dir, path, mode);
 }
 
 /* The mode argument of an open, when it has one. */

@@ -11,6 +11,7 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class HelpCompilerTest : public HelpTest {
 TEST_F(HelpCompilerTest, FilesReadBackThroughTheLoader) {
   helpc::Output out = compileAndLoad({{"index.help", kIndexSource}, {"help.help", kHelpSource},
                                       {"second.help", kSecondSource}});
-  ASSERT_EQ(HelpIndexCount, 3);
+  ASSERT_EQ(std::ssize(popupsState.HelpIndex), 3);
   const char* names[] = {"index", "help", "second"};
   const double numbers[] = {1, 2, 7};
   for (int i = 0; i < 3; ++i) {
@@ -84,12 +85,12 @@ TEST_F(HelpCompilerTest, FilesReadBackThroughTheLoader) {
     std::size_t at = 0;
     for (int line = 0; line < 3 + 3 * i; ++line) at = out.index.find("\r\n", at) + 2;
     EXPECT_EQ(out.index.compare(at, std::strlen(names[i]) + 2, std::string(names[i]) + "\r\n"), 0);
-    EXPECT_EQ(HelpIndex[i].topicNumber, numbers[i]);
-    auto offset = static_cast<std::size_t>(HelpIndex[i].pageOffset);
+    EXPECT_EQ(popupsState.HelpIndex[i].topicNumber, numbers[i]);
+    auto offset = static_cast<std::size_t>(popupsState.HelpIndex[i].pageOffset);
     ASSERT_LT(offset, out.pages.size());
     EXPECT_TRUE(offset == 0 || out.pages.compare(offset - 2, 2, "\r\n") == 0) << "a page starts a line";
   }
-  EXPECT_EQ(out.pages.substr(static_cast<std::size_t>(HelpIndex[2].pageOffset), 9),
+  EXPECT_EQ(out.pages.substr(static_cast<std::size_t>(popupsState.HelpIndex[2].pageOffset), 9),
             header(20, 3, 60, 12, 15, 1, 2) + "\r\n");
   EXPECT_EQ(out.keywords, dosLines({"index", "1", "Start", "1", "help", "2", "second", "7"}));
   for (const std::string* file : {&out.pages, &out.index, &out.keywords}) {

@@ -7,6 +7,7 @@
 #include "ui/key_codes.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "popups/popups_state.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class ShippedHelpTest : public HelpTest {
     HelpTest::SetUp();
     setHelpFileDirs({MO_CFG_HELP_DIR});
     loadProgramHelp();
-    ASSERT_NE(HelpIndex, nullptr) << "no help files in " << MO_CFG_HELP_DIR;
+    ASSERT_FALSE(popupsState.HelpIndex.empty()) << "no help files in " << MO_CFG_HELP_DIR;
   }
   // The title shown after `keys`, then ESC.
   std::string titleAfter(const char* topic, const std::vector<int>& keys = {}) {
@@ -40,14 +41,14 @@ TEST_F(ShippedHelpTest, EachScreensTopicHasItsOwnPage) {
 
 TEST_F(ShippedHelpTest, PlusWalksEveryPageAndTheIndexLeadsToAllOthers) {
   std::set<std::string> walked;
-  for (int i = 0; i < HelpIndexCount; ++i) {
+  for (int i = 0; i < std::ssize(popupsState.HelpIndex); ++i) {
     std::vector<int> pluses(static_cast<std::size_t>(i), '+');
     walked.insert(titleAfter("index", pluses));
   }
-  EXPECT_EQ(walked.size(), static_cast<std::size_t>(HelpIndexCount));
+  EXPECT_EQ(walked.size(), popupsState.HelpIndex.size());
 
   std::set<std::string> reached;
-  for (int i = 0; i + 1 < HelpIndexCount; ++i) {
+  for (int i = 0; i + 1 < std::ssize(popupsState.HelpIndex); ++i) {
     std::vector<int> keys(static_cast<std::size_t>(i), kKeyDown);
     keys.push_back(kKeyEnter);
     reached.insert(titleAfter("index", keys));

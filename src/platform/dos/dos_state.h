@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos/critical.h"
 #include "platform/dos/faults.h"
@@ -31,6 +32,16 @@ struct SaveInProgress {
   bool operator==(const SaveInProgress&) const = default;
 };
 
+// A save lock this run holds (file_lock.h): the locked directory or file by
+// device and inode, its descriptor, and how many SaveLocks hold it.
+struct HeldLock {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  int fd = -1;
+  int holders = 0;
+  bool operator==(const HeldLock&) const = default;
+};
+
 struct DosState {
   // The critical-error vector: DOS's own handler, its prompt at the cursor,
   // until the program installs its own, and while the shell runs a child.
@@ -43,6 +54,8 @@ struct DosState {
   // the old text back, so the program ends leaving the old file as it was
   // and nothing beside it.
   SaveInProgress saving;
+  // The save locks held: none.
+  std::vector<HeldLock> saveLocks;
 };
 
 // The one record of the process.

@@ -9,14 +9,6 @@
 
 namespace dos {
 
-// A new array of `count` value-initialised T, or null when memory runs out
-// (or an Op::Memory fault is injected). Released with delete[].
-template <typename T>
-T* farAlloc(std::size_t count) {
-  if (takeFault(Op::Memory) != 0) return nullptr;
-  return new (std::nothrow) T[count]();
-}
-
 // Makes `array` `count` value-initialised T; false, `array` left empty, when
 // memory runs out (or an Op::Memory fault is injected).
 template <typename T>

@@ -156,7 +156,7 @@ bool copyAttributes(const std::string& target, int to) {
 // goes to the critical-error box unless `asking` is false. Each write is
 // marked in `journal` first, when given.
 bool writeAllAt(int fd, const std::string& text, off_t offset, bool asking = true,
-                const Journal* journal = nullptr) {
+                Journal* journal = nullptr) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = 0;
@@ -557,13 +557,13 @@ std::string errorText(int err) {
   return plain ? strerror_l(err, plain) : std::strerror(err);
 }
 
-std::string describe(const SaveResult& r) {
+std::string describe(const SaveResult& r, bool brief) {
   switch (r.kind) {
     case SaveResult::Kind::Saved: return "saved";
     case SaveResult::Kind::RewriteInPlace: return "cannot be replaced";
     case SaveResult::Kind::Failed: return errorText(r.error);
     case SaveResult::Kind::NotRegularFile: return "Not a regular file";
-    case SaveResult::Kind::NoJournal: return journalProblem(r.error, r.where);
+    case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where);
   }
   return "";
 }

@@ -94,8 +94,9 @@ SaveResult close(File* f);
 std::string errorText(int err);
 
 // Why a save did not happen, in English, as the error box ends it: the
-// system's text, "Not a regular file", or what stopped its journal.
-std::string describe(const SaveResult& result);
+// system's text, "Not a regular file", or what stopped its journal and
+// where (`brief`: without the where, for a line too short for it).
+std::string describe(const SaveResult& result, bool brief = false);
 
 // Undoes the save in progress before an abort at the critical-error box ends
 // the program mid-save: removes its named temporary file, or writes the old

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +41,6 @@ namespace {
 constexpr char kMagic[] = "mo-cfg journal 2\n";
 constexpr char kMagicV1[] = "mo-cfg journal 1\n";
 constexpr char kSuffix[] = ".journal";
-constexpr char kPartSuffix[] = ".part";  // a journal being written: never acted on
 
 // How long after the save's last mark (the journal's modification time) a
 // change of the file can still be the save's own: the kernel stamps a write
@@ -121,12 +121,18 @@ std::string encode(const Record& r) {
   return kMagic + std::string(line) + r.target + r.oldText + r.newText;
 }
 
-// False when `data` is no complete journal of this format.
-bool decode(const std::string& data, Record& r) {
+// What a journal's bytes come to.
+enum class Decoded { Complete, Short, Unreadable };
+
+// Whether `data` is a complete journal of this format, one cut short (its
+// save killed while writing it), or neither.
+Decoded decode(const std::string& data, Record& r) {
   std::size_t magic = sizeof kMagic - 1;
-  if (data.compare(0, magic, kMagic) != 0) return false;
+  if (data.size() < magic)
+    return std::string(kMagic).compare(0, data.size(), data) == 0 ? Decoded::Short : Decoded::Unreadable;
+  if (data.compare(0, magic, kMagic) != 0) return Decoded::Unreadable;
   std::size_t eol = data.find('\n', magic);
-  if (eol == std::string::npos) return false;
+  if (eol == std::string::npos) return Decoded::Short;
   Identity& f = r.file;
   std::size_t oldLength, newLength, pathLength;
   std::uint64_t oldSum, newSum;
@@ -134,14 +140,17 @@ bool decode(const std::string& data, Record& r) {
   if (std::sscanf(line.c_str(), "%ju %ju %lld %lld %ju %u %lld %lld %lld %zu %" SCNx64 " %zu %" SCNx64 " %zu",
                   &f.device, &f.inode, &f.birthSec, &f.birthNsec, &f.generation, &f.known, &f.size, &f.ctimeSec,
                   &f.ctimeNsec, &oldLength, &oldSum, &newLength, &newSum, &pathLength) != 14)
-    return false;
+    return Decoded::Unreadable;
   std::size_t at = eol + 1;
-  if (data.size() - at != pathLength + oldLength + newLength) return false;
+  std::size_t whole = pathLength + oldLength + newLength;
+  if (data.size() - at < whole) return Decoded::Short;
+  if (data.size() - at > whole) return Decoded::Unreadable;
   r.target = data.substr(at, pathLength);
   r.oldText = data.substr(at + pathLength, oldLength);
   r.newText = data.substr(at + pathLength + oldLength);
-  return checksum(r.oldText) == oldSum && checksum(r.newText) == newSum && !r.target.empty() &&
-         r.target[0] == '/';
+  bool intact = checksum(r.oldText) == oldSum && checksum(r.newText) == newSum && !r.target.empty() &&
+                r.target[0] == '/';
+  return intact ? Decoded::Complete : Decoded::Unreadable;
 }
 
 // The first format: device, inode, the texts. False when incomplete.
@@ -186,11 +195,19 @@ bool endsWith(const std::string& s, const char* tail) {
   return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The directory `path` names, if it exists and someone other than the
-// effective user owns it (a HOME that `sudo -E` or `su -m` kept).
+// Whether `path`, or the nearest directory above it that exists when it
+// does not, is someone else's than the effective user's (a HOME that
+// `sudo -E` or `su -m` kept, or a state directory within it).
 bool ownedByAnother(const char* path) {
+  std::string p = path;
   struct stat st;
-  return stat(path, &st) == 0 && st.st_uid != geteuid();
+  while (stat(p.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return true;
+    auto slash = p.find_last_of('/');
+    if (slash == std::string::npos || p == "/") return true;
+    p = slash == 0 ? "/" : p.substr(0, slash);
+  }
+  return st.st_uid != geteuid();
 }
 
 // The effective user's home from the password database; empty for none.
@@ -356,7 +373,13 @@ void settleV1(const Found& j, const std::string& data) {
 // Settles the journal `j` of the current format.
 void settleV2(const Found& j, const std::string& data) {
   Record r;
-  if (!decode(data, r)) return j.keep(j.path(), "is no journal mo-cfg can read");
+  switch (decode(data, r)) {
+    case Decoded::Complete: break;
+    case Decoded::Short: return j.drop();  // never complete, so the file was never touched
+    case Decoded::Unreadable:
+      j.told.push_back(j.path() + " is no journal mo-cfg can read; left as it is");
+      return;
+  }
   int fd = ::open(r.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return j.keep(r.target, "is gone since a save was interrupted");
@@ -424,9 +447,7 @@ void settle(int dir, const std::string& dirPath, const std::string& name, std::v
               named.st_dev == j.st.st_dev;
   std::string data;
   if (ours && readWhole(jfd, j.st.st_size, data)) {
-    if (endsWith(name, kPartSuffix))
-      j.drop();  // never complete: the file was not touched before its journal was
-    else if (data.compare(0, sizeof kMagicV1 - 1, kMagicV1) == 0) {
+    if (data.compare(0, sizeof kMagicV1 - 1, kMagicV1) == 0) {
       char* after = nullptr;
       long pid = std::strtol(name.c_str(), &after, 10);
       if (pid <= 0 || std::strcmp(after, kSuffix) != 0 || !isRunningMoCfg(pid)) settleV1(j, data);
@@ -462,31 +483,40 @@ SaveResult writeJournal(const std::string& target, int fd, const struct stat& st
   std::string data = encode({identify(fd, st), absolute, oldText, newText});
   std::free(absolute);
 
-  // Written under a name no start acts on, locked from the first moment,
-  // and named a journal once complete and flushed.
+  // Created and locked while the directory's shared lock is held: a start
+  // takes that lock exclusively to look for journals, so it never finds one
+  // between its creation and its lock.
   static std::mt19937_64 random{std::random_device{}()};
-  std::string base, part;
+  std::string name;
   int jfd = -1;
-  for (int tries = 0; jfd < 0 && tries < 100; ++tries) {
-    char name[32];
-    std::snprintf(name, sizeof name, "save-%016" PRIx64, static_cast<std::uint64_t>(random()));
-    base = name;
-    part = base + kPartSuffix;
-    jfd = openat(dir, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (jfd < 0 && errno != EEXIST) break;
-  }
-  int err = errno;
-  if (jfd >= 0) {
-    std::string name = base + kSuffix;
-    bool done = flock(jfd, LOCK_EX | LOCK_NB) == 0 && writeAll(jfd, data, 0) && fsync(jfd) == 0 &&
-                renameat(dir, part.c_str(), dir, name.c_str()) == 0;
+  int err = 0;
+  if (flock(dir, LOCK_SH) != 0) {
     err = errno;
-    if (done && fsync(dir) == 0) {
+  } else {
+    for (int tries = 0; jfd < 0 && tries < 100; ++tries) {
+      char chosen[40];
+      std::snprintf(chosen, sizeof chosen, "save-%016" PRIx64 "%s", static_cast<std::uint64_t>(random()), kSuffix);
+      name = chosen;
+      jfd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (jfd < 0 && errno != EEXIST) break;
+    }
+    err = errno;
+    if (jfd >= 0 && flock(jfd, LOCK_EX | LOCK_NB) != 0) {
+      err = errno;
+      ::close(jfd);
+      unlinkat(dir, name.c_str(), 0);
+      jfd = -1;
+    }
+    flock(dir, LOCK_UN);
+  }
+  if (jfd >= 0) {
+    bool flushed = writeAll(jfd, data, 0) && fsync(jfd) == 0 && fsync(dir) == 0;
+    err = errno;
+    if (flushed) {
       journal.path = dirPath + "/" + name;
       journal.fd = jfd;
     } else {
-      if (done) err = errno;
-      unlinkat(dir, done ? name.c_str() : part.c_str(), 0);
+      unlinkat(dir, name.c_str(), 0);
       ::close(jfd);
     }
   }
@@ -494,8 +524,16 @@ SaveResult writeJournal(const std::string& target, int fd, const struct stat& st
   return journal.active() ? SaveResult{} : SaveResult::noJournal(err, dirPath);
 }
 
-void markJournal(const Journal& journal) {
-  if (journal.fd >= 0) futimens(journal.fd, nullptr);
+void markJournal(Journal& journal) {
+  if (journal.fd < 0) return;
+  // Marks closer together than this add nothing: the save's writes that
+  // follow one in quick succession are well within the start's allowance.
+  constexpr long long kRemarkNs = 100000000LL;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  long long at = nanoseconds(now.tv_sec, now.tv_nsec);
+  if (journal.markedAt != 0 && at - journal.markedAt < kRemarkNs) return;
+  if (futimens(journal.fd, nullptr) == 0) journal.markedAt = at;
 }
 
 void dropJournal(Journal& journal) {
@@ -509,7 +547,13 @@ void releaseJournal(Journal& journal) {
 }
 
 std::string journalProblem(int err, const std::string& dir) {
-  if (dir.empty()) return "no state directory for its rollback journal";
+  if (dir.empty()) {
+    if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal";
+    if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
+      return "no private place for its rollback journal";
+    if (err == ENOENT) return "no state directory for its rollback journal";
+    return "cannot write its rollback journal (" + errorText(err) + ")";
+  }
   std::string where = dir;
   if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] &&
                                                where.compare(0, std::strlen(home), home) == 0 &&
@@ -517,7 +561,7 @@ std::string journalProblem(int err, const std::string& dir) {
     where = "~" + where.substr(std::strlen(home));
   if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
   if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-    return "no private directory for its rollback journal: " + where;
+    return "no private place for its rollback journal: " + where;
   return "cannot write its rollback journal in " + where + " (" + errorText(err) + ")";
 }
 
@@ -533,15 +577,17 @@ std::vector<std::string> recoverInterruptedSaves() {
     ::close(dir);
     return told;
   }
+  // No journal is between its creation and its lock while this is held.
+  flock(dir, LOCK_EX);
   std::vector<std::string> names;
   while (dirent* e = readdir(entries)) {
     std::string name = e->d_name;
-    if (name[0] != '.' && (endsWith(name, kSuffix) || endsWith(name, kPartSuffix))) names.push_back(name);
+    if (name[0] != '.' && endsWith(name, kSuffix)) names.push_back(name);
   }
   closedir(entries);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) settle(dir, dirPath, name, told);
-  ::close(dir);
+  ::close(dir);  // and its lock
   return told;
 }
 

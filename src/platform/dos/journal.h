@@ -31,6 +31,7 @@ struct SaveResult;
 struct Journal {
   std::string path;  // the journal's file; empty when inactive
   int fd = -1;       // the journal, open and locked for as long as the save runs
+  long long markedAt = 0;  // when it was last marked (monotonic ns), 0 never
   bool active() const { return !path.empty(); }
   bool operator==(const Journal&) const = default;
 };
@@ -42,7 +43,7 @@ SaveResult writeJournal(const std::string& target, int fd, const struct stat& st
                         const std::string& newText, Journal& journal);
 
 // Marks the journal: the save is about to write to its file.
-void markJournal(const Journal& journal);
+void markJournal(Journal& journal);
 
 // Removes the journal (the save is complete, or its undo is): afterwards
 // inactive.
@@ -52,8 +53,8 @@ void dropJournal(Journal& journal);
 // save failed): afterwards inactive.
 void releaseJournal(Journal& journal);
 
-// Why no journal could be written (`err`, in the state directory `dir`,
-// empty for none), as the end of "Cannot save NAME: ...".
+// Why no journal could be written (`err`, in the state directory `dir`;
+// empty: said without the place), as the end of "Cannot save NAME: ...".
 std::string journalProblem(int err, const std::string& dir);
 
 // Settles the journals that saves which did not finish left behind (those

@@ -162,12 +162,16 @@ TEST_F(JournalTest, OnlyJournalsWhoseLockIsFreeAreSettled) {
   EXPECT_EQ(told[0], "restored " + target() + " as it was before an interrupted save");
   EXPECT_EQ(readFile("MO.KEY"), kOld);
 
-  // Killed while its journal was still being written.
-  std::string name = killedSave();
-  fs::rename(journals() + "/" + name, journals() + "/save-0123456789abcdef.part");
-  EXPECT_TRUE(dos::recoverInterruptedSaves().empty());
-  EXPECT_TRUE(left().empty());
-  EXPECT_EQ(readFile("MO.KEY"), kOld);
+  // Killed while its journal was still being written, at any length: the
+  // file was not touched yet.
+  for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{30}, std::size_t{120}}) {
+    SCOPED_TRACE("journal cut to " + std::to_string(keep) + " bytes");
+    std::string name = killedSave();
+    fs::resize_file(journals() + "/" + name, keep);
+    EXPECT_TRUE(dos::recoverInterruptedSaves().empty());
+    EXPECT_TRUE(left().empty());
+    EXPECT_EQ(readFile("MO.KEY"), kOld);
+  }
 }
 
 // Journals of the first format, named by the pid of their save, recorded no
@@ -246,14 +250,14 @@ TEST_F(JournalTest, NoJournalWithoutAPrivateStateDirectory) {
          fs::create_directories(journals());
          chmod(journals().c_str(), 0777);
        },
-       "no private directory for its rollback journal: "},
+       "no private place for its rollback journal: "},
       {"a symbolic link on the way",
        [&] {
          fs::create_directories(root() / "elsewhere");
          fs::create_directory_symlink(root() / "elsewhere", root() / "state");
        },
-       "no private directory for its rollback journal: "},
-      {"a file on the way", [&] { writeFile(root() / "state", ""); }, "no private directory for its rollback journal: "},
+       "no private place for its rollback journal: "},
+      {"a file on the way", [&] { writeFile(root() / "state", ""); }, "no private place for its rollback journal: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,7 @@
+#include "common/help_topic.h"
+
+#include "common/common_state.h"
+
+const char* currentHelpTopic() { return commonState.CurrentHelpTopic; }
+
+void setCurrentHelpTopic(const char* topic) { commonState.CurrentHelpTopic = topic; }
