@@ -229,6 +229,7 @@ struct Settings {
   double idleSeconds = 2;
   std::string moCfg;
   std::string peer = "/usr/bin/dialog";
+  std::string whiptail = "/usr/bin/whiptail";  // a second peer, for its start alone
   std::string path;  // PATH of both programs
   std::string moCfgStatic;   // mo-cfg with the C++ runtime linked in
   std::string floor;         // the floors: programs that do nothing, linked
@@ -436,6 +437,48 @@ void runPeer(const Settings& s, Figures& f) {
   }
 }
 
+// The CPU of a whole run of `program` with `args` in the pseudo-terminal:
+// to the menu (`shown` on screen) and out with Esc, or, with `shown` empty,
+// to its own end.
+double peerRunCpu(const Settings& s, const std::string& program, std::vector<std::string> args,
+                  const char* shown) {
+  e2e::TempDir dir;
+  e2e::Options o = peerOptions(s, dir);
+  o.program = program;
+  o.args = std::move(args);
+  e2e::Terminal t(o);
+  if (!t.start()) return NAN;
+  if (*shown) {
+    if (!t.waitUntil([&] { return onScreen(t, shown); }, 5000)) return NAN;
+    t.settle(40, 3000);
+    t.press("Esc");
+  }
+  if (!t.waitExit(5000)) return NAN;
+  return double(t.cpuTime().count()) / 1000;
+}
+
+// Each peer's start beside its own floor: the same program started through
+// the same pseudo-terminal to print its version and end (its libraries load
+// and relocate as for the menu). dialog and whiptail with the same menu.
+void runPeerFloors(const Settings& s, Figures& f) {
+  const std::vector<std::string> menu = {"--menu", "Select (1) or (2).", "10", "40", "2", "1",
+                                         "Key Bindings", "2", "Color Selection"};
+  struct Peer {
+    const std::string& path;
+    const char* version;
+    const char* name;
+  };
+  for (const Peer& p : {Peer{s.peer, "--print-version", "dialog"}, Peer{s.whiptail, "--version", "whiptail"}}) {
+    if (access(p.path.c_str(), X_OK) != 0) continue;
+    for (int i = 0; i < 4; ++i) {
+      double run = peerRunCpu(s, p.path, menu, "Color Selection");
+      double floor = peerRunCpu(s, p.path, {p.version}, "");
+      if (!std::isnan(run)) f(std::string(p.name) + "_cpu_ms", std::string(p.name) + ": start, menu, Esc, end (ms)").peer.push_back(run);
+      if (!std::isnan(floor)) f(std::string(p.name) + "_floor_ms", std::string(p.name) + ": its floor, " + p.version + " (ms)").peer.push_back(floor);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- output
 
 void print(const Settings& s, const Figures& f) {
@@ -443,13 +486,13 @@ void print(const Settings& s, const Figures& f) {
   std::size_t entries = s.path.empty() ? 0 : 1 + std::count(s.path.begin(), s.path.end(), ':');
   std::printf("mo-cfg benchmark: median of %d runs, %ld cores, TERM=xterm-256color, 80x25\n",
               s.runs, cores);
-  std::printf("peer: %s --menu with the same two items; PATH of %zu entries\n\n",
-              s.peer.c_str(), entries);
-  std::printf("%-52s %10s %10s %8s\n", "figure", "mo-cfg", "dialog", "ratio");
+  std::printf("peer: %s --menu with the same two items (rows named whiptail: %s); PATH of %zu entries\n\n",
+              s.peer.c_str(), s.whiptail.c_str(), entries);
+  std::printf("%-52s %10s %10s %8s\n", "figure", "mo-cfg", "peer", "ratio");
   for (const Metric& m : f.all()) {
     double ours = median(m.ours), peer = median(m.peer);
     double ratio = (!std::isnan(ours) && !std::isnan(peer) && peer != 0) ? ours / peer : NAN;
-    std::printf("%-52s %10s %10s %8s\n", m.label.c_str(), number(ours).c_str(),
+    std::printf("%-52s %10s %10s %8s\n", m.label.c_str(), m.ours.empty() ? "" : number(ours).c_str(),
                 m.peer.empty() ? "" : number(peer).c_str(),
                 m.peer.empty() ? "" : number(ratio).c_str());
   }
@@ -508,6 +551,7 @@ int main(int argc, char** argv) {
       runColors(s, f);
     }
     if (havePeer) runPeer(s, f);
+    runPeerFloors(s, f);
   }
   // What each build spends beyond its floor: the program's own start.
   for (int build = 0; build < 2; ++build) {
@@ -515,6 +559,21 @@ int main(int argc, char** argv) {
     double floor = median(f(kStartFigures[build + 2][0], kStartFigures[build + 2][1]).ours);
     if (!std::isnan(cpu) && !std::isnan(floor))
       f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours.push_back(cpu - floor);
+  }
+  // Each peer's start above its floor, and mo-cfg's beside it.
+  for (const char* name : {"dialog", "whiptail"}) {
+    std::string n = name;
+    double cpu = median(f(n + "_cpu_ms", "").peer), floor = median(f(n + "_floor_ms", "").peer);
+    if (std::isnan(cpu) || std::isnan(floor)) continue;
+    double above = cpu - floor;
+    f(n + "_above_floor_ms", n + ": above its floor (ms)").peer.push_back(above);
+    for (int build = 0; build < 2; ++build) {
+      double ours = median(f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours);
+      if (std::isnan(ours) || above <= 0) continue;
+      f(n + (build ? "_ratio_static" : "_ratio"),
+        "mo-cfg" + std::string(build ? "-static" : "") + " above floor / " + n + "'s")
+          .peer.push_back(ours / above);
+    }
   }
   print(s, f);
   return 0;

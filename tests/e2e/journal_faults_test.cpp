@@ -76,7 +76,15 @@ class JournalFaults : public E2eTest {
     fs::create_directories(home());
     writeBytes(target(), kOld);
     fs::create_hard_link(target(), work() + "/other");
+    writeBytes(colours(), kOldColours);
+    fs::create_hard_link(colours(), work() + "/other.cfg");
   }
+  std::string colours() const { return work() + "/MO.CFG"; }
+  const std::string kOldColours = [] {
+    std::string text;
+    for (int line = 0; line < 32; ++line) text += "0\r\n";
+    return text;
+  }();
 
   // A run in the work directory with the home home(); `env` added.
   e2e::Options runOptions(std::vector<std::string> args, std::vector<std::string> env = {}) const {
@@ -244,7 +252,8 @@ TEST_F(JournalFaults, ALiveSavesJournalIsLeftToIt) {
 
 // Where no journal can be made durable the save does not start: the file
 // stays as it was, the user is told why (the box on the screen, standard
-// error and status 1 for --bind), and a save works again once there is.
+// error and status 1 for --bind and --set-color), and a save works again
+// once there is.
 TEST_F(JournalFaults, ASaveThatCannotBeJournalledChangesNothing) {
   struct Case {
     const char* what;
@@ -303,6 +312,12 @@ TEST_F(JournalFaults, ASaveThatCannotBeJournalledChangesNothing) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(e2e::readFile(target()), kOld);
+    r = e2e::runPlain(runOptions({"--set-color", "statusBarBg", "1"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mo-cfg: ERROR: Cannot save " + fs::canonical(colours()).string() + ": " + c.reason),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(e2e::readFile(colours()), kOldColours);
 
     ASSERT_TRUE(startAtMenu(runOptions({})));
     e2e::Terminal& t = term();
@@ -322,6 +337,9 @@ TEST_F(JournalFaults, ASaveThatCannotBeJournalledChangesNothing) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::readFile(target()), kNew);
     EXPECT_EQ(e2e::readFile(work() + "/other"), kNew);
+    r = e2e::runPlain(runOptions({"--set-color", "statusBarBg", "1"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(e2e::readFile(work() + "/other.cfg"), kOldColours);
     unmount();
   }
 }

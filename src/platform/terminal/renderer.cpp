@@ -1,6 +1,9 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
@@ -59,14 +62,18 @@ CursorLook cursorLook(uint8_t start, uint8_t end) {
 
 Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
   caps_.acs.resize(128, '\0');
+  ansiCup_ = caps_.cup == "\033[%i%p1%d;%p2%dH";
+  ansiEch_ = caps_.ech == "\033[%p1%dX";
   // Attributes that give the same pen show the same: each is known by the
   // first attribute of its pen.
-  uint32_t byPen[256];  // pen packed, then the attribute
+  int16_t firstOfPen[1 << 12];  // by packed pen: its first attribute, -1 before one
+  std::fill(std::begin(firstOfPen), std::end(firstOfPen), int16_t{-1});
   int defaultAttr = -1;
   for (int a = 0; a < 256; ++a) {
     Pen p = penFor(static_cast<uint8_t>(a));
     uint32_t packed = static_cast<uint32_t>((p.fg + 1) | (p.bg + 1) << 5 | p.bold << 9 | p.blink << 10 | p.reverse << 11);
-    byPen[a] = packed << 8 | static_cast<uint32_t>(a);
+    if (firstOfPen[packed] < 0) firstOfPen[packed] = static_cast<int16_t>(a);
+    canon_[a] = static_cast<uint8_t>(firstOfPen[packed]);
     // An erased cell takes the pen's colours but none of its attributes.
     erasable_[a] = !p.bold && !p.blink && !p.reverse && (caps_.bce || (p.fg < 0 && p.bg < 0));
     if (p == Pen{} && defaultAttr < 0) defaultAttr = a;
@@ -77,11 +84,6 @@ Renderer::Renderer(Capabilities caps) : caps_(std::move(caps)) {
       bool lineDrawing = g.acs && caps_.acs[static_cast<unsigned char>(g.acs)] != '\0' && !caps_.smacs.empty();
       blankGlyph_[a] = !lineDrawing && g.ascii == ' ';
     }
-  }
-  std::sort(byPen, byPen + 256);
-  for (int i = 0; i < 256; ++i) {
-    uint8_t attr = byPen[i] & 0xFF;
-    canon_[attr] = i > 0 && byPen[i] >> 8 == byPen[i - 1] >> 8 ? canon_[byPen[i - 1] & 0xFF] : attr;
   }
   // Glyph 0 is a blank, so no cell shows as 0.
   defaultBlank_ = defaultAttr < 0 ? 0 : blankShown(defaultAttr);
@@ -118,7 +120,16 @@ std::string Renderer::render(const Frame& f) {
     row_ = col_ = 0;
     shown_.assign(cells, clearAttr < 0 ? defaultBlank_ : blankShown(clearAttr));
   }
-  for (int r = 0; r < f.rows; ++r) drawRow(out, f, r);
+  // Rows whose cells are as in the last frame are as the terminal shows
+  // them: only the others are compared cell by cell.
+  constexpr size_t kRowBytes = pc::kColumns * 2;
+  bool same = valid_ && lastVideo_.size() == cells * 2;
+  for (int r = 0; r < f.rows; ++r) {
+    const uint8_t* row = f.video + static_cast<size_t>(r) * kRowBytes;
+    if (same && std::memcmp(row, &lastVideo_[static_cast<size_t>(r) * kRowBytes], kRowBytes) == 0) continue;
+    drawRow(out, f, r);
+  }
+  lastVideo_.assign(f.video, f.video + cells * 2);
   valid_ = true;
   lastRows_ = f.rows;
   moveTo(out, std::clamp(f.cursorRow, 0, f.rows - 1), std::clamp(f.cursorCol, 0, pc::kColumns - 1));
@@ -142,7 +153,7 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
   int c = 0;
   while (c < kCols) {
     if (want[c] == shown[c]) {
-      ++c;
+      c = spacesOverGap(out, f, row, c, want, shown);
       continue;
     }
     uint8_t attr = video[c * 2 + 1];
@@ -154,12 +165,12 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
         if (shown[k] != want[k]) last = k;
       int n = last + 1 - c;
       bool toEnd = end == kCols && lineEnd && !caps_.el.empty();
-      std::string erase = toEnd ? caps_.el : caps_.ech.empty() ? "" : terminfo::expand(caps_.ech, n);
+      std::string erase = toEnd ? caps_.el : caps_.ech.empty() ? "" : eraseCharacters(n);
       if (!erase.empty()) {
         // Drawn cell by cell, the run costs a byte per changed cell and a
         // move over each stretch that stays. An erasure leaves the cursor
         // where it was: more to draw on the row after it costs a move.
-        size_t moveCost = terminfo::expand(caps_.cup, row, c).size();
+        size_t moveCost = cursorAddress(row, c).size();
         size_t cells = 0;
         for (int k = c; k <= last; ++k)
           if (shown[k] != want[k]) cells += 1 + (k > c && shown[k - 1] == want[k - 1] ? moveCost : 0);
@@ -185,6 +196,27 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
     if (!(lastBlocked && c == kCols - 1)) drawCell(out, row, c, video[c * 2], attr);
     ++c;
   }
+}
+
+// Cells from c on that stay as they are: where the cursor stands at c and
+// the stretch is a few blanks in the pen already set before a cell to draw,
+// spaces over it cost less than a cursor move past it and go out. Returns
+// the next cell to look at.
+int Renderer::spacesOverGap(std::string& out, const Frame& f, int row, int c, const uint16_t* want,
+                            const uint16_t* shown) {
+  constexpr int kCols = pc::kColumns;
+  constexpr int kLongest = 6;  // "CSI r;c H" is six bytes or more
+  if (row_ != row || col_ != c || !penKnown_ || lineDrawing_ == 1) return c + 1;
+  const uint8_t* video = f.video + static_cast<size_t>(row) * kCols * 2;
+  int end = c;
+  while (end < kCols && end - c < kLongest && want[end] == shown[end] && (want[end] & 0xFF) == ' ' &&
+         penFor(video[end * 2 + 1]) == pen_)
+    ++end;
+  if (end == c || end >= kCols || want[end] == shown[end] || end - c >= static_cast<int>(cursorAddress(row, end).size()))
+    return c + 1;
+  out.append(static_cast<size_t>(end - c), ' ');
+  col_ = end;
+  return end;
 }
 
 uint16_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
@@ -306,8 +338,8 @@ void Renderer::setPen(std::string& out, const Pen& want) {
   if (want.bold && !pen_.bold) out += caps_.bold;
   if (want.blink && !pen_.blink) out += caps_.blink;
   if (want.reverse && !pen_.reverse) out += caps_.reverse;
-  const std::string* fg = want.fg >= 0 && want.fg != pen_.fg ? &caps_.setaf[want.fg] : nullptr;
-  const std::string* bg = want.bg >= 0 && want.bg != pen_.bg ? &caps_.setab[want.bg] : nullptr;
+  const std::string* fg = want.fg >= 0 && want.fg != pen_.fg ? &foreground(want.fg) : nullptr;
+  const std::string* bg = want.bg >= 0 && want.bg != pen_.bg ? &background(want.bg) : nullptr;
   if (fg && bg && plainSgr(*fg) && plainSgr(*bg)) {
     // One sequence for both: CSI fg's parameters ; bg's parameters m.
     out.append(*fg, 0, fg->size() - 1);
@@ -326,9 +358,55 @@ void Renderer::setLineDrawing(std::string& out, bool on) {
   lineDrawing_ = on;
 }
 
+namespace {
+
+// n in decimal after `out`.
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// The PC numbers colours red and blue the other way round from ANSI.
+int pcColour(int n) { return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2); }
+
+}  // namespace
+
+std::string Renderer::cursorAddress(int row, int col) const {
+  if (!ansiCup_) return terminfo::expand(caps_.cup, row, col);
+  std::string out = "\033[";
+  appendNumber(out, row + 1);
+  out += ';';
+  appendNumber(out, col + 1);
+  out += 'H';
+  return out;
+}
+
+std::string Renderer::eraseCharacters(int n) const {
+  if (!ansiEch_) return terminfo::expand(caps_.ech, n);
+  std::string out = "\033[";
+  appendNumber(out, n);
+  out += 'X';
+  return out;
+}
+
+const std::string& Renderer::foreground(int n) {
+  std::string& s = caps_.setaf[n];
+  if (s.empty() && !caps_.setafTemplate.empty())
+    s = terminfo::expand(caps_.setafTemplate, caps_.pcColourOrder ? pcColour(n) : n);
+  return s;
+}
+
+const std::string& Renderer::background(int n) {
+  std::string& s = caps_.setab[n];
+  if (s.empty() && !caps_.setabTemplate.empty())
+    s = terminfo::expand(caps_.setabTemplate, caps_.pcColourOrder ? pcColour(n) : n);
+  return s;
+}
+
 void Renderer::moveTo(std::string& out, int row, int col) {
   if (row == row_ && col == col_) return;
-  out += terminfo::expand(caps_.cup, row, col);
+  out += cursorAddress(row, col);
   row_ = row;
   col_ = col;
 }

@@ -25,8 +25,11 @@ struct Capabilities {
   bool bce = false;           // erasures fill with the current background
   std::string sgr0;           // all attributes off
   std::string bold, blink, reverse;
-  std::string setaf[16];      // foreground by ANSI colour number (8-15 bright)
-  std::string setab[8];       // background by ANSI colour number
+  std::string setaf[16];      // foreground by ANSI colour number (8-15 bright);
+  std::string setab[8];       //   background; where empty, made from the template
+  std::string setafTemplate;  // the tparm templates of both, expanded on
+  std::string setabTemplate;  //   a colour's first use (colors > 0)
+  bool pcColourOrder = false; // the templates number colours the PC's way (setf, setb)
   int colors = 0;             // 0: monochrome; 8; 16 or more
   std::string smacs, rmacs;   // line-drawing set on and off
   std::string acs;            // line-drawing glyphs: acs[vt100 char] (terminfo acsc), else 0
@@ -89,6 +92,10 @@ class Renderer {
   bool showingNotice() const { return noticeCols_ >= 0; }
 
   const Capabilities& caps() const { return caps_; }
+
+  // The bytes that put the cursor at (row, col), 0-based: CSI row;col H
+  // formatted here where that is the terminal's form, else through terminfo.
+  std::string cursorAddress(int row, int col) const;
   // New capabilities before the first frame (the PC's colours once the
   // terminal is known).
   void setCaps(Capabilities caps) {
@@ -124,6 +131,14 @@ class Renderer {
   std::string notice(int rows);
 
   Capabilities caps_;
+  bool ansiCup_ = false;   // cup is CSI %i row ; col H
+  bool ansiEch_ = false;   // ech is CSI n X
+  // The colour strings of ANSI colour n, expanded on first use.
+  const std::string& foreground(int n);
+  const std::string& background(int n);
+  std::string eraseCharacters(int n) const;
+  int spacesOverGap(std::string& out, const Frame& f, int row, int c, const uint16_t* want,
+                    const uint16_t* shown);
   int termCols_ = 80;
   int termRows_ = 25;
   uint8_t canon_[256];           // the first attribute with the same pen
@@ -131,6 +146,7 @@ class Renderer {
   bool blankGlyph_[256];         // the character shows as a blank
   uint16_t defaultBlank_;        // a blank in the terminal's own colours
   std::vector<uint16_t> shown_;  // what the terminal shows: shownAs() per cell
+  std::vector<uint8_t> lastVideo_;  // the last frame's video memory
   int lastRows_ = 0;
   bool valid_ = false;           // shown_ is what the terminal shows
   Pen pen_;

@@ -22,6 +22,7 @@
 #include "platform/terminal/mouse_report.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_state.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
@@ -181,7 +182,7 @@ class TerminalBackend : public pc::Backend {
     pc::TerminalFacts facts;
     if (!type_) return facts;
     facts.name = std::string(type_->name);
-    for (const KeptKey& k : type_->kept) facts.kept.push_back({std::string(k.key), std::string(k.why)});
+    for (const KeptKey& k : keptKeys(type_->name)) facts.kept.push_back({std::string(k.key), std::string(k.why)});
     return facts;
   }
 
@@ -423,7 +424,7 @@ class TerminalBackend : public pc::Backend {
   void updateLeaveBytes() {
     int bottom = std::min(pc::machine().rows, termRows_) - 1;
     std::string leave = renderer_.restore() + stop_ +
-                        terminfo::expand(renderer_.caps().cup, std::max(bottom, 0), 0) + "\r\n";
+                        renderer_.cursorAddress(std::max(bottom, 0), 0) + "\r\n";
     if (leave != leave_) {
       leave_ = leave;
       tty::setLeaveBytes(leave_);
@@ -507,10 +508,9 @@ pc::Backend* open(const Options& options, std::string& error, std::string& notic
     error = "cannot read the terminal's modes";
     return nullptr;
   }
-  static TerminalBackend* backend = nullptr;
-  if (backend) {
-    backend->start();
-    return backend;
+  if (terminalState.backend) {
+    static_cast<TerminalBackend*>(terminalState.backend)->start();
+    return terminalState.backend;
   }
   // The questions go out first; the terminal answers while the rest of the
   // set-up is worked out.
@@ -519,11 +519,12 @@ pc::Backend* open(const Options& options, std::string& error, std::string& notic
   Clock::time_point asked = Clock::now();
   const char* noColor = std::getenv("NO_COLOR");
   bool mono = noColor && *noColor;
-  backend = new TerminalBackend(options, terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
+  auto* backend = new TerminalBackend(options, terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
                                 STDIN_FILENO, STDOUT_FILENO);
   backend->asked(asked);
   notice = backend->settle();
   backend->start();
+  terminalState.backend = backend;
   return backend;
 }
 

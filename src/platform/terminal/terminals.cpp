@@ -23,42 +23,36 @@ constexpr KeptKeyRow kKeptKeys[] = {
 // The answers each gave at its defaults (Debian 12 packages) are in the
 // recognition test. Multiplexers come first: inside one, the multiplexer
 // answers and its keys count, whatever terminal it runs in.
-std::vector<TerminalType> makeTable() {
-  std::vector<TerminalType> t;
-  auto add = [&t](TerminalType row) { t.push_back(std::move(row)); };
-  add({.name = "tmux", .version = "tmux ", .attributes = "84;", .variable = "TERM_PROGRAM",
-       .value = "tmux", .term = "tmux"});
-  add({.name = "screen", .attributes = "83;", .variable = "STY", .term = "screen",
-       .palette = PaletteForm::Screen});
-  add({.name = "xterm", .version = "XTerm(", .attributes = "41;", .variable = "XTERM_VERSION",
-       .term = "xterm"});
-  add({.name = "kitty", .version = "kitty(", .attributes = "1;4000;", .variable = "KITTY_WINDOW_ID",
-       .term = "xterm-kitty"});
-  add({.name = "konsole", .version = "Konsole ", .attributes = "1;115;", .variable = "KONSOLE_VERSION"});
-  add({.name = "terminology", .version = "terminology ", .attributes = "61;", .variable = "TERMINOLOGY",
-       .palette = PaletteForm::None, .direct = true});
-  // pterm and terminology ignore OSC 4; both show 24-bit colours (terminology
-  // as the nearest of its 256).
-  add({.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .shiftF1IsF11 = true,
-       .palette = PaletteForm::Linux, .direct = true});
-  add({.name = "qterminal", .attributes = "0;115;"});
-  add({.name = "alacritty", .variable = "ALACRITTY_WINDOW_ID", .term = "alacritty"});
-  add({.name = "rxvt-unicode", .attributes = "85;", .term = "rxvt-unicode", .shiftF1IsF11 = true});
-  add({.name = "mlterm", .attributes = "24;", .variable = "MLTERM", .term = "mlterm"});
-  add({.name = "zutty", .variable = "ZUTTY_VERSION", .direct = true});
-  // The VTE terminals answer alike: gnome-terminal by its variable,
-  // xfce4-terminal by its process, any other as VTE.
-  add({.name = "gnome-terminal", .attributes = "65;", .variable = "GNOME_TERMINAL_SCREEN"});
-  add({.name = "xfce4-terminal", .attributes = "65;", .ancestor = "xfce4-terminal"});
-  add({.name = "VTE", .attributes = "65;", .variable = "VTE_VERSION"});
-  add({.name = "st", .term = "st"});
-  add({.name = "rxvt", .term = "rxvt", .shiftF1IsF11 = true});
-  add({.name = "Linux console", .term = "linux", .shiftF1IsF11 = true, .palette = PaletteForm::Linux});
-  for (const KeptKeyRow& k : kKeptKeys)
-    for (TerminalType& row : t)
-      if (row.name == k.terminal) row.kept.push_back(k.key);
-  return t;
-}
+constexpr TerminalType kTerminals[] = {
+    {.name = "tmux", .version = "tmux ", .attributes = "84;", .variable = "TERM_PROGRAM",
+         .value = "tmux", .term = "tmux"},
+    {.name = "screen", .attributes = "83;", .variable = "STY", .term = "screen",
+         .palette = PaletteForm::Screen},
+    {.name = "xterm", .version = "XTerm(", .attributes = "41;", .variable = "XTERM_VERSION",
+         .term = "xterm"},
+    {.name = "kitty", .version = "kitty(", .attributes = "1;4000;", .variable = "KITTY_WINDOW_ID",
+         .term = "xterm-kitty"},
+    {.name = "konsole", .version = "Konsole ", .attributes = "1;115;", .variable = "KONSOLE_VERSION"},
+    {.name = "terminology", .version = "terminology ", .attributes = "61;", .variable = "TERMINOLOGY",
+         .palette = PaletteForm::None, .direct = true},
+    // pterm and terminology ignore OSC 4; both show 24-bit colours
+    // (terminology as the nearest of its 256).
+    {.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .shiftF1IsF11 = true,
+         .palette = PaletteForm::Linux, .direct = true},
+    {.name = "qterminal", .attributes = "0;115;"},
+    {.name = "alacritty", .variable = "ALACRITTY_WINDOW_ID", .term = "alacritty"},
+    {.name = "rxvt-unicode", .attributes = "85;", .term = "rxvt-unicode", .shiftF1IsF11 = true},
+    {.name = "mlterm", .attributes = "24;", .variable = "MLTERM", .term = "mlterm"},
+    {.name = "zutty", .variable = "ZUTTY_VERSION", .direct = true},
+    // The VTE terminals answer alike: gnome-terminal by its variable,
+    // xfce4-terminal by its process, any other as VTE.
+    {.name = "gnome-terminal", .attributes = "65;", .variable = "GNOME_TERMINAL_SCREEN"},
+    {.name = "xfce4-terminal", .attributes = "65;", .ancestor = "xfce4-terminal"},
+    {.name = "VTE", .attributes = "65;", .variable = "VTE_VERSION"},
+    {.name = "st", .term = "st"},
+    {.name = "rxvt", .term = "rxvt", .shiftF1IsF11 = true},
+    {.name = "Linux console", .term = "linux", .shiftF1IsF11 = true, .palette = PaletteForm::Linux},
+};
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return !prefix.empty() && s.substr(0, prefix.size()) == prefix;
@@ -80,9 +74,13 @@ bool ancestorHolds(const TerminalType& t, const std::vector<std::string>& ancest
 
 }  // namespace
 
-const std::vector<TerminalType>& knownTerminals() {
-  static const std::vector<TerminalType> table = makeTable();
-  return table;
+std::span<const TerminalType> knownTerminals() { return kTerminals; }
+
+std::vector<KeptKey> keptKeys(std::string_view terminal) {
+  std::vector<KeptKey> kept;
+  for (const KeptKeyRow& k : kKeptKeys)
+    if (k.terminal == terminal) kept.push_back(k.key);
+  return kept;
 }
 
 const TerminalType* terminalNamed(std::string_view name) {
@@ -93,7 +91,7 @@ const TerminalType* terminalNamed(std::string_view name) {
 
 const TerminalType* recognise(const SelfReport& report, const EnvironmentLookup& env,
                               const AncestorLookup& ancestors) {
-  const std::vector<TerminalType>& table = knownTerminals();
+  std::span<const TerminalType> table = knownTerminals();
   // What the terminal answers is its own word; variables may be inherited
   // from a terminal further out.
   for (const TerminalType& t : table)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,12 +65,13 @@ struct TerminalType {
   PaletteForm palette = PaletteForm::Osc4;
   // It shows 24-bit colour whether or not it says so.
   bool direct = false;
-  // Keys it keeps (from kept_keys.tsv).
-  std::vector<KeptKey> kept = {};
 };
 
 // Every known terminal, in the order recognition tries them.
-const std::vector<TerminalType>& knownTerminals();
+std::span<const TerminalType> knownTerminals();
+
+// The keys the terminal of this name keeps, in kept_keys.tsv's order.
+std::vector<KeptKey> keptKeys(std::string_view terminal);
 
 // The terminal of this name, or null.
 const TerminalType* terminalNamed(std::string_view name);

@@ -2,25 +2,38 @@
 
 #include <term.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/terminal/terminal_state.h"
 
 namespace terminal::terminfo {
 
 namespace {
 
-// Terminfo key capabilities and the PC key each stands for.
+// A key string of the loaded description (term.h's names read its table
+// directly, without a search by name) and the PC key it stands for.
 struct KeyCapability {
-  const char* name;
+  const char* bytes;
   DosKey key;
 };
 
-constexpr KeyCapability kCursorKeys[] = {
-    {"kcuu1", extended(72)}, {"kcud1", extended(80)}, {"kcub1", extended(75)},
-    {"kcuf1", extended(77)}, {"khome", extended(71)}, {"kend", extended(79)},
-    {"kpp", extended(73)},   {"knp", extended(81)},   {"kich1", extended(82)},
-    {"kdch1", extended(83)}, {"kcbt", extended(15)},  {"kent", 13},
-};
+std::vector<KeyCapability> cursorKeys() {
+  return {
+      {key_up, extended(72)},   {key_down, extended(80)}, {key_left, extended(75)},
+      {key_right, extended(77)}, {key_home, extended(71)}, {key_end, extended(79)},
+      {key_ppage, extended(73)}, {key_npage, extended(81)}, {key_ic, extended(82)},
+      {key_dc, extended(83)},   {key_btab, extended(15)}, {key_enter, 13},
+  };
+}
+
+// kf1 .. kf60 of the loaded description.
+std::array<const char*, 60> functionKeyStrings() {
+  return {key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8, key_f9, key_f10, key_f11, key_f12, key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20, key_f21, key_f22, key_f23, key_f24, key_f25, key_f26, key_f27, key_f28, key_f29, key_f30, key_f31, key_f32, key_f33, key_f34, key_f35, key_f36, key_f37, key_f38, key_f39, key_f40, key_f41, key_f42, key_f43, key_f44, key_f45, key_f46, key_f47, key_f48, key_f49, key_f50, key_f51, key_f52, key_f53, key_f54, key_f55, key_f56, key_f57, key_f58, key_f59, key_f60};
+}
+
 
 // Function key capabilities kf1 .. kf60 by ncurses' convention: blocks of
 // twelve, plain, with Shift, Ctrl, Ctrl-Shift, Alt. The modifiers of each.
@@ -69,10 +82,8 @@ bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 namespace {
 
 // What tputs writes, collected.
-std::string* collected = nullptr;
-
 int collect(int c) {
-  collected->push_back(static_cast<char>(c));
+  terminalState.tputsOutput->push_back(static_cast<char>(c));
   return c;
 }
 
@@ -81,9 +92,9 @@ int collect(int c) {
 std::string output(const std::string& s) {
   if (s.empty()) return {};
   std::string out;
-  collected = &out;
+  terminalState.tputsOutput = &out;
   tputs(s.c_str(), 1, collect);
-  collected = nullptr;
+  terminalState.tputsOutput = nullptr;
   return out;
 }
 
@@ -126,9 +137,10 @@ Capabilities capabilities(bool utf8, bool monochrome) {
     // A direct-colour description (more than 256 colours) takes RGB values
     // from 8 on: only the first eight can be named, bright as bold.
     c.colors = colors >= 16 && colors <= 256 ? 16 : 8;
-    auto swap = [](int n) { return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2); };
-    for (int n = 0; n < c.colors; ++n) c.setaf[n] = ansi ? expand(setaf, n) : expand(setf, swap(n));
-    for (int n = 0; n < 8; ++n) c.setab[n] = ansi ? expand(setab, n) : expand(setb, swap(n));
+    // Expanded by the renderer on each colour's first use.
+    c.setafTemplate = ansi ? setaf : setf;
+    c.setabTemplate = ansi ? setab : setb;
+    c.pcColourOrder = !ansi;
   }
 
   if (!utf8) {
@@ -152,17 +164,15 @@ bool directColour(const char* colorterm) {
 KeyboardSetup keyboard(bool utf8) {
   KeyboardSetup k;
   k.utf8 = utf8;
-  std::string kbs = string("kbs");
-  if (kbs.size() == 1) k.backspace = static_cast<uint8_t>(kbs[0]);
-  for (const KeyCapability& cap : kCursorKeys) {
-    std::string s = string(cap.name);
-    if (!s.empty()) k.strings.push_back({s, cap.key});
-  }
+  const char* kbs = key_backspace;
+  if (kbs && kbs[0] && !kbs[1]) k.backspace = static_cast<uint8_t>(kbs[0]);
+  for (const KeyCapability& cap : cursorKeys())
+    if (cap.bytes && *cap.bytes) k.strings.push_back({cap.bytes, cap.key});
+  std::array<const char*, 60> f = functionKeyStrings();
   for (int block = 0; block < 5; ++block) {
     for (int i = 0; i < 12; ++i) {
-      std::string name = "kf" + std::to_string(block * 12 + i + 1);
-      std::string s = string(name.c_str());
-      if (!s.empty()) k.strings.push_back({s, namedKey(kFunctionKeys[i], kFunctionKeyBlocks[block])});
+      const char* bytes = f[static_cast<size_t>(block * 12 + i)];
+      if (bytes && *bytes) k.strings.push_back({bytes, namedKey(kFunctionKeys[i], kFunctionKeyBlocks[block])});
     }
   }
   return k;

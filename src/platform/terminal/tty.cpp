@@ -9,24 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/terminal/terminal_state.h"
+
 namespace terminal::tty {
 
 namespace {
 
-int inFd = 0;
-int outFd = 1;
-termios savedModes{};
-termios rawModes{};   // what enterRaw sets, for the stop handler to set again
-int wakePipe[2] = {-1, -1};
-
-volatile sig_atomic_t owned = 0;    // between open and close, the terminal is ours
-volatile sig_atomic_t raw = 0;      // our raw mode is set
-volatile sig_atomic_t child = 0;    // a child program has the terminal
-volatile sig_atomic_t resizes = 0;  // SIGWINCH count
-volatile sig_atomic_t resumes = 0;  // SIGCONT count
-
-char leaveBytes[4096];
-volatile sig_atomic_t leaveLength = 0;
+TtyState& state() { return terminalState.tty; }
 
 // Signals that end the program: the terminal is put back first.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
@@ -38,11 +27,11 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 
 void writeAll(const char* p, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(outFd, p, n);
+    ssize_t w = ::write(state().outFd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {  // a non-blocking terminal: wait until it takes more
-        pollfd room{outFd, POLLOUT, 0};
+        pollfd room{state().outFd, POLLOUT, 0};
         poll(&room, 1, 100);
         continue;
       }
@@ -55,16 +44,16 @@ void writeAll(const char* p, size_t n) {
 
 // Writes the leave bytes and restores the saved modes, once.
 void putBack() {
-  if (!owned || child || !raw) return;
-  raw = 0;
-  writeAll(leaveBytes, static_cast<size_t>(leaveLength));
-  tcsetattr(inFd, TCSANOW, &savedModes);
+  if (!state().owned || state().child || !state().raw) return;
+  state().raw = 0;
+  writeAll(state().leaveBytes, static_cast<size_t>(state().leaveLength));
+  tcsetattr(state().inFd, TCSANOW, &state().savedModes);
 }
 
 void wake() {
-  if (wakePipe[1] >= 0) {
+  if (state().wakePipe[1] >= 0) {
     char b = 0;
-    [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &b, 1);
+    [[maybe_unused]] ssize_t n = ::write(state().wakePipe[1], &b, 1);
   }
 }
 
@@ -83,7 +72,7 @@ void defaultAction(int sig) {
 // ---------------------------------------------------------------------------
 
 void onEndingSignal(int sig) {
-  if (child && (sig == SIGINT || sig == SIGQUIT)) return;  // the child's Ctrl-C
+  if (state().child && (sig == SIGINT || sig == SIGQUIT)) return;  // the child's Ctrl-C
   putBack();
   defaultAction(sig);
 }
@@ -104,14 +93,14 @@ void installStop() {
 // seeing the continue count, sends the input modes and draws the screen.
 void onStop(int) {
   int saved = errno;
-  bool wasRaw = owned && !child && raw;
+  bool wasRaw = state().owned && !state().child && state().raw;
   putBack();
   defaultAction(SIGTSTP);
   installStop();
   if (wasRaw) {
-    tcsetattr(inFd, TCSADRAIN, &rawModes);
-    raw = 1;
-    resumes = resumes + 1;
+    tcsetattr(state().inFd, TCSADRAIN, &state().rawModes);
+    state().raw = 1;
+    state().resumes = state().resumes + 1;
     wake();
   }
   errno = saved;
@@ -119,14 +108,14 @@ void onStop(int) {
 
 void onContinue(int) {
   int saved = errno;
-  resumes = resumes + 1;
+  state().resumes = state().resumes + 1;
   wake();
   errno = saved;
 }
 
 void onResize(int) {
   int saved = errno;
-  resizes = resizes + 1;
+  state().resizes = state().resizes + 1;
   wake();
   errno = saved;
 }
@@ -154,11 +143,11 @@ void withSignalsHeld(Body body) {
 }  // namespace
 
 bool open(int in, int out) {
-  inFd = in;
-  outFd = out;
-  if (tcgetattr(inFd, &savedModes) != 0) return false;
-  if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
-    for (int fd : wakePipe) {
+  state().inFd = in;
+  state().outFd = out;
+  if (tcgetattr(state().inFd, &state().savedModes) != 0) return false;
+  if (state().wakePipe[0] < 0 && pipe(state().wakePipe) == 0) {
+    for (int fd : state().wakePipe) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -176,12 +165,12 @@ bool open(int in, int out) {
   // program is not to be stopped: SIGTSTP stays ignored.
   struct sigaction stop{};
   if (sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler != SIG_IGN) installStop();
-  owned = 1;
+  state().owned = 1;
   return true;
 }
 
 void enterRaw() {
-  termios t = savedModes;
+  termios t = state().savedModes;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF | IXANY);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -190,37 +179,37 @@ void enterRaw() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   withSignalsHeld([&] {
-    rawModes = t;
-    tcsetattr(inFd, TCSADRAIN, &t);
-    raw = 1;
+    state().rawModes = t;
+    tcsetattr(state().inFd, TCSADRAIN, &t);
+    state().raw = 1;
   });
 }
 
 void leaveRaw() {
   withSignalsHeld([&] {
-    tcsetattr(inFd, TCSADRAIN, &savedModes);
-    raw = 0;
+    tcsetattr(state().inFd, TCSADRAIN, &state().savedModes);
+    state().raw = 0;
   });
 }
 
 void setLeaveBytes(std::string_view bytes) {
   withSignalsHeld([&] {
-    size_t n = bytes.size() < sizeof leaveBytes ? bytes.size() : sizeof leaveBytes;
-    std::memcpy(leaveBytes, bytes.data(), n);
-    leaveLength = static_cast<sig_atomic_t>(n);
+    size_t n = bytes.size() < sizeof state().leaveBytes ? bytes.size() : sizeof state().leaveBytes;
+    std::memcpy(state().leaveBytes, bytes.data(), n);
+    state().leaveLength = static_cast<sig_atomic_t>(n);
   });
 }
 
-void setChildRunning(bool running) { child = running; }
+void setChildRunning(bool running) { state().child = running; }
 
-void close() { owned = 0; }
+void close() { state().owned = 0; }
 
-int wakeFd() { return wakePipe[0]; }
+int wakeFd() { return state().wakePipe[0]; }
 
 Counts counts() {
   char buf[64];
-  while (wakePipe[0] >= 0 && ::read(wakePipe[0], buf, sizeof buf) > 0) {}
-  return {static_cast<unsigned long>(resizes), static_cast<unsigned long>(resumes)};
+  while (state().wakePipe[0] >= 0 && ::read(state().wakePipe[0], buf, sizeof buf) > 0) {}
+  return {static_cast<unsigned long>(state().resizes), static_cast<unsigned long>(state().resumes)};
 }
 
 void write(std::string_view bytes) {

@@ -208,13 +208,14 @@ TEST(TerminalsTest, KeptKeysNameKnownTerminalsAndKeys) {
     const terminal::TerminalType* t = terminal::terminalNamed(name);
     ASSERT_NE(t, nullptr);
     bool found = false;
-    for (const terminal::KeptKey& k : t->kept) found = found || (k.key == key && k.why == why);
+    for (const terminal::KeptKey& k : terminal::keptKeys(t->name)) found = found || (k.key == key && k.why == why);
     EXPECT_TRUE(found);
   }
   EXPECT_GT(rows, 0);
   const terminal::TerminalType* xfce = terminal::terminalNamed("xfce4-terminal");
   ASSERT_NE(xfce, nullptr);
-  ASSERT_FALSE(xfce->kept.empty());
-  EXPECT_EQ(xfce->kept[0].key, "F1");
-  EXPECT_EQ(xfce->kept[0].why, "opens its help");
+  std::vector<terminal::KeptKey> xfceKeeps = terminal::keptKeys(xfce->name);
+  ASSERT_FALSE(xfceKeeps.empty());
+  EXPECT_EQ(xfceKeeps[0].key, "F1");
+  EXPECT_EQ(xfceKeeps[0].why, "opens its help");
 }
