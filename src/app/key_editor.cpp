@@ -122,7 +122,7 @@ void moveTaggedOnto(int k) {
   if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
   if (!why.empty()) {
     pc::beep();
-    showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
+    showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
     return;
   }
   rememberBindings(before);
