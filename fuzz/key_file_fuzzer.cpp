@@ -24,7 +24,7 @@ using Bindings = std::array<KeyCode, kEditorFunctions>;
 
 Bindings functionKeys() {
   Bindings b;
-  std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), b.begin());
+  std::copy(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes), b.begin());
   return b;
 }
 
@@ -32,11 +32,11 @@ Bindings functionKeys() {
 // slots 0..2 holding the keys of "DOS shell", "Display system info." and
 // "Online Help".
 void checkLoaded() {
-  FUZZ_CHECK(std::find(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), 0) !=
-             std::end(FunctionKeyCodes));
-  FUZZ_CHECK(ui_state.HotKeyTable.codes[0] == FunctionKeyCodes[52]);
-  FUZZ_CHECK(ui_state.HotKeyTable.codes[1] == FunctionKeyCodes[57]);
-  FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == FunctionKeyCodes[69]);
+  FUZZ_CHECK(std::find(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes), 0) !=
+             std::end(appState.FunctionKeyCodes));
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[0] == appState.FunctionKeyCodes[52]);
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[1] == appState.FunctionKeyCodes[57]);
+  FUZZ_CHECK(ui_state.HotKeyTable.codes[2] == appState.FunctionKeyCodes[69]);
 }
 
 // The bindings the file gives: a record of a number line and a name line per

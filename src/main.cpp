@@ -275,6 +275,6 @@ int main(int argc, char** argv) {
   }
   if (!notice.empty()) std::fprintf(stderr, "mo-cfg: %s\r\n", notice.c_str());
   pc::reset(backend);
-  if (!recovered.empty()) StartNotice = recovered.front();
+  if (!recovered.empty()) setStartNotice(recovered.front());
   runMoCfg();
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/app_state.h"
 #include "app/key_catalogue.h"
 #include "colors/color_screen.h"
 #include "colors/settings_file.h"
@@ -63,7 +64,7 @@ bool keyNamed(const std::string& word, int& row, std::string& error) {
   }
   std::vector<std::string> near;
   for (int k = 0; k < kKeyTableRows; ++k) {
-    const KeyBinding& key = KeyTable[k];
+    const KeyBinding& key = appState.KeyTable[k];
     if (key.name[0] == '.') continue;
     if (lowered(key.name) == lowered(word)) {
       row = k;

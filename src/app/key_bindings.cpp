@@ -30,7 +30,7 @@ constexpr EditorFunction kHotKeyFunctions[] = {52, 57, 69};
 // Name of the key of `code` as the file records it.
 const char* keyNameOf(KeyCode code) {
   int row = keyRowOfCode(code);
-  return row >= 0 ? KeyTable[row].name : "N/A";
+  return row >= 0 ? appState.KeyTable[row].name : "N/A";
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void readCodesFrom(dos::File* f, KeyCode* codes) {
   for (int i = 0; i < kBindableFunctions && !dos::eof(f); ++i) {
     readConfigLine(line);
     KeyCode code = parseConfigNumber(line);
-    readConfigLine(line);  // the key's name: rewritten from the KeyTable on save
+    readConfigLine(line);  // the key's name: rewritten from the appState.KeyTable on save
     codes[i] = code;
     if (code == 0) break;
   }
@@ -80,7 +80,7 @@ void remember(const std::string& path, const dos::FileStamp& stamp, long long ta
 // The name of a key in a question: "ALT-F4", "no key".
 std::string keyText(KeyCode code) {
   int row = keyRowOfCode(code);
-  return code == kNoKeyCode ? "no key" : row >= 0 ? KeyTable[row].name : "code " + std::to_string(code);
+  return code == kNoKeyCode ? "no key" : row >= 0 ? appState.KeyTable[row].name : "code " + std::to_string(code);
 }
 
 // The question for `conflict`, short enough for the box.
@@ -104,7 +104,7 @@ enum class Merged { Done, Answered, Cancelled };
 // functions whose keys came from `theirs`.
 Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
   const KeyList base = keyListOf(appState.keysRead.codes.data());
-  const KeyList mine = keyListOf(FunctionKeyCodes);
+  const KeyList mine = keyListOf(appState.FunctionKeyCodes);
   const KeyList other = keyListOf(theirs);
   KeyMerge m = mergeKeyLists(base, mine, other);
   for (const KeyConflict& c : m.conflicts) {
@@ -119,8 +119,8 @@ Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
     answerConflict(m, c, mine, other, answer == 'T');
   }
   KeyCode before[kEditorFunctions];
-  std::copy(FunctionKeyCodes, FunctionKeyCodes + kEditorFunctions, before);
-  storeKeyList(m.merged, before, theirs, FunctionKeyCodes);
+  std::copy(appState.FunctionKeyCodes, appState.FunctionKeyCodes + kEditorFunctions, before);
+  storeKeyList(m.merged, before, theirs, appState.FunctionKeyCodes);
   kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
   bindingsMergedFromDisk();
   return m.conflicts.empty() ? Merged::Done : Merged::Answered;
@@ -130,9 +130,9 @@ Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
 bool writeCodes(const std::string& path) {
   dos::File* saved = configFileSlot();
   openConfigFile(path.c_str(), "w");
-  for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) {
-    writeConfigInt(FunctionKeyCodes[i]);
-    writeConfigLine(keyNameOf(FunctionKeyCodes[i]));
+  for (int i = 0; i < kEditorFunctions && appState.FunctionKeyCodes[i] != 0; ++i) {
+    writeConfigInt(appState.FunctionKeyCodes[i]);
+    writeConfigLine(keyNameOf(appState.FunctionKeyCodes[i]));
   }
   dos::SaveResult result = closeConfigFile();
   setConfigFileSlot(saved);
@@ -153,13 +153,13 @@ void loadKeyBindings() {
   } else {
     dos::File* saved = configFileSlot();
     // A file that cannot be read ends the program.
-    readCodesFrom(openConfigFile(path.c_str(), "r"), FunctionKeyCodes);
+    readCodesFrom(openConfigFile(path.c_str(), "r"), appState.FunctionKeyCodes);
     closeConfigFile();
     setConfigFileSlot(saved);
   }
-  remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, FunctionKeyCodes);
+  remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, appState.FunctionKeyCodes);
   for (int slot = 0; slot < 3; ++slot)
-    set_hot_key_code(slot, FunctionKeyCodes[kHotKeyFunctions[slot]]);
+    set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
 int saveKeyBindings() {
@@ -195,7 +195,7 @@ int saveKeyBindings() {
       }
     }
     if (!writeCodes(path)) return -1;
-    remember(path, dos::stampOf(path), nowSec(), FunctionKeyCodes);
+    remember(path, dos::stampOf(path), nowSec(), appState.FunctionKeyCodes);
     lock.release();
     pc::beep();
     if (!kept.empty()) {

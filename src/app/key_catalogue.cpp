@@ -1,4 +1,5 @@
 #include "app/key_catalogue.h"
+#include "app/app_state.h"
 
 // ---------------------------------------------------------------------------
 // The key table, in grid order: name, KeyCode, free at load
@@ -300,8 +301,8 @@ constexpr KeyCode kDefaultKeyCodes[kBindableFunctions] = {
 }  // namespace
 
 void setDefaultKeyBindings() {
-  for (int i = 0; i < kBindableFunctions; ++i) FunctionKeyCodes[i] = kDefaultKeyCodes[i];
-  FunctionKeyCodes[kBindableFunctions] = 0;
+  for (int i = 0; i < kBindableFunctions; ++i) appState.FunctionKeyCodes[i] = kDefaultKeyCodes[i];
+  appState.FunctionKeyCodes[kBindableFunctions] = 0;
 }
 
 KeyCode defaultKeyCode(int f) { return kDefaultKeyCodes[f]; }
@@ -314,12 +315,12 @@ int defaultFunctionOfCode(KeyCode code) {
 
 int keyRowOfCode(KeyCode code) {
   for (int row = 0; row < kKeyTableRows; ++row)
-    if (KeyTable[row].code == code) return row;
+    if (appState.KeyTable[row].code == code) return row;
   return -1;
 }
 
 int functionOfCode(KeyCode code) {
-  for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i)
-    if (FunctionKeyCodes[i] == code) return i;
+  for (int i = 0; i < kEditorFunctions && appState.FunctionKeyCodes[i] != 0; ++i)
+    if (appState.FunctionKeyCodes[i] == code) return i;
   return -1;
 }

@@ -24,15 +24,16 @@ struct KeyBinding {
   const char* description = nullptr;  // bound function's name, or "Key not
                                       //   available for use"; set by the editor
   int16_t function = -1;              // EditorFunction bound to the key, or -1
+
+  bool operator==(const KeyBinding&) const = default;
 };
 
 // Rows of the table: six grid columns of 20.
 inline constexpr int kKeyTableRows = 120;
 
-// Every bindable key, row r + 20 * c shown in grid row r, column c. The
-// configuration program's state record holds it and FunctionKeyCodes
-// (app_state.h).
-extern std::array<KeyBinding, kKeyTableRows>& KeyTable;
+// The KeyTable, every bindable key, row r + 20 * c shown in grid row r,
+// column c, is the configuration program's state record's, with
+// FunctionKeyCodes (app_state.h).
 // The table at program load: each key free but the placeholders, no
 // function bound.
 extern const std::array<KeyBinding, kKeyTableRows> kKeyTableAtLoad;
@@ -50,8 +51,8 @@ inline constexpr int kEditorFunctions = 73;
 
 extern const char* const EditorFunctionNames[kEditorFunctions];
 
-// Key of each function; the first 0 ends the list (at index 72 at the latest).
-extern KeyCode (&FunctionKeyCodes)[kEditorFunctions];
+// FunctionKeyCodes (app_state.h) holds the key of each function; the first
+// 0 ends the list (at index 72 at the latest).
 
 // Functions 0..71 get their default keys; entry 72 becomes 0. Nothing else
 // changes.

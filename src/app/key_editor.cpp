@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/app_state.h"
 #include "common/error_box.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
@@ -98,16 +99,16 @@ const char* describe(const KeyBinding& row) {
 // Foreground of row k: bright white when free, grey when bound or a
 // placeholder; blinking when tagged.
 int rowForeground(int k) {
-  int fg = KeyTable[k].free ? 15 : 7;
-  return k == TaggedKey ? fg + 128 : fg;
+  int fg = appState.KeyTable[k].free ? 15 : 7;
+  return k == appState.TaggedKey ? fg + 128 : fg;
 }
 
 // SPACE on row k: tags a row that carries a function when none is tagged,
 // and clears the tag otherwise. Free rows and placeholders are passed over.
 void toggleTag(int k) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   if (row.free != 0 || row.name[0] == '.') return;
-  TaggedKey = static_cast<int16_t>(TaggedKey < 0 ? k : -1);
+  appState.TaggedKey = static_cast<int16_t>(appState.TaggedKey < 0 ? k : -1);
 }
 
 // ENTER on row k: moves the tagged row's function onto row k by the rule of
@@ -118,15 +119,16 @@ bool confirmKeptKey(int k);
 void moveTaggedOnto(int k) {
   BindingState before = currentBindings();
   std::string why = kMoveRule;
-  if (TaggedKey >= 0 && k != TaggedKey && KeyTable[k].free && !confirmKeptKey(k)) return;
-  if (TaggedKey >= 0 && k != TaggedKey) why = moveFunctions({{KeyTable[TaggedKey].function, k}});
+  const int tagged = appState.TaggedKey;
+  if (tagged >= 0 && k != tagged && appState.KeyTable[k].free && !confirmKeptKey(k)) return;
+  if (tagged >= 0 && k != tagged) why = moveFunctions({{appState.KeyTable[tagged].function, k}});
   if (!why.empty()) {
     pc::beep();
     showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
     return;
   }
   rememberBindings(before);
-  TaggedKey = -1;
+  appState.TaggedKey = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +167,7 @@ void showPrompt(const std::string& text) {
 // The status row's own text: the name and function of row k, and why the
 // terminal keeps the key where it does.
 std::string statusText(int k) {
-  const KeyBinding& row = KeyTable[k];
+  const KeyBinding& row = appState.KeyTable[k];
   char text[120];
   std::snprintf(text, sizeof text, " %11s │ %s"_cp, row.name, row.free ? "*Not in use*" : describe(row));
   std::string kept = row.name[0] == '.' ? "" : keptKeyReason(row.name);
@@ -175,7 +177,7 @@ std::string statusText(int k) {
 // A key the terminal keeps gets a function only when the user says so:
 // asks on the status row, true on Y.
 bool confirmKeptKey(int k) {
-  std::string kept = keptKeyReason(KeyTable[k].name);
+  std::string kept = keptKeyReason(appState.KeyTable[k].name);
   if (kept.empty()) return true;
   showPrompt(" " + kept + ": bind it anyway? (Y/N)");
   pc::InputEvent event;
@@ -248,7 +250,7 @@ using ShowRow = std::function<void(int k)>;
 // leaves it with the selection where it is. Any other key leaves it too and
 // is returned, for the caller to handle; otherwise 0.
 KeyCode findByName(int& selected, const ShowRow& show) {
-  std::string& text = keyEditor.findText;
+  std::string& text = appState.keyEditor.findText;
   text.clear();
   bool missed = false;  // the last search found nothing
   for (;;) {
@@ -293,7 +295,7 @@ std::string askAllDefaults() {
   flush_keys();
   if (key != 'y' && key != 'Y') return "";
   if (!putAllDefaults()) return " Every key is on its default already";
-  TaggedKey = -1;
+  appState.TaggedKey = -1;
   return "";
 }
 
@@ -307,17 +309,17 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
       return true;
     case 'd': {
       std::string why = putBackDefault(selected);
-      if (why.empty()) TaggedKey = -1;
+      if (why.empty()) appState.TaggedKey = -1;
       else note = " " + why;
       return true;
     }
     case 'D': note = askAllDefaults(); return true;
     case 'u':
-      if (undoChange()) TaggedKey = -1;
+      if (undoChange()) appState.TaggedKey = -1;
       else note = " Nothing to undo: the bindings are as loaded";
       return true;
     case 'U':
-      if (redoChange()) TaggedKey = -1;
+      if (redoChange()) appState.TaggedKey = -1;
       else note = " Nothing to redo";
       return true;
     default: return false;
@@ -328,7 +330,7 @@ bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, co
 // rows up afresh: a tag on a row left without a function goes.
 int saveBindings() {
   int saved = saveKeyBindings();
-  if (TaggedKey >= 0 && KeyTable[TaggedKey].function < 0) TaggedKey = -1;
+  if (appState.TaggedKey >= 0 && appState.KeyTable[appState.TaggedKey].function < 0) appState.TaggedKey = -1;
   return saved;
 }
 
@@ -341,7 +343,7 @@ void drawKeyGrid(int cursor) {
       int k = r + kGridRows * c;
       set_bg(k == cursor ? 1 : 0);
       set_fg(rowForeground(k));
-      const KeyBinding& row = KeyTable[k];
+      const KeyBinding& row = appState.KeyTable[k];
       bool kept = row.name[0] != '.' && !keptKeyReason(row.name).empty();
       print_text_colored(" %c%-11s", kept ? kKeptKeyMark : ' ', row.name);
     }
@@ -360,7 +362,7 @@ int runKeyList(int cursor) {
     top = std::clamp(top, 0, kListLastTop);
     for (int i = 0; i < kListLines; ++i) {
       const int k = top + i;
-      const KeyBinding& row = KeyTable[k];
+      const KeyBinding& row = appState.KeyTable[k];
       set_text_cursor(kListInsideTop + i, kListInsideLeft);
       set_bg(i == line ? 1 : 0);
       set_fg(rowForeground(k));
@@ -369,7 +371,8 @@ int runKeyList(int cursor) {
       clear_to_eol();
     }
     // On the highlighted line's key name.
-    const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(KeyTable[top + line].name));
+    const char* name = appState.KeyTable[top + line].name;
+    const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(name));
     mark_selection(kListInsideTop + line, nameCol);
   };
   // Row k highlighted, the list scrolled only as far as needed to show it.

@@ -6,9 +6,6 @@
 
 #include "ui/keyboard.h"
 
-// Index of the tagged KeyTable row, -1 when none.
-extern int16_t& TaggedKey;  // in the state record (app_state.h)
-
 // Runs the editor until ESC, or until ALT-X has saved the bindings.
 void runKeyBindingEditor();
 // Draws the grid on rows 4 to 23 and the status row 25 for grid cursor

@@ -1,4 +1,5 @@
 #include "app/key_moves.h"
+#include "app/app_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +15,14 @@ bool isPlaceholder(const KeyBinding& row) { return row.name[0] == '.'; }
 // Index of the list's end marker: the functions from it on have no key.
 int listEnd() {
   int end = 0;
-  while (end < kEditorFunctions && FunctionKeyCodes[end] != 0) ++end;
+  while (end < kEditorFunctions && appState.FunctionKeyCodes[end] != 0) ++end;
   return end;
 }
 
 // The row that shows function f, or -1.
 int rowOfFunction(int f) {
   for (int k = 0; k < kKeyTableRows; ++k)
-    if (KeyTable[k].function == f) return k;
+    if (appState.KeyTable[k].function == f) return k;
   return -1;
 }
 
@@ -52,7 +53,7 @@ bool containsCaseBlind(const char* text, const std::string& part) {
 }  // namespace
 
 void setUpRows() {
-  for (KeyBinding& row : KeyTable) {
+  for (KeyBinding& row : appState.KeyTable) {
     row.description = kNotAvailable;
     if (row.code <= 0) continue;
     int j = functionOfCode(row.code);
@@ -65,41 +66,41 @@ void setUpRows() {
 
 BindingState currentBindings() {
   BindingState state;
-  for (int i = 0; i < kEditorFunctions; ++i) state.codes[i] = FunctionKeyCodes[i];
+  for (int i = 0; i < kEditorFunctions; ++i) state.codes[i] = appState.FunctionKeyCodes[i];
   for (int k = 0; k < kKeyTableRows; ++k)
-    state.rows[k] = {KeyTable[k].free, KeyTable[k].description, KeyTable[k].function};
+    state.rows[k] = {appState.KeyTable[k].free, appState.KeyTable[k].description, appState.KeyTable[k].function};
   return state;
 }
 
 void restoreBindings(const BindingState& state) {
-  for (int i = 0; i < kEditorFunctions; ++i) FunctionKeyCodes[i] = state.codes[i];
+  for (int i = 0; i < kEditorFunctions; ++i) appState.FunctionKeyCodes[i] = state.codes[i];
   for (int k = 0; k < kKeyTableRows; ++k) {
-    KeyTable[k].free = state.rows[k].free;
-    KeyTable[k].description = state.rows[k].description;
-    KeyTable[k].function = state.rows[k].function;
+    appState.KeyTable[k].free = state.rows[k].free;
+    appState.KeyTable[k].description = state.rows[k].description;
+    appState.KeyTable[k].function = state.rows[k].function;
   }
 }
 
 void rememberBindings() { rememberBindings(currentBindings()); }
 
 void rememberBindings(const BindingState& before) {
-  keyEditor.undo.push_back(before);
-  keyEditor.redo.clear();
+  appState.keyEditor.undo.push_back(before);
+  appState.keyEditor.redo.clear();
 }
 
 bool undoChange() {
-  if (keyEditor.undo.empty()) return false;
-  keyEditor.redo.push_back(currentBindings());
-  restoreBindings(keyEditor.undo.back());
-  keyEditor.undo.pop_back();
+  if (appState.keyEditor.undo.empty()) return false;
+  appState.keyEditor.redo.push_back(currentBindings());
+  restoreBindings(appState.keyEditor.undo.back());
+  appState.keyEditor.undo.pop_back();
   return true;
 }
 
 bool redoChange() {
-  if (keyEditor.redo.empty()) return false;
-  keyEditor.undo.push_back(currentBindings());
-  restoreBindings(keyEditor.redo.back());
-  keyEditor.redo.pop_back();
+  if (appState.keyEditor.redo.empty()) return false;
+  appState.keyEditor.undo.push_back(currentBindings());
+  restoreBindings(appState.keyEditor.redo.back());
+  appState.keyEditor.redo.pop_back();
   return true;
 }
 
@@ -108,7 +109,7 @@ namespace {
 // The name the file and the messages give the key of `code`.
 const char* keyNameOfCode(KeyCode code) {
   int row = keyRowOfCode(code);
-  return row >= 0 ? KeyTable[row].name : "N/A";
+  return row >= 0 ? appState.KeyTable[row].name : "N/A";
 }
 
 // Why the codes as they are now break the rule for the functions `moved`
@@ -116,10 +117,10 @@ const char* keyNameOfCode(KeyCode code) {
 std::string ruleBroken(const std::vector<int>& moved) {
   const int end = listEnd();
   for (int f : moved) {
-    KeyCode code = FunctionKeyCodes[f];
+    KeyCode code = appState.FunctionKeyCodes[f];
     if (f >= end || keyRowOfCode(code) < 0) continue;
     for (int g = 0; g < end; ++g) {
-      if (g == f || FunctionKeyCodes[g] != code) continue;
+      if (g == f || appState.FunctionKeyCodes[g] != code) continue;
       std::string why = std::string(kMoveRule) + "\n" + keyNameOfCode(code);
       if (std::find(moved.begin(), moved.end(), g) == moved.end())
         return why + " still carries " + EditorFunctionNames[g];
@@ -133,10 +134,10 @@ std::string ruleBroken(const std::vector<int>& moved) {
 // Moves the function of row `from` onto row `to` (FunctionKeyCodes, both
 // rows). No checks, no history.
 void moveFunction(int from, int to) {
-  KeyBinding& src = KeyTable[from];
-  KeyBinding& dst = KeyTable[to];
+  KeyBinding& src = appState.KeyTable[from];
+  KeyBinding& dst = appState.KeyTable[to];
   int16_t f = src.function;
-  FunctionKeyCodes[f] = dst.code;
+  appState.FunctionKeyCodes[f] = dst.code;
   dst.function = f;
   dst.description = src.description;
   dst.free = 0;
@@ -149,24 +150,24 @@ void moveFunction(int from, int to) {
 
 std::string moveFunctions(const std::vector<KeyMove>& moves) {
   for (const KeyMove& m : moves)
-    if (m.row >= 0 && isPlaceholder(KeyTable[m.row]))
-      return std::string(kMoveRule) + "\n" + KeyTable[m.row].name + " is not available for use";
+    if (m.row >= 0 && isPlaceholder(appState.KeyTable[m.row]))
+      return std::string(kMoveRule) + "\n" + appState.KeyTable[m.row].name + " is not available for use";
   KeyCode before[kEditorFunctions];
-  std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), before);
+  std::copy(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes), before);
   std::vector<int> moved;  // functions in the order first given
   std::vector<int> landing(kEditorFunctions, -2);  // each moved function's row, -1 none
   for (const KeyMove& m : moves) {
-    const KeyCode code = m.row >= 0 ? KeyTable[m.row].code : kNoKeyCode;
+    const KeyCode code = m.row >= 0 ? appState.KeyTable[m.row].code : kNoKeyCode;
     if (m.function >= listEnd()) {
       if (code == kNoKeyCode) continue;  // past the list's end it has no key already
-      for (int g = listEnd(); g < m.function; ++g) FunctionKeyCodes[g] = kNoKeyCode;
+      for (int g = listEnd(); g < m.function; ++g) appState.FunctionKeyCodes[g] = kNoKeyCode;
     }
     if (std::find(moved.begin(), moved.end(), m.function) == moved.end()) moved.push_back(m.function);
     landing[m.function] = m.row;
-    FunctionKeyCodes[m.function] = code;
+    appState.FunctionKeyCodes[m.function] = code;
   }
   if (std::string why = ruleBroken(moved); !why.empty()) {
-    std::copy(std::begin(before), std::end(before), FunctionKeyCodes);
+    std::copy(std::begin(before), std::end(before), appState.FunctionKeyCodes);
     return why;
   }
   // The rows: each moved function leaves the row that showed it, then shows
@@ -174,13 +175,13 @@ std::string moveFunctions(const std::vector<KeyMove>& moves) {
   for (int f : moved) {
     int from = rowOfFunction(f);
     if (from < 0) continue;
-    KeyTable[from].function = -1;
-    KeyTable[from].description = nullptr;
-    KeyTable[from].free = 1;
+    appState.KeyTable[from].function = -1;
+    appState.KeyTable[from].description = nullptr;
+    appState.KeyTable[from].free = 1;
   }
   for (int f : moved) {
-    if (landing[f] < 0 || FunctionKeyCodes[f] != KeyTable[landing[f]].code) continue;
-    KeyBinding& to = KeyTable[landing[f]];
+    if (landing[f] < 0 || appState.FunctionKeyCodes[f] != appState.KeyTable[landing[f]].code) continue;
+    KeyBinding& to = appState.KeyTable[landing[f]];
     to.function = static_cast<int16_t>(f);
     to.description = EditorFunctionNames[f];
     to.free = 0;
@@ -189,14 +190,15 @@ std::string moveFunctions(const std::vector<KeyMove>& moves) {
 }
 
 std::string putBackDefault(int k) {
-  KeyBinding& row = KeyTable[k];
+  KeyBinding& row = appState.KeyTable[k];
   if (isPlaceholder(row)) return kNotAvailable;
   if (!row.free) {
     const int f = row.function;
     const char* name = EditorFunctionNames[f];
     const int home = keyRowOfCode(defaultKeyCode(f));
     if (home == k) return format("%s is on its default key, %s", name, row.name);
-    if (!KeyTable[home].free) return format("%s's default key, %s, is in use", name, KeyTable[home].name);
+    if (!appState.KeyTable[home].free)
+      return format("%s's default key, %s, is in use", name, appState.KeyTable[home].name);
     rememberBindings();
     moveFunction(k, home);
     return "";
@@ -206,14 +208,14 @@ std::string putBackDefault(int k) {
   // A short MO.KEY ends the list before g: g has no place to keep a key.
   if (g >= listEnd()) return format("%s, the default of %s, is past the end of the bindings read", EditorFunctionNames[g], row.name);
   const int from = rowOfFunction(g);
-  if (from >= 0 && isPlaceholder(KeyTable[from]))
-    return format("%s is on %s, which is not available for use", EditorFunctionNames[g], KeyTable[from].name);
+  if (from >= 0 && isPlaceholder(appState.KeyTable[from]))
+    return format("%s is on %s, which is not available for use", EditorFunctionNames[g], appState.KeyTable[from].name);
   rememberBindings();
   if (from >= 0) {
     moveFunction(from, k);
   } else {
     // g's key has no row (or another function shows on it): g takes row k.
-    FunctionKeyCodes[g] = row.code;
+    appState.FunctionKeyCodes[g] = row.code;
     row.function = static_cast<int16_t>(g);
     row.description = EditorFunctionNames[g];
     row.free = 0;
@@ -225,7 +227,7 @@ namespace {
 
 // Every row free but the placeholders, then set up for FunctionKeyCodes.
 void rowsAfresh() {
-  for (KeyBinding& row : KeyTable) {
+  for (KeyBinding& row : appState.KeyTable) {
     row.free = isPlaceholder(row) ? 0 : 1;
     row.function = -1;
   }
@@ -236,8 +238,8 @@ void rowsAfresh() {
 
 void bindingsMergedFromDisk() {
   rowsAfresh();
-  keyEditor.undo.clear();
-  keyEditor.redo.clear();
+  appState.keyEditor.undo.clear();
+  appState.keyEditor.redo.clear();
 }
 
 bool putAllDefaults() {
@@ -255,7 +257,7 @@ bool putAllDefaults() {
 int findFunctionRow(const std::string& text, int from) {
   for (int i = 0; i < kKeyTableRows; ++i) {
     const int k = (from + i) % kKeyTableRows;
-    const KeyBinding& row = KeyTable[k];
+    const KeyBinding& row = appState.KeyTable[k];
     if (row.function >= 0 && row.description && containsCaseBlind(row.description, text)) return k;
   }
   return -1;

@@ -28,10 +28,9 @@ struct KeyEditorState {
   std::vector<BindingState> undo;  // the bindings before each change, oldest first
   std::vector<BindingState> redo;  // the bindings each undo left, latest last
   std::string findText;            // the text of the find prompt
-};
 
-// In the configuration program's state record (app_state.h).
-extern KeyEditorState& keyEditor;
+  bool operator==(const KeyEditorState&) const = default;
+};
 
 // Gives each row whose code a function uses that function, and every other
 // row the description of a key not available.

@@ -22,10 +22,11 @@ int listKeyBindings(std::FILE* out) {
   loadKeyBindings();
   bool listed = true;  // still within the list, before its first 0
   for (int f = 0; f < kBindableFunctions; ++f) {
-    KeyCode code = FunctionKeyCodes[f];
+    KeyCode code = appState.FunctionKeyCodes[f];
     if (code == 0) listed = false;
     int row = listed ? keyRowOfCode(code) : -1;
-    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], row >= 0 ? KeyTable[row].name : "N/A") < 0)
+    const char* key = row >= 0 ? appState.KeyTable[row].name : "N/A";
+    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], key) < 0)
       return errno;
   }
   return 0;
@@ -49,7 +50,7 @@ namespace {
 
 const char* keyNameOf(KeyCode code) {
   int row = keyRowOfCode(code);
-  return row >= 0 ? KeyTable[row].name : "N/A";
+  return row >= 0 ? appState.KeyTable[row].name : "N/A";
 }
 
 // What the files held before the change, for the lines printed.
@@ -63,7 +64,7 @@ struct SettingsRead {
 SettingsRead readSettings() {
   SettingsRead read;
   loadKeyBindings();
-  std::copy(std::begin(FunctionKeyCodes), std::end(FunctionKeyCodes), read.codes);
+  std::copy(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes), read.codes);
   useStartupHelpColors();
   loadColorSettings();
   for (int line = 1; line <= kSettingsLines; ++line) read.values[line - 1] = settingsLineValue(line);
@@ -85,7 +86,7 @@ bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::str
     return false;
   }
   if (range.empty()) return true;
-  std::copy(std::begin(read.codes), std::end(read.codes), FunctionKeyCodes);
+  std::copy(std::begin(read.codes), std::end(read.codes), appState.FunctionKeyCodes);
   error = range;
   return false;
 }
@@ -111,7 +112,7 @@ std::string describeChanges(const ParsedChanges& parsed, const SettingsRead& rea
     if (std::find(told.begin(), told.end(), m.function) != told.end()) continue;
     told.push_back(m.function);
     text += std::string(EditorFunctionNames[m.function]) + ": " + shown(read.codes, m.function) + " -> " +
-            shown(FunctionKeyCodes, m.function) + "\n";
+            shown(appState.FunctionKeyCodes, m.function) + "\n";
   }
   told.clear();
   for (const ColorChange& c : parsed.colors) {
@@ -140,7 +141,7 @@ bool printChanges(const std::string& text, std::FILE* out, std::string& error) {
 // Puts MO.KEY back as `before` read it, after a save of the same change
 // failed on MO.CFG. False when that fails too.
 bool putKeysBack(const KeyFileRead& before) {
-  std::copy(before.codes.begin(), before.codes.end(), FunctionKeyCodes);
+  std::copy(before.codes.begin(), before.codes.end(), appState.FunctionKeyCodes);
   if (!before.stamp.exists) return std::remove(appState.keysRead.path.c_str()) == 0;
   return saveKeyBindings() == 0;
 }

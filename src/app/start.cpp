@@ -1,5 +1,6 @@
 #include "app/start.h"
 
+#include "app/app_state.h"
 #include "app/key_bindings.h"
 #include "app/kept_keys.h"
 #include "app/key_editor.h"
@@ -24,6 +25,8 @@ void showBanner() {
   write_text("\n\n\n");
 }
 
+void setStartNotice(std::string notice) { appState.startNotice = std::move(notice); }
+
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
@@ -38,7 +41,7 @@ void runMoCfg() {
   showBanner();
   setCurrentHelpTopic("mo_cfg");
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
-  std::string notice = StartNotice.empty() ? spareHelpNote() : StartNotice;
+  std::string notice = appState.startNotice.empty() ? spareHelpNote() : appState.startNotice;
   if (!notice.empty()) {
     TextState state = current_text_state();
     set_text_cursor(25, 1);

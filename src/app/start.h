@@ -3,9 +3,9 @@
 
 #include <string>
 
-// What the start found that the user is to hear of (a file put back after an
-// interrupted save), shown once on the bottom row of the menu; empty at load.
-extern std::string& StartNotice;
+// Tells the user, once, on the bottom row of the menu, of `notice`: what the
+// start found (a file put back after an interrupted save).
+void setStartNotice(std::string notice);
 
 // The whole program after the platform is up: banner, menu, one screen, exit.
 [[noreturn]] void runMoCfg();

@@ -115,7 +115,7 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
       resetColorsState();
       if (isKey) {
         loadKeyBindings();
-        EXPECT_EQ(FunctionKeyCodes[0], 20);  // the defaults
+        EXPECT_EQ(appState.FunctionKeyCodes[0], 20);  // the defaults
       } else {
         loadColorSettings();
         EXPECT_TRUE(colorsState.ColorSettingsPath.empty());
@@ -158,7 +158,7 @@ TEST_F(FileKindsTest, AHugeSparseFileIsNotReadToItsEnd) {
     long long readBefore = bytesRead();
     if (name[3] == 'K') {
       loadKeyBindings();
-      EXPECT_EQ(FunctionKeyCodes[0], 0);  // a line that holds no number ends the list
+      EXPECT_EQ(appState.FunctionKeyCodes[0], 0);  // a line that holds no number ends the list
     } else {
       loadColorSettings();
       EXPECT_EQ(colorsState.ColorSettings.swapOnRun, 0);

@@ -6,6 +6,7 @@
 #include "app/key_editor.h"
 #include "app/key_editor_view.h"
 #include "ui/key_codes.h"
+#include "app/app_state.h"
 
 using headless::rowText;
 using headless::rowTrimmed;
@@ -71,13 +72,13 @@ TEST_F(KeptKeysTest, MovingOntoAKeptKeyAsksFirst) {
   });
   press('n');
   check([&] {
-    EXPECT_EQ(FunctionKeyCodes[36], 1211);  // still on F2
-    EXPECT_EQ(TaggedKey, 1);
+    EXPECT_EQ(appState.FunctionKeyCodes[36], 1211);  // still on F2
+    EXPECT_EQ(appState.TaggedKey, 1);
   });
   press({kKeyEnter, 'y'});
   check([&] {
-    EXPECT_EQ(FunctionKeyCodes[36], kKeyCtrlF1);
-    EXPECT_EQ(TaggedKey, -1);
+    EXPECT_EQ(appState.FunctionKeyCodes[36], kKeyCtrlF1);
+    EXPECT_EQ(appState.TaggedKey, -1);
   });
   run();
 }

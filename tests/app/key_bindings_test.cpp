@@ -31,28 +31,28 @@ class KeyBindingsTest : public ScratchDirTest {
   static std::vector<std::string> defaultLines() {
     std::vector<std::string> lines;
     KeyCode saved[kEditorFunctions];
-    std::copy(FunctionKeyCodes, FunctionKeyCodes + kEditorFunctions, saved);
+    std::copy(appState.FunctionKeyCodes, appState.FunctionKeyCodes + kEditorFunctions, saved);
     setDefaultKeyBindings();
     for (int i = 0; i < kBindableFunctions; ++i) {
-      lines.push_back(std::to_string(FunctionKeyCodes[i]));
-      lines.push_back(KeyTable[keyRowOfCode(FunctionKeyCodes[i])].name);
+      lines.push_back(std::to_string(appState.FunctionKeyCodes[i]));
+      lines.push_back(appState.KeyTable[keyRowOfCode(appState.FunctionKeyCodes[i])].name);
     }
-    std::copy(saved, saved + kEditorFunctions, FunctionKeyCodes);
+    std::copy(saved, saved + kEditorFunctions, appState.FunctionKeyCodes);
     return lines;
   }
 
   std::vector<KeyCode> codeList() const {
     std::vector<KeyCode> out;
-    for (int i = 0; i < kEditorFunctions && FunctionKeyCodes[i] != 0; ++i) out.push_back(FunctionKeyCodes[i]);
+    for (int i = 0; i < kEditorFunctions && appState.FunctionKeyCodes[i] != 0; ++i) out.push_back(appState.FunctionKeyCodes[i]);
     return out;
   }
 };
 
 TEST_F(KeyBindingsTest, NoFileGivesDefaultsAndTheFirstSaveCreatesMoKey) {
   loadKeyBindings();
-  EXPECT_EQ(FunctionKeyCodes[0], 20);
-  EXPECT_EQ(FunctionKeyCodes[71], 28);
-  EXPECT_EQ(FunctionKeyCodes[72], 0);
+  EXPECT_EQ(appState.FunctionKeyCodes[0], 20);
+  EXPECT_EQ(appState.FunctionKeyCodes[71], 28);
+  EXPECT_EQ(appState.FunctionKeyCodes[72], 0);
   EXPECT_EQ(ui_state.HotKeyTable.codes[0], 1182);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], 1210);
 
@@ -80,9 +80,9 @@ TEST_F(KeyBindingsTest, RoundTripRewritesNamesAndKeepsUnknownCodes) {
   lines[1] = "";             // the names are never read
   writeFile("MO.KEY", dosLines(lines));
   loadKeyBindings();
-  EXPECT_EQ(FunctionKeyCodes[36], 1245);
-  EXPECT_EQ(FunctionKeyCodes[5], 1400);
-  EXPECT_EQ(FunctionKeyCodes[72], 0);
+  EXPECT_EQ(appState.FunctionKeyCodes[36], 1245);
+  EXPECT_EQ(appState.FunctionKeyCodes[5], 1400);
+  EXPECT_EQ(appState.FunctionKeyCodes[72], 0);
 
   EXPECT_EQ(saveKeyBindings(), 0);
   lines[2 * 36 + 1] = "CTRL-F1";
@@ -111,7 +111,7 @@ TEST_F(KeyBindingsTest, WhereTheListEnds) {
     writeFile("MO.KEY", c.bytes);
     loadKeyBindings();
     EXPECT_EQ(codeList(), c.list) << c.what;
-    EXPECT_EQ(FunctionKeyCodes[c.list.size()], 0) << c.what;
+    EXPECT_EQ(appState.FunctionKeyCodes[c.list.size()], 0) << c.what;
   }
 }
 
@@ -160,8 +160,8 @@ TEST_F(KeyBindingsTest, RecordsAfterThe72ndAreIgnored) {
   writeFile("MO.KEY", dosLines(lines));
   loadKeyBindings();
   EXPECT_EQ(codeList().size(), 72u);
-  EXPECT_EQ(FunctionKeyCodes[71], 1371);
-  EXPECT_EQ(FunctionKeyCodes[72], 0);
+  EXPECT_EQ(appState.FunctionKeyCodes[71], 1371);
+  EXPECT_EQ(appState.FunctionKeyCodes[72], 0);
   EXPECT_EQ(saveKeyBindings(), 0);
   EXPECT_EQ(readFile("MO.KEY"), dosLines({lines.begin(), lines.begin() + 144}));
 }
@@ -187,8 +187,8 @@ TEST_F(KeyBindingsTest, SaveGoesToTheFileThatWasRead) {
     setPath(c.path);
     resetAppState();
     loadKeyBindings();
-    EXPECT_EQ(FunctionKeyCodes[0], 1210) << c.what;
-    FunctionKeyCodes[0] = 1211;
+    EXPECT_EQ(appState.FunctionKeyCodes[0], 1210) << c.what;
+    appState.FunctionKeyCodes[0] = 1211;
     EXPECT_EQ(saveKeyBindings(), 0) << c.what;
     for (const auto& f : c.files)
       EXPECT_EQ(readFile(root() / f), f == c.written ? dosLines({"1211", "F2"}) : old) << c.what << ": " << f;
@@ -205,7 +205,7 @@ TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   writeFile("MO.KEY", old);
   fs::permissions("MO.KEY", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   loadKeyBindings();
-  FunctionKeyCodes[36] = 1245;
+  appState.FunctionKeyCodes[36] = 1245;
 
   std::vector<std::string> box;
   pc().then([&] { box = headless::screenText(); });

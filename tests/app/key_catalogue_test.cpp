@@ -6,6 +6,7 @@
 
 #include "support/fixture.h"
 #include "ui/ui_state.h"
+#include "app/app_state.h"
 
 class KeyCatalogueTest : public MachineTest {};
 
@@ -13,7 +14,7 @@ TEST_F(KeyCatalogueTest, TableShape) {
   int placeholders = 0;
   std::set<int> codes;
   for (int k = 0; k < kKeyTableRows; ++k) {
-    const KeyBinding& row = KeyTable[k];
+    const KeyBinding& row = appState.KeyTable[k];
     bool placeholder = std::strcmp(row.name, "..") == 0;
     placeholders += placeholder;
     EXPECT_EQ(row.free, placeholder ? 0 : 1) << k;
@@ -29,7 +30,7 @@ TEST_F(KeyCatalogueTest, TableShape) {
   }
   EXPECT_EQ(placeholders, 17);
   // Placeholders 66-69 carry ALT-1 to ALT-4; the others carry nothing.
-  for (int k = 66; k <= 69; ++k) EXPECT_EQ(KeyTable[k].code, 1205 + k) << k;
+  for (int k = 66; k <= 69; ++k) EXPECT_EQ(appState.KeyTable[k].code, 1205 + k) << k;
   EXPECT_EQ(codes.size(), 103u + 4u);
 
   const struct {
@@ -43,8 +44,8 @@ TEST_F(KeyCatalogueTest, TableShape) {
       {105, "CTRL-\\", 28},   {107, "CTRL-2", 1154},  {108, "CTRL-6", 30},    {110, "ESC", 27},
   };
   for (const auto& s : spots) {
-    EXPECT_STREQ(KeyTable[s.row].name, s.name) << s.row;
-    EXPECT_EQ(KeyTable[s.row].code, s.code) << s.name;
+    EXPECT_STREQ(appState.KeyTable[s.row].name, s.name) << s.row;
+    EXPECT_EQ(appState.KeyTable[s.row].code, s.code) << s.name;
   }
 }
 
@@ -53,21 +54,21 @@ TEST_F(KeyCatalogueTest, DefaultsBindEveryFunctionToItsOwnUsableKey) {
   setDefaultKeyBindings();
   std::set<int> used;
   for (int i = 0; i < kBindableFunctions; ++i) {
-    int row = keyRowOfCode(FunctionKeyCodes[i]);
+    int row = keyRowOfCode(appState.FunctionKeyCodes[i]);
     ASSERT_GE(row, 0) << i;
-    EXPECT_NE(KeyTable[row].name[0], '.') << i;
-    EXPECT_TRUE(used.insert(FunctionKeyCodes[i]).second) << i;
-    EXPECT_EQ(functionOfCode(FunctionKeyCodes[i]), i);
+    EXPECT_NE(appState.KeyTable[row].name[0], '.') << i;
+    EXPECT_TRUE(used.insert(appState.FunctionKeyCodes[i]).second) << i;
+    EXPECT_EQ(functionOfCode(appState.FunctionKeyCodes[i]), i);
   }
-  EXPECT_EQ(FunctionKeyCodes[kBindableFunctions], 0);
+  EXPECT_EQ(appState.FunctionKeyCodes[kBindableFunctions], 0);
   EXPECT_STREQ(EditorFunctionNames[36], "Save current file");
   EXPECT_STREQ(EditorFunctionNames[71], "Reformat Quoted Text");
   EXPECT_STREQ(EditorFunctionNames[72], "*Not in use*");
-  EXPECT_EQ(FunctionKeyCodes[36], 1211);
-  EXPECT_EQ(FunctionKeyCodes[71], 28);
+  EXPECT_EQ(appState.FunctionKeyCodes[36], 1211);
+  EXPECT_EQ(appState.FunctionKeyCodes[71], 28);
 
   std::set<std::string> freeKeys;
-  for (const KeyBinding& row : KeyTable)
+  for (const KeyBinding& row : appState.KeyTable)
     if (row.free && !used.count(row.code)) freeKeys.insert(row.name);
   const std::set<std::string> expected = {
       "CTRL-F1", "CTRL-F2", "CTRL-F3", "CTRL-F4", "CTRL-F6", "CTRL-F7", "CTRL-F8", "CTRL-F10",
@@ -78,16 +79,16 @@ TEST_F(KeyCatalogueTest, DefaultsBindEveryFunctionToItsOwnUsableKey) {
 
   // Nothing but the list changes.
   EXPECT_EQ(ui_state.HotKeyTable.codes[0], 99);
-  for (const KeyBinding& row : KeyTable) EXPECT_EQ(row.function, -1);
+  for (const KeyBinding& row : appState.KeyTable) EXPECT_EQ(row.function, -1);
 }
 
 TEST_F(KeyCatalogueTest, LookupsStopWhereTheyShould) {
   EXPECT_EQ(keyRowOfCode(1400), -1);
   EXPECT_EQ(keyRowOfCode(0), 78);  // the first placeholder without a key
-  FunctionKeyCodes[0] = 1211;
-  FunctionKeyCodes[1] = 0;
-  FunctionKeyCodes[2] = 1212;  // after the end marker: not a binding
-  FunctionKeyCodes[3] = 1211;
+  appState.FunctionKeyCodes[0] = 1211;
+  appState.FunctionKeyCodes[1] = 0;
+  appState.FunctionKeyCodes[2] = 1212;  // after the end marker: not a binding
+  appState.FunctionKeyCodes[3] = 1211;
   EXPECT_EQ(functionOfCode(1211), 0);
   EXPECT_EQ(functionOfCode(1212), -1);
 }

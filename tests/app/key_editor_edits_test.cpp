@@ -12,6 +12,7 @@
 #include "app/key_editor_view.h"
 #include "support/scratch_dir.h"
 #include "ui/key_codes.h"
+#include "app/app_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -36,7 +37,7 @@ std::vector<int> script(std::initializer_list<Step> steps) {
 // The row of the key `name` (".." the last placeholder).
 int row(const char* name) {
   for (int k = kKeyTableRows - 1; k >= 0; --k)
-    if (std::string(KeyTable[k].name) == name) return k;
+    if (std::string(appState.KeyTable[k].name) == name) return k;
   return -1;
 }
 
@@ -44,11 +45,11 @@ int row(const char* name) {
 // shows it.
 std::string bindingOf(int f) {
   for (int i = 0; i <= f; ++i)
-    if (FunctionKeyCodes[i] == 0) return "N/A";  // past the end of the list
-  int k = keyRowOfCode(FunctionKeyCodes[f]);
+    if (appState.FunctionKeyCodes[i] == 0) return "N/A";  // past the end of the list
+  int k = keyRowOfCode(appState.FunctionKeyCodes[f]);
   if (k < 0) return "N/A";
-  if (KeyTable[k].function != f) return std::string(KeyTable[k].name) + " (row shows another)";
-  return KeyTable[k].name;
+  if (appState.KeyTable[k].function != f) return std::string(appState.KeyTable[k].name) + " (row shows another)";
+  return appState.KeyTable[k].name;
 }
 
 constexpr int kSaveCurrentFile = 36;  // F2 by default
@@ -106,7 +107,7 @@ class KeyEditorEditsTest : public ScratchDirTest {
         cursor = shownCursor();
         status = rowTrimmed(25);
         for (const auto& [f, key] : c.bindings) bindings.push_back(bindingOf(f));
-        tagged = TaggedKey;
+        tagged = appState.TaggedKey;
         tones = pc().tones.size();
       });
       press(kKeyEsc);
@@ -166,10 +167,10 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
       {"a placeholder", script({kKeyUp, 'd'}), "..", " Key not available for use"},
       {"a function whose key has no cell takes its default key back", script({kKeyDown, 'd'}), "F2",
        "          F2 │ Save current file", {{kSaveCurrentFile, "F2"}}, -1, 0,
-       [] { FunctionKeyCodes[kSaveCurrentFile] = 1400; }},
+       [] { appState.FunctionKeyCodes[kSaveCurrentFile] = 1400; }},
       {"a function past the end of a short file", script({kKeyDown, kKeyDown, 'd'}), "F3",
        " Load file, the default of F3, is past the end of the bindings read", {{kLoadFile, "N/A"}}, -1, 0,
-       [] { FunctionKeyCodes[40] = 0; }},
+       [] { appState.FunctionKeyCodes[40] = 0; }},
       {"the message goes with the next key", script({'d', kKeyDown}), "F2", "          F2 │ Save current file"},
       {"D asks first", kMoveF2 + script({'D'}), "CTRL-F1", " Put every key back to its default? (Y/N)",
        {{kSaveCurrentFile, "CTRL-F1"}}},
@@ -265,5 +266,5 @@ TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
   }
   // After the last case: Save current file went to CTRL-F1 in the list, d
   // brought it back, u undid that.
-  EXPECT_EQ(FunctionKeyCodes[kSaveCurrentFile], 1245);
+  EXPECT_EQ(appState.FunctionKeyCodes[kSaveCurrentFile], 1245);
 }

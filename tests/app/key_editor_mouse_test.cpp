@@ -10,6 +10,7 @@
 #include "support/scratch_dir.h"
 #include "ui/keyboard.h"
 #include "ui/ui_state.h"
+#include "app/app_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -66,7 +67,7 @@ TEST_F(KeyEditorMouseTest, ClickOnACellMovesTheCursorThereAndTheStatusRowFollows
     });
     run();
     EXPECT_EQ(shown, c.cursor) << c.row << "," << c.col;
-    std::string name = KeyTable[c.cursor].name;
+    std::string name = appState.KeyTable[c.cursor].name;
     EXPECT_EQ(status.substr(0, 12), std::string(12 - name.size(), ' ') + name) << c.row << "," << c.col;
   }
   // Other buttons and the wheel leave it alone.
@@ -94,7 +95,7 @@ TEST_F(KeyEditorMouseTest, DoubleClickTagsAsSpaceDoes) {
   EXPECT_TRUE(tagged);
   EXPECT_TRUE(moved);
   EXPECT_TRUE(cleared);
-  EXPECT_EQ(TaggedKey, -1);
+  EXPECT_EQ(appState.TaggedKey, -1);
 }
 
 TEST_F(KeyEditorMouseTest, ListWindowClickSelectsTheLineAndTheWheelPages) {
@@ -125,14 +126,14 @@ TEST_F(KeyEditorMouseTest, ListWindowClickSelectsTheLineAndTheWheelPages) {
   EXPECT_EQ(paged, "   CTRL-F10");
   EXPECT_EQ(back, "         F1");
   EXPECT_EQ(still, 4);
-  EXPECT_EQ(TaggedKey, 4);
+  EXPECT_EQ(appState.TaggedKey, 4);
 }
 
 TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
   // Hot keys are not run while it waits: F1 and ALT-M are keys to find.
   bool helpRan = false;
   ui_state.HotKeyTable.codes[0] = kKeyF1;
-  ui_state.HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
+  ui_state.HotKeyTable.handlers[0] = [] { appState.TaggedKey = 99; };
   const struct {
     int key, cursor;
   } cases[] = {
@@ -152,10 +153,10 @@ TEST_F(KeyEditorMouseTest, F3FindsTheNextKeysCell) {
     run();
     EXPECT_EQ(waiting, " Press the key to find");
     EXPECT_EQ(shown, c.cursor) << c.key;
-    helpRan = helpRan || TaggedKey == 99;
+    helpRan = helpRan || appState.TaggedKey == 99;
     fresh();
     ui_state.HotKeyTable.codes[0] = kKeyF1;
-    ui_state.HotKeyTable.handlers[0] = [] { TaggedKey = 99; };
+    ui_state.HotKeyTable.handlers[0] = [] { appState.TaggedKey = 99; };
   }
   EXPECT_FALSE(helpRan);
 }

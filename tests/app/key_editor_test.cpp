@@ -14,6 +14,7 @@
 #include "ui/keyboard.h"
 #include "ui/window.h"
 #include "ui/ui_state.h"
+#include "app/app_state.h"
 
 using headless::attrAt;
 using headless::rowText;
@@ -90,11 +91,11 @@ TEST_F(KeyEditorTest, GridScreen) {
   run();
   EXPECT_TRUE(checked);
   // Set-up bound each row to its function and marked the others.
-  EXPECT_EQ(KeyTable[1].function, 36);
-  EXPECT_EQ(KeyTable[1].free, 0);
-  EXPECT_STREQ(KeyTable[10].description, "Key not available for use");
-  EXPECT_EQ(KeyTable[10].free, 1);
-  EXPECT_EQ(KeyTable[66].free, 0);
+  EXPECT_EQ(appState.KeyTable[1].function, 36);
+  EXPECT_EQ(appState.KeyTable[1].free, 0);
+  EXPECT_STREQ(appState.KeyTable[10].description, "Key not available for use");
+  EXPECT_EQ(appState.KeyTable[10].free, 1);
+  EXPECT_EQ(appState.KeyTable[66].free, 0);
 }
 
 TEST_F(KeyEditorTest, CursorMovesAndWraps) {
@@ -127,7 +128,7 @@ TEST_F(KeyEditorTest, CursorMovesAndWraps) {
     });
     run();
     EXPECT_EQ(shown, c.cursor) << "case ending at " << c.cursor;
-    std::string name = KeyTable[c.cursor].name;
+    std::string name = appState.KeyTable[c.cursor].name;
     EXPECT_EQ(status.substr(0, 12), std::string(12 - name.size(), ' ') + name) << c.cursor;
   }
 }
@@ -165,7 +166,7 @@ TEST_F(KeyEditorTest, TagToggle) {
     const char* what;
     std::vector<int> keys;
     int tagged;
-    int blinkingCell;  // KeyTable row whose cell blinks, or -1
+    int blinkingCell;  // appState.KeyTable row whose cell blinks, or -1
   } cases[] = {
       {"SPACE on a bound key", {kKeySpace}, 0, 0},
       {"the tag stays when the cursor leaves", {kKeySpace, kKeyDown}, 0, 0},
@@ -180,7 +181,7 @@ TEST_F(KeyEditorTest, TagToggle) {
     int tagged = -2;
     std::vector<int> blinking;
     check([&] {
-      tagged = TaggedKey;
+      tagged = appState.TaggedKey;
       for (int k = 0; k < kKeyTableRows; ++k)
         if (attrAt(cellRow(k), cellCol(k)) & 0x80) blinking.push_back(k);
     });
@@ -212,8 +213,8 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
 
   press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});
   check([&] {
-    EXPECT_EQ(FunctionKeyCodes[36], 1245);
-    EXPECT_EQ(TaggedKey, -1);
+    EXPECT_EQ(appState.FunctionKeyCodes[36], 1245);
+    EXPECT_EQ(appState.TaggedKey, -1);
     EXPECT_EQ(attrAt(14, 1), 0x17);  // CTRL-F1 under the cursor, now bound
     EXPECT_EQ(attrAt(5, 1), 0x0F);   // F2, now free
     EXPECT_EQ(rowTrimmed(25), "     CTRL-F1 │ Save current file");
@@ -229,9 +230,9 @@ TEST_F(KeyEditorTest, MoveF2OntoCtrlF1AndSaveWithAltX) {
   EXPECT_EQ(helpShown, 1);
   EXPECT_EQ(ui_state.HotKeyTable.codes[0], kKeyAltS);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
-  EXPECT_EQ(KeyTable[10].function, 36);
-  EXPECT_EQ(KeyTable[1].function, -1);
-  EXPECT_EQ(KeyTable[1].description, nullptr);
+  EXPECT_EQ(appState.KeyTable[10].function, 36);
+  EXPECT_EQ(appState.KeyTable[1].function, -1);
+  EXPECT_EQ(appState.KeyTable[1].description, nullptr);
 
   std::string text = readFile("MO.KEY");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 144);
@@ -280,24 +281,24 @@ TEST_F(KeyEditorTest, RefusedMoves) {
     EXPECT_EQ(textAttr, 0x70) << c.what;
     EXPECT_EQ(shadowAttr & 0x0F, 0x08) << c.what;
     EXPECT_EQ(after, before) << c.what;
-    EXPECT_EQ(TaggedKey, c.tagged) << c.what;
-    EXPECT_EQ(FunctionKeyCodes[36], kKeyF2) << c.what;
-    EXPECT_EQ(FunctionKeyCodes[69], kKeyF1) << c.what;
+    EXPECT_EQ(appState.TaggedKey, c.tagged) << c.what;
+    EXPECT_EQ(appState.FunctionKeyCodes[36], kKeyF2) << c.what;
+    EXPECT_EQ(appState.FunctionKeyCodes[69], kKeyF1) << c.what;
   }
 }
 
 TEST_F(KeyEditorTest, PlaceholderWithAFunctionShowsItButNeverMoves) {
-  FunctionKeyCodes[71] = 1271;  // a hand-edited file put a function on ALT-1
+  appState.FunctionKeyCodes[71] = 1271;  // a hand-edited file put a function on ALT-1
   press({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyRight, kKeyRight, kKeyRight});
   std::string status;
   check([&] { status = rowTrimmed(25); });
   press(kKeySpace);
   int tagged = -2;
-  check([&] { tagged = TaggedKey; });
+  check([&] { tagged = appState.TaggedKey; });
   run();
   EXPECT_EQ(status, "          .. │ Reformat Quoted Text");
   EXPECT_EQ(tagged, -1);
-  EXPECT_EQ(KeyTable[66].function, 71);
+  EXPECT_EQ(appState.KeyTable[66].function, 71);
 }
 
 // ---------------------------------------------------------------------------
@@ -441,13 +442,13 @@ TEST_F(KeyEditorTest, TagsAndMovesInTheListShowInTheGrid) {
   int stillTagged = -2;
   uint8_t f3 = 0;
   check([&] {
-    stillTagged = TaggedKey;
+    stillTagged = appState.TaggedKey;
     f3 = attrAt(6, 1);
   });
   run();
   EXPECT_EQ(tagged, 0x97);  // blinking grey on the highlighted line
   EXPECT_EQ(moved, (std::vector<std::string>{"          F2  -", "     CTRL-F1  Save current file"}));
-  EXPECT_EQ(FunctionKeyCodes[36], 1245);
+  EXPECT_EQ(appState.FunctionKeyCodes[36], 1245);
   EXPECT_EQ(f2, 0x0F);
   EXPECT_EQ(ctrlF1, 0x07);
   EXPECT_EQ(stillTagged, 2);
@@ -488,7 +489,7 @@ TEST_F(KeyEditorTest, F2SavesAndStaysEscLeavesWithoutSaving) {
   press({kKeyDown, kKeySpace, kKeyPgDn, kKeyPgDn, kKeyEnter});  // F2 onto CTRL-F2 (row 11)
   run();
   EXPECT_TRUE(saved);
-  EXPECT_EQ(FunctionKeyCodes[36], 1246);
+  EXPECT_EQ(appState.FunctionKeyCodes[36], 1246);
   EXPECT_EQ(readFile("MO.KEY").find("1246"), std::string::npos);  // not saved
   EXPECT_EQ(pc().tones.size(), 1u);
 }
