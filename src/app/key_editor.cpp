@@ -214,7 +214,7 @@ std::string moveTaggedOnto(int k) {
   if (appState.TaggedKey >= 0 && k != appState.TaggedKey) why = moveFunctions({{appState.KeyTable[appState.TaggedKey].function, k}});
   if (!why.empty()) {
     pc::beep();
-    showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
+    showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
     return "";
   }
   rememberBindings(before);
