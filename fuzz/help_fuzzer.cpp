@@ -45,6 +45,9 @@ namespace {
 constexpr char kSeparator = 0x1C;
 constexpr int kRows[] = {25, 28, 43, 50};
 constexpr uint8_t kEsc = 27;
+// Keys read past this many are not typed: every key redraws a page, and a
+// long run of them costs far more than it finds.
+constexpr std::size_t kMaxKeys = 64;
 
 enum Part { kIndex, kText, kKeywords, kTopic, kKeys, kOptions };
 
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CallerState state = callerState();
 
   if (has(kKeys))
-    for (char c : parts[kKeys]) pc.keys({static_cast<uint8_t>(c)});
+    for (char c : parts[kKeys].substr(0, kMaxKeys)) pc.keys({static_cast<uint8_t>(c)});
   pc.keys({kEsc});
   pc.keys({kEsc});  // in case the keys ended in half an extended key
   commonState.CurrentHelpTopic = topic.data();

@@ -60,8 +60,12 @@ void checkWhole(const std::vector<uint8_t>& out) {
 bool holdsOverlongSequence(std::string_view in) {
   for (size_t i = 0; i + 1 < in.size(); ++i) {
     if (in[i] != 0x1B || (in[i + 1] != '[' && in[i + 1] != 'O')) continue;
-    size_t run = 0;
-    for (size_t j = i + 2; j < in.size(); ++j, ++run) {
+    // terminology's CSI O modifier P .. S waits through the digits after
+    // its O as a CSI does through its parameters.
+    size_t from = i + 2;
+    if (in[i + 1] == '[' && from < in.size() && in[from] == 'O') ++from;
+    size_t run = from - (i + 2);
+    for (size_t j = from; j < in.size(); ++j, ++run) {
       auto c = static_cast<unsigned char>(in[j]);
       if (c < 0x20 || c > 0x3F) break;
     }
