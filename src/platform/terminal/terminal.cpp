@@ -190,7 +190,7 @@ class TerminalBackend : public pc::Backend {
 
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
-    tty::enterRaw();
+    if (!tty::inRaw()) tty::enterRaw();  // open() set it already to ask its questions
     tty::write(start_);
     updateLeaveBytes();
   }
