@@ -545,7 +545,8 @@ int runKeyList(int cursor) {
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
       if (listed) {
         const KeyBinding& row = appState.KeyTable[k];
-        print_text(" %11s%c %s", row.name, differsFromDefault(k) ? kChangedMark : ' ',
+        bool kept = row.name[0] != '.' && !keptKeyReason(row.name).empty();
+        print_text("%c%11s%c %s", kept ? kKeptKeyMark : ' ', row.name, differsFromDefault(k) ? kChangedMark : ' ',
                    row.free ? "-" : describe(row));
       }
       clear_to_eol();

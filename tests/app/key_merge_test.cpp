@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr KeyCode kF1 = 1210, kF2 = 1211, kCtrlF1 = 1245, kCtrlF2 = 1246, kCtrlF3 = 1247;
+constexpr KeyCode kF2 = 1211, kCtrlF1 = 1245, kCtrlF2 = 1246, kCtrlF3 = 1247;
 constexpr int kSave = 36, kHelp = 69, kDeleteWord = 0;
 
 KeyList defaults() {
