@@ -21,6 +21,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ "${1:-}" != test ] || [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] ||
   need+=(ncurses-term)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
+[ "${1:-}" != bench ] || [ -x /usr/bin/whiptail ] || need+=(whiptail)
 if [ ${#need[@]} -gt 0 ]; then
   echo "run.sh: installing ${need[*]}" >&2
   sudo=""

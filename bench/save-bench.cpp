@@ -13,7 +13,9 @@
 // the same file system: the file's birth time (statx) and inode generation
 // (FS_IOC_GETVERSION), the locks on the journal and, while it is made, on
 // its directory (flock), and the mark before the writes to the file
-// (futimens); printed beside the in-place save it is part of.
+// (futimens); printed beside the in-place save it is part of. And what every
+// save does first so as to lose no other program's save: the save lock, the
+// file's stamp and a read of what it holds, beside the save by rename.
 //
 //   mo-cfg-save-bench [--runs N] [--dir DIRECTORY]
 //
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/file_lock.h"
 #include "platform/dos/files.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +122,36 @@ Figure measureIdentityAndLock(const std::string& target, const std::string& dir,
   return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
 }
 
+// What a save does before it writes, to lose no other program's save: the
+// file's lock, its stamp, and (where the stamp may not show a change, as
+// after a save a moment ago) a read of what it holds; in milliseconds.
+double timedLostUpdateCheck(const std::string& path) {
+  auto start = Clock::now();
+  dos::SaveLock lock({path});
+  dos::FileStamp stamp = dos::stampOf(path);
+  dos::File* f = dos::open(path.c_str(), "r");
+  long bytes = 0;
+  while (f && dos::getc(f) != dos::kEof) ++bytes;
+  if (f) dos::close(f);
+  lock.release();
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return lock.why().empty() && stamp.exists && bytes > 0 ? ms : -1;
+}
+
+Figure measureLostUpdateCheck(const std::string& path, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    double t = timedLostUpdateCheck(path);
+    if (t < 0) {
+      std::fprintf(stderr, "mo-cfg-save-bench: the lock and look before a save failed\n");
+      std::exit(1);
+    }
+    ms.push_back(t);
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +177,7 @@ int main(int argc, char** argv) {
   Figure byRename = measure(renamed, runs);
   Figure journalled = measure(inPlace, runs);
   Figure identity = measureIdentityAndLock(inPlace, scratch + "/state/mo-cfg", runs);
+  Figure check = measureLostUpdateCheck(renamed, runs);
   fs::remove_all(scratch);
 
   std::printf("mo-cfg save benchmark: %d saves each of a %zu-byte MO.KEY in %s\n", runs, fullKeyFile(0).size() + 144,
@@ -155,7 +189,9 @@ int main(int argc, char** argv) {
   row("by rename", byRename);
   row("in place, journal included", journalled);
   row("identity and lock calls of one", identity);
+  row("save lock, stamp and look again", check);
   std::printf("in place (journal included) / rename: %.2f\n", journalled.median / byRename.median);
   std::printf("identity and lock / in place: %.1f %%\n", 100 * identity.median / journalled.median);
+  std::printf("save lock and look again / rename: %.1f %%\n", 100 * check.median / byRename.median);
   return 0;
 }

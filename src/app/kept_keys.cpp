@@ -25,5 +25,5 @@ KeyCode spareHelpKey() {
 
 std::string spareHelpNote() {
   if (spareHelpKey() == 0) return "";
-  return " " + pc::terminalFacts().name + " keeps F1 for itself: SHIFT-F1 opens the help";
+  return std::string(" ").append(pc::terminalFacts().name).append(" keeps F1 for itself: SHIFT-F1 opens the help");
 }

@@ -102,11 +102,13 @@ enum class Merged { Done, Answered, Cancelled };
 // Asks where both changed (Answered: the answers are in FunctionKeyCodes);
 // Cancelled when a question got ESC, or no screen can ask. `kept` gets the
 // functions whose keys came from `theirs`.
-Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept) {
+Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept, dos::SaveLock& lock) {
   const KeyList base = keyListOf(appState.keysRead.codes.data());
   const KeyList mine = keyListOf(appState.FunctionKeyCodes);
   const KeyList other = keyListOf(theirs);
   KeyMerge m = mergeKeyLists(base, mine, other);
+  // Nobody waits for the lock while the user thinks.
+  if (!m.conflicts.empty()) lock.release();
   for (const KeyConflict& c : m.conflicts) {
     char answer = askInBox(question(c, mine, other), "YT");
     if (answer == 0) {
@@ -183,12 +185,11 @@ int saveKeyBindings() {
       // save puts this run's file there, or says why it cannot.
       KeyCode theirs[kEditorFunctions];
       if (readCodes(path, theirs) && keyListOf(theirs) != keyListOf(read.codes.data())) {
-        Merged merged = mergeWithDisk(theirs, kept);
+        Merged merged = mergeWithDisk(theirs, kept, lock);
         if (merged == Merged::Cancelled) return -1;
         if (merged == Merged::Answered) {
-          // The answers took a while: the file as it was asked about is what
-          // they were made on, and it is looked at again.
-          lock.release();
+          // The answers took a while, without the lock: the file as it was
+          // asked about is what they were made on, and it is looked at again.
           remember(path, stamp, taken, theirs);
           continue;
         }

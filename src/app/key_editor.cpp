@@ -124,7 +124,7 @@ void moveTaggedOnto(int k) {
   if (tagged >= 0 && k != tagged) why = moveFunctions({{appState.KeyTable[tagged].function, k}});
   if (!why.empty()) {
     pc::beep();
-    showErrorBox((" " + why.substr(0, why.find('\n'))).c_str());
+    showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
     return;
   }
   rememberBindings(before);

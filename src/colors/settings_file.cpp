@@ -131,10 +131,12 @@ enum class Merged { Done, Answered, Cancelled };
 // Asks where both changed a line (Answered: the answers are in
 // ColorSettings); Cancelled when a question got ESC, or no screen can ask.
 // `kept` gets the lines whose values came from `theirs`.
-Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept) {
+Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept, dos::SaveLock& lock) {
   const SettingsLines& base = colorsState.settingsRead.lines;
   const SettingsLines mine = currentLines();
   SettingsMerge m = mergeSettingsLines(base, mine, theirs);
+  // Nobody waits for the lock while the user thinks.
+  if (!m.conflicts.empty()) lock.release();
   for (int line : m.conflicts) {
     std::string q = settingsLineLabel(line) + ": (Y)ours " + std::to_string(mine[line - 1]) + " or (T)heirs " +
                     std::to_string(theirs[line - 1]) + "?";
@@ -207,12 +209,11 @@ int saveColorSettings() {
       // A file gone, or one that cannot be read, is no change to merge.
       SettingsLines theirs;
       if (readLines(path, theirs) && theirs != read.lines) {
-        Merged how = mergeWithDisk(theirs, kept);
+        Merged how = mergeWithDisk(theirs, kept, lock);
         if (how == Merged::Cancelled) return -1;
         if (how == Merged::Answered) {
-          // The answers took a while: the file as it was asked about is what
-          // they were made on, and it is looked at again.
-          lock.release();
+          // The answers took a while, without the lock: the file as it was
+          // asked about is what they were made on, and it is looked at again.
           remember(path, stamp, taken, theirs);
           continue;
         }

@@ -140,6 +140,23 @@ TEST_F(CommandChanges, AFailedSaveSaysWhy) {
   EXPECT_EQ(listing(), "  mo.key 0\n");
 }
 
+// MO.CFG cannot be saved after MO.KEY was: MO.KEY is put back as it was (or
+// removed, when the change created it), so that status 1 means nothing saved.
+TEST_F(CommandChanges, AFailedColourSavePutsTheBindingsBack) {
+  for (bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "MO.KEY there before" : "no MO.KEY before");
+    e2e::TempDir work;
+    if (existed) ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}, work.path()).status, 0);
+    const std::string old = e2e::readFile(work.file("MO.KEY"));
+    ASSERT_EQ(mkdir(work.file("mo.cfg").c_str(), 0755), 0);
+    e2e::PlainResult r = run({"--bind", "Delete Line", "ALT-F5", "--set-color", "blockFg", "3"}, work.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save mo.cfg: Is a directory\nmo-cfg: MO.KEY put back as it was\n");
+    EXPECT_EQ(e2e::readFile(work.file("MO.KEY")), old);
+    EXPECT_EQ(access(work.file("MO.KEY").c_str(), F_OK) == 0, existed);
+  }
+}
+
 // The changes are printed and flushed before anything is saved: where they
 // cannot be written (a full device, standard output closed) the status is 1,
 // it says why, and no file is written or touched.

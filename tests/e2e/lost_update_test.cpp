@@ -179,6 +179,28 @@ TEST_F(LostUpdate, WhereBothChangedTheSameTheEditorAsks) {
   EXPECT_EQ(e2e::readFile(dir().file("MO.KEY")), theirs);
 }
 
+// The lock is not held while the box asks: another --bind saves meanwhile,
+// and the answered save looks at the file again and keeps that one too.
+TEST_F(LostUpdate, ASaveMadeWhileTheBoxAsksIsKeptToo) {
+  ASSERT_TRUE(startAtMenu());
+  e2e::Terminal& t = term();
+  ASSERT_TRUE(openEditor(t));
+  ASSERT_TRUE(move(t, 1, 11, column));  // Save current file onto CTRL-F2
+  ASSERT_EQ(run({"--bind", "Save current file", "CTRL-F3"}).status, 0);
+  t.press("F2");
+  ASSERT_GT(waitForTextAnywhere(" Both changed Save current file"), 0) << t.dump();
+  e2e::PlainResult meanwhile = run({"--bind", "File menu", "CTRL-F4"});
+  EXPECT_EQ(meanwhile.status, 0) << meanwhile.err;
+  t.press("y");
+  ASSERT_GT(waitForTextAnywhere("changes to File menu"), 0) << t.dump();
+  t.press("x");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowTrimmed(11).find("│") == std::string::npos; })) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+  std::map<int, std::string> k = keys();
+  EXPECT_EQ(k[36], "CTRL-F2");
+  EXPECT_EQ(k[2], "CTRL-F4");
+}
+
 // ALT-X on the colour screen after a --set-color: the other colour is kept;
 // the same colour changed by both is asked about.
 TEST_F(LostUpdate, TheColourScreenKeepsAnotherProgramsChanges) {

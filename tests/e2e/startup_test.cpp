@@ -60,6 +60,19 @@ TEST_F(StartUp, OtherKeysLeaveWithBannerAndModesBack) {
   }
 }
 
+// --pc-palette where the terminal shows no colours (NO_COLOR): said on
+// standard error before the screen starts, and again below the banner at
+// the end, since the screen covered it.
+TEST_F(StartUp, PcPaletteWithoutColoursSaysSo) {
+  e2e::Options o = options({"NO_COLOR=1"});
+  o.args = {"--pc-palette"};
+  ASSERT_TRUE(startAtMenu(o));
+  ASSERT_TRUE(leaveWith("q"));
+  e2e::Terminal& t = term();
+  EXPECT_EQ(t.rowTrimmed(3), kMoCfgBanner);
+  EXPECT_EQ(t.rowTrimmed(6), "mo-cfg: --pc-palette: this terminal shows no colours here") << t.dump();
+}
+
 // The same under the terminal types of tmux and screen.
 TEST_F(StartUp, RunsUnderOtherTerminalTypes) {
   for (const char* type : {"tmux-256color", "screen-256color"}) {

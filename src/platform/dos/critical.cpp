@@ -7,16 +7,10 @@
 
 namespace dos {
 
-namespace {
-
-CriticalHandler& criticalVector = dosState.criticalVector;
-
-}  // namespace
-
-CriticalHandler getCriticalVector() { return criticalVector; }
+CriticalHandler getCriticalVector() { return dosState.criticalVector; }
 
 void setCriticalVector(CriticalHandler handler) {
-  criticalVector = handler ? handler : DosState{}.criticalVector;
+  dosState.criticalVector = handler ? handler : DosState{}.criticalVector;
 }
 
 int deviceErrorCode(int err) {
@@ -35,7 +29,7 @@ int deviceErrorCode(int err) {
 bool retryAfterDeviceError(int err) {
   int code = deviceErrorCode(err);
   if (code < 0) return false;
-  int answer = criticalVector(code);
+  int answer = dosState.criticalVector(code);
   if (answer == 1) return true;
   if (answer == 3) return false;  // fail: the call fails as an ordinary error
   abandonSave();

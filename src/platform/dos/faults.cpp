@@ -7,27 +7,21 @@
 
 namespace dos {
 
-namespace {
-
-std::map<Op, Fault>& faults = dosState.faults;
-
-}  // namespace
-
-void injectFault(Op op, int err, int count, int after) { faults[op] = {err, count, after}; }
+void injectFault(Op op, int err, int count, int after) { dosState.faults[op] = {err, count, after}; }
 
 int takeFault(Op op) {
-  auto it = faults.find(op);
-  if (it == faults.end() || it->second.count <= 0) return 0;
+  auto it = dosState.faults.find(op);
+  if (it == dosState.faults.end() || it->second.count <= 0) return 0;
   Fault& f = it->second;
   if (f.after > 0) {
     --f.after;
     return 0;
   }
   int err = f.err;
-  if (--f.count == 0) faults.erase(it);
+  if (--f.count == 0) dosState.faults.erase(it);
   return err;
 }
 
-void clearFaults() { faults.clear(); }
+void clearFaults() { dosState.faults.clear(); }
 
 }  // namespace dos

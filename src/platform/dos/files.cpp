@@ -234,6 +234,18 @@ class Save {
   // Through a new file and a rename where that keeps everything the old
   // file had, else in place.
   SaveResult run() {
+    // A file that another program's save replaced between the look below
+    // and the open of an in-place rewrite is no reason to fail: it is looked
+    // at again (a rename-save of the same file running at that moment).
+    for (int look = 1;; ++look) {
+      replaced_ = false;
+      SaveResult r = once();
+      if (!replaced_ || look == 3) return r;
+    }
+  }
+
+ private:
+  SaveResult once() {
     struct stat st;
     if (lstat(target_.c_str(), &st) != 0) {
       if (errno != ENOENT) return SaveResult::failed(errno);
@@ -248,7 +260,6 @@ class Save {
     return inPlace(st);
   }
 
- private:
   SaveInProgress& state() { return dosState.saving; }
 
   // Ends the save with `r`, undoing what it did unless it is Saved.
@@ -375,8 +386,10 @@ class Save {
     SaveResult refused;
     if (fstat(fd, &st) != 0)
       refused = SaveResult::failed(errno);
-    else if (!S_ISREG(st.st_mode) || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
+    else if (!S_ISREG(st.st_mode))
       refused = notRegular(st.st_mode);
+    else if ((replaced_ = st.st_dev != old.st_dev || st.st_ino != old.st_ino))
+      refused = SaveResult::failed(EAGAIN);
     else if (st.st_size > kLargestHeldFile)
       refused = SaveResult::failed(EFBIG);  // its old content could not be held to put back
     else if (!withRetry(Op::Read, [&] { return readWhole(fd, st.st_size, oldText); }))
@@ -420,6 +433,7 @@ class Save {
 
   std::string target_;  // the file the save replaces, links followed
   std::string text_;    // what goes in it
+  bool replaced_ = false;  // the file looked at was replaced before its open
 };
 
 // Notes in `why` that an open found no regular file (`mode` its type) and

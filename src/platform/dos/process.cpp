@@ -25,8 +25,6 @@ namespace dos {
 
 namespace {
 
-Sources& sources = dosState.sources;
-
 // MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 unsigned long memAvailable() {
   std::FILE* f = std::fopen("/proc/meminfo", "re");
@@ -140,7 +138,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
         if (m.backend) m.backend->beginChild();
       },
       [&] {
-        if (sources.afterChild) sources.afterChild();
+        if (dosState.sources.afterChild) dosState.sources.afterChild();
         if (m.backend) m.backend->endChild();
       },
       ending);
@@ -151,7 +149,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
   return result;
 }
 
-void setAfterChildHook(std::function<void()> hook) { sources.afterChild = std::move(hook); }
+void setAfterChildHook(std::function<void()> hook) { dosState.sources.afterChild = std::move(hook); }
 
 // ---------------------------------------------------------------------------
 // Directories and files
@@ -252,16 +250,18 @@ int dosCriticalPrompt(int errorCode) {
 // Clock and heap figures
 // ---------------------------------------------------------------------------
 
-DateTime getDateTime() { return sources.clock ? sources.clock() : localClock(); }
+DateTime getDateTime() { return dosState.sources.clock ? dosState.sources.clock() : localClock(); }
 
-void setClock(DateTime (*clock)()) { sources.clock = clock; }
+void setClock(DateTime (*clock)()) { dosState.sources.clock = clock; }
 
-HeapFigures heapFigures() { return sources.heap ? sources.heap() : allocatorFigures(); }
+HeapFigures heapFigures() {
+  return dosState.sources.heap ? dosState.sources.heap() : allocatorFigures();
+}
 
-void setHeapFigures(HeapFigures (*figures)()) { sources.heap = figures; }
+void setHeapFigures(HeapFigures (*figures)()) { dosState.sources.heap = figures; }
 
 void resetProcessState() {
-  sources = Sources{};
+  dosState.sources = Sources{};
 }
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -175,6 +176,7 @@ class TerminalBackend : public pc::Backend {
         stop_ = palette.reset + stop_;
       }
     }
+    notice_ = notice;
     return notice;
   }
 
@@ -188,7 +190,7 @@ class TerminalBackend : public pc::Backend {
 
   // Takes the terminal: raw mode and the input modes this program reads.
   void start() {
-    tty::enterRaw();
+    if (!tty::inRaw()) tty::enterRaw();  // open() set it already to ask its questions
     tty::write(start_);
     updateLeaveBytes();
   }
@@ -275,6 +277,8 @@ class TerminalBackend : public pc::Backend {
     tty::write(out);
     tty::leaveRaw();
     tty::close();
+    // The screen covered what was said before it started: said again below it.
+    if (!notice_.empty()) std::fprintf(stderr, "mo-cfg: %s\n", notice_.c_str());
   }
 
  private:
@@ -438,6 +442,7 @@ class TerminalBackend : public pc::Backend {
   SelfReport recognised_;            // the answers type_ was recognised from
   const TerminalType* type_ = nullptr;  // which terminal this is; null: not known
   std::vector<uint8_t> early_;       // keys typed before the first wait
+  std::string notice_;               // what settle() had to say, said again at the end
   ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;

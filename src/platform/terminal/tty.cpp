@@ -192,6 +192,8 @@ void leaveRaw() {
   });
 }
 
+bool inRaw() { return state().raw != 0; }
+
 void setLeaveBytes(std::string_view bytes) {
   withSignalsHeld([&] {
     size_t n = bytes.size() < sizeof state().leaveBytes ? bytes.size() : sizeof state().leaveBytes;

@@ -22,6 +22,8 @@ bool open(int inFd, int outFd);
 void enterRaw();
 // The saved modes again.
 void leaveRaw();
+// Whether raw mode is set.
+bool inRaw();
 
 // The bytes a signal handler writes before the program stops or ends: they
 // put attributes, cursor and keypad back and leave the cursor on a fresh
