@@ -367,7 +367,8 @@ int runKeyList(int cursor) {
       set_bg(i == line ? 1 : 0);
       set_fg(rowForeground(k));
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
-      print_text(" %11s  %s", row.name, row.free ? "-" : describe(row));
+      bool kept = row.name[0] != '.' && !keptKeyReason(row.name).empty();
+      print_text("%c%11s  %s", kept ? kKeptKeyMark : ' ', row.name, row.free ? "-" : describe(row));
       clear_to_eol();
     }
     // On the highlighted line's key name.

@@ -51,6 +51,18 @@ TEST_F(KeptKeysTest, TheGridMarksKeptKeysAndTheStatusRowSaysWhy) {
   }
 }
 
+// The list window marks them as the grid does.
+TEST_F(KeptKeysTest, TheListMarksKeptKeys) {
+  pc().terminal = kXfce;
+  press(kKeyTab);
+  check([&] {
+    EXPECT_EQ(rowTrimmed(5, 17, 44), "¬         F1  Online Help");
+    EXPECT_EQ(rowTrimmed(6, 17, 47), "          F2  Save current file");
+  });
+  press(kKeyEsc);
+  run();
+}
+
 TEST_F(KeptKeysTest, NothingIsMarkedWhereTheTerminalKeepsNothing) {
   check([&] {
     EXPECT_EQ(rowText(4, 1, 13), "  F1         ");
