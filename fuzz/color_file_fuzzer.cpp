@@ -1,5 +1,9 @@
-// MO.CFG reader: the input is the file. Saving what was loaded and loading
-// it again must give the same record, and the colour screen must show it.
+// MO.CFG reader: the input is a count byte n, n % 65 DOS key bytes and
+// then the file. Saving what was loaded and loading it again must give the
+// same record, and the colour screen must show it, take the input's keys,
+// typed one by one, and the leaving keys after them, and never end the
+// program.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +58,11 @@ constexpr int kScreenKeys[] = {kKeyDown, kKeyRight, kKeyRight, kKeyLeft, kKeyUp,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::size_t keyCount = std::min<std::size_t>(data[0] % 65, size - 1);
+  const uint8_t* typed = data + 1;
+  data += 1 + keyCount;
+  size -= 1 + keyCount;
   fuzz::enterScratchDir();
   fuzz::clearScratchDir();
   headless::HeadlessBackend& pc = fuzz::freshProgram();
@@ -72,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The screen loads the file itself and draws every value as read, in
   // range or not.
+  for (std::size_t i = 0; i < keyCount; ++i) pc.keys({typed[i]});
   for (int key : kScreenKeys) pc.key(key);
   fuzz::Ending ending = fuzz::runGuarded(runColorScreen);
   FUZZ_CHECK(ending != fuzz::Ending::Exited);

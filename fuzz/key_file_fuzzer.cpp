@@ -1,7 +1,9 @@
-// MO.KEY reader: the input is the file. After the load the list of
-// bindings must end within FunctionKeyCodes and the hot keys must follow it;
-// saving and loading again must give the same bindings; the key-binding
-// editor must then show, list, move and save them.
+// MO.KEY reader: the input is a count byte n, n % 65 DOS key bytes and
+// then the file. After the load the list of bindings must end within
+// FunctionKeyCodes and the hot keys must follow it; saving and loading
+// again must give the same bindings; the key-binding editor must then take
+// the input's keys, typed one by one, and after them show, list, move and
+// save the bindings, and never end the program.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -62,6 +64,11 @@ constexpr int kEditorKeys[] = {kKeyTab,   kKeyEsc,   kKeySpace, kKeyDown, kKeyEn
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::size_t keyCount = std::min<std::size_t>(data[0] % 65, size - 1);
+  const uint8_t* typed = data + 1;
+  data += 1 + keyCount;
+  size -= 1 + keyCount;
   fuzz::enterScratchDir();
   fuzz::clearScratchDir();
   headless::HeadlessBackend& pc = fuzz::freshProgram();
@@ -82,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The hot-key slots hold the file's codes but no handlers here, so every
   // scripted key reaches the editor.
+  for (std::size_t i = 0; i < keyCount; ++i) pc.keys({typed[i]});
   for (int key : kEditorKeys) pc.key(key);
   fuzz::Ending ending = fuzz::runGuarded(runKeyBindingEditor);
   FUZZ_CHECK(ending != fuzz::Ending::Exited);

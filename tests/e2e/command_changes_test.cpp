@@ -156,7 +156,9 @@ TEST_F(CommandChanges, AFailedColourSavePutsTheBindingsBack) {
   for (bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "MO.KEY there before" : "no MO.KEY before");
     e2e::TempDir work;
-    if (existed) ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}, work.path()).status, 0);
+    if (existed) {
+      ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}, work.path()).status, 0);
+    }
     const std::string old = e2e::readFile(work.file("MO.KEY"));
     ASSERT_EQ(mkdir(work.file("mo.cfg").c_str(), 0755), 0);
     e2e::PlainResult r = run({"--bind", "Delete Line", "ALT-F5", "--set-color", "blockFg", "3"}, work.path());
