@@ -46,7 +46,7 @@ int colorNamed(const std::string& word) {
 
 std::string colorItemName(int item) {
   std::string name = ColorItems[item].label;
-  if (std::size_t at = name.find(" - "); at != std::string::npos) name.replace(at, 3, " ");
+  if (std::size_t at = name.find(" - "); at != std::string::npos) name.erase(at + 1, 2);
   return name;
 }
 
