@@ -256,6 +256,10 @@ int openStateDirectory(bool create) {
     errno = ENOENT;
     return -1;
   }
+  // Only a save creates the directory: where it is not there, as at most
+  // starts, there is nothing to look through and no walk is needed.
+  struct stat there;
+  if (!create && lstat(path.c_str(), &there) != 0 && errno == ENOENT) return -1;
   // The parents are opened as places only (a directory the user may pass
   // through but not read will do); the last is opened to be read and
   // flushed.

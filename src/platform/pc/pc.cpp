@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/pc/backend.h"
 
@@ -43,7 +44,10 @@ void setRows(int rows) {
 Machine& machine() { return theMachine; }
 
 void reset(Backend* backend) {
-  theMachine = Machine{};
+  // Made again where it stands: assigning a new machine would build its
+  // 16 000 bytes of video memory in a temporary and copy them over.
+  theMachine.~Machine();
+  ::new (&theMachine) Machine;
   Machine& m = theMachine;
   m.backend = backend;
   int rows = backend ? backend->fontRows() : 25;

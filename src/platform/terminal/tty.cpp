@@ -146,12 +146,8 @@ bool open(int in, int out) {
   state().inFd = in;
   state().outFd = out;
   if (tcgetattr(state().inFd, &state().savedModes) != 0) return false;
-  if (state().wakePipe[0] < 0 && pipe(state().wakePipe) == 0) {
-    for (int fd : state().wakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  // Both ends non-blocking and closed on exec, set as the pipe is made.
+  if (state().wakePipe[0] < 0) pipe2(state().wakePipe, O_NONBLOCK | O_CLOEXEC);
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
