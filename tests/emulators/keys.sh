@@ -123,7 +123,10 @@ type_until() {
   for attempt in 1 2 3; do
     xdotool key "$key"
     wait_for 4000 "$@" && return 0
-    echo "note: $key typed again"
+    echo "note: $key typed again (focus on window $(xdotool getwindowfocus 2>/dev/null))"
+    # An override-redirect window loses the focus it was given when the
+    # server hands it to another window; give it back before typing again.
+    focus_emulator
   done
   return 1
 }
@@ -166,11 +169,14 @@ fi
 # modifiers typed through XTEST only in a focused window, and terminology
 # (an override-redirect window) keys at all: the window is given
 # the focus, as a window manager would.
-xdotool mousemove 5 5
-if [ "$emulator" = alacritty ] || [ "$emulator" = terminology ]; then
-  eval "$(xdotool getmouselocation --shell)"
-  xdotool windowfocus "$WINDOW"
-fi
+focus_emulator() {
+  xdotool mousemove 5 5
+  if [ "$emulator" = alacritty ] || [ "$emulator" = terminology ]; then
+    eval "$(xdotool getmouselocation --shell)"
+    xdotool windowfocus "$WINDOW"
+  fi
+}
+focus_emulator
 echo "$emulator, TERM=$(cat "$work/term")"
 
 # --- One run ---------------------------------------------------------------
