@@ -5,6 +5,8 @@
 // currentHelpTopic, setMessageSink ...).
 #pragma once
 
+#include <string_view>
+
 #include "common/config_file.h"
 #include "common/error_box.h"
 
@@ -12,7 +14,9 @@ struct CommonState {
   dos::File* ConfigFileSlots[kConfigFileSlots]{};  // the open stream: none
   bool configFileWriting = false;         // it was opened for writing
   dos::SaveResult configSave;             // the save under way so far: Saved, or why it failed
-  const char* CurrentHelpTopic = "index";  // the help topic that F1 shows
+  // The help topic that F1 shows: one of the static topic names, compared
+  // by its text (the same name may stand at two addresses).
+  std::string_view CurrentHelpTopic = "index";
   MessageSink messageSink;                // where the boxes' messages go: the screen
 
   bool operator==(const CommonState&) const = default;

@@ -2,6 +2,6 @@
 
 #include "common/common_state.h"
 
-const char* currentHelpTopic() { return commonState.CurrentHelpTopic; }
+const char* currentHelpTopic() { return commonState.CurrentHelpTopic.data(); }
 
 void setCurrentHelpTopic(const char* topic) { commonState.CurrentHelpTopic = topic; }

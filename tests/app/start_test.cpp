@@ -44,7 +44,7 @@ TEST_F(StartTest, MenuScreenThenAnyOtherKeyExitsThroughBanner) {
   EXPECT_EQ(ui_state.HotKeyTable.codes[3], 0);
   EXPECT_EQ(colorsState.ColorSettings.helpFg, 15);
   EXPECT_EQ(colorsState.ColorSettings.helpBg, 4);
-  EXPECT_STREQ(commonState.CurrentHelpTopic, "mo_cfg");
+  EXPECT_EQ(commonState.CurrentHelpTopic, "mo_cfg");
 }
 
 TEST_F(StartTest, CursorIsHiddenAtTheMenu) {

@@ -203,7 +203,7 @@ TEST_F(ColorScreenTest, OpensWithoutSettingsFileBlackOnBlackExceptHelp) {
   EXPECT_EQ(attrAt(1, 80), 0x1F);
   EXPECT_EQ(attrAt(3, 36), 0x1F);
   EXPECT_EQ(attrAt(3, 37), 0x07);
-  EXPECT_STREQ(commonState.CurrentHelpTopic, "set_colors");
+  EXPECT_EQ(commonState.CurrentHelpTopic, "set_colors");
   EXPECT_TRUE(names(".").empty());  // ESC writes nothing
 }
 
