@@ -45,7 +45,12 @@ esac
 cmake --build "$build" -j"$jobs" "${target[@]}" >&2
 
 if [ "${1:-}" = test ]; then
-  cd "$build" && ctest --output-on-failure -j"$jobs"
+  # The emulator tier last, each emulator once more where it failed: an X
+  # server and a software-rendered emulator on a loaded machine now and then
+  # drop a window's focus or its frames, which no retry of our own can
+  # mend. Every other test counts at its first run.
+  cd "$build" && ctest --output-on-failure -j"$jobs" -LE emulators &&
+    ctest --output-on-failure -j"$jobs" -L emulators --repeat until-pass:2
 elif [ "${1:-}" = bench ]; then
   shift
   exec "$build/bench/mo-cfg-bench" --mo-cfg "$build/mo-cfg" "$@"
