@@ -1,6 +1,10 @@
 // mo-cfg --bind and --set-color: refusals that save nothing, several changes
 // in one save, and the round trip from --list-keys.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +140,44 @@ TEST_F(CommandChanges, SeveralChangesAreOneSave) {
   EXPECT_NE(keys.find("71\tReformat Quoted Text\tCTRL-\\\n"), std::string::npos) << keys;
   e2e::PlainResult colors = run({"--list-colors"});
   EXPECT_NE(colors.out.find("10\tstatusBarBg\t7\n"), std::string::npos) << colors.out;
+}
+
+// A temporary file beside MO.KEY is another save's while its lock is held,
+// whatever the pid in its name says here (a save in a container or on
+// another host sharing the directory): the save leaves it alone. One whose
+// lock nobody holds is a killed save's leftover, and goes.
+TEST_F(CommandChanges, ASaveRemovesOnlyTheLeftoversNoSaveHolds) {
+  pid_t gone = fork();  // a pid that runs nothing
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string prefix = dir().file(".MO.KEY.mo-cfg." + std::to_string(gone) + ".");
+  const std::string held = prefix + "Held00", left = prefix + "Left00";
+  write(held, "a save under way");
+  write(left, "half a save");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open(held.c_str(), O_RDONLY);
+    char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  EXPECT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  e2e::PlainResult r = run({"--bind", "0", "ALT-F4"});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::readFile(held), "a save under way");
+  EXPECT_NE(access(left.c_str(), F_OK), 0);
+  // Once its holder is gone, it is a leftover too.
+  EXPECT_EQ(run({"--bind", "0", "ALT-F5"}).status, 0);
+  EXPECT_NE(access(held.c_str(), F_OK), 0);
 }
 
 // A save that fails says why and leaves MO.CFG unwritten. The changes were
