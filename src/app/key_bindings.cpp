@@ -1,7 +1,6 @@
 #include "app/key_bindings.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,9 @@
 
 #include "common/config_file.h"
 #include "common/error_box.h"
+#include "common/merging_save.h"
 #include "app/key_catalogue.h"
 #include "platform/dos/files.h"
-#include "platform/pc/pc.h"
 #include "ui/keyboard.h"
 
 // MO.KEY holds one record of two lines per function, from function 0: the
@@ -65,8 +64,6 @@ bool readCodes(const std::string& path, KeyCode* codes) {
   return true;
 }
 
-long long nowSec() { return static_cast<long long>(std::time(nullptr)); }
-
 // Remembers the file at `path` as `stamp` showed it at `takenSec`, holding
 // `codes`.
 void remember(const std::string& path, const dos::FileStamp& stamp, long long takenSec, const KeyCode* codes) {
@@ -95,8 +92,7 @@ std::string question(const KeyConflict& conflict, const KeyList& mine, const Key
   return fitInBox({" MO.KEY changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {});
 }
 
-// How a merge with the file on the disk went.
-enum class Merged { Done, Answered, Cancelled };
+using Merged = MergingSave::Merged;
 
 // Makes this run's changes since `read` on `theirs`, in FunctionKeyCodes.
 // Asks where both changed (Answered: the answers are in FunctionKeyCodes);
@@ -143,12 +139,43 @@ bool writeCodes(const std::string& path) {
   return false;
 }
 
+// The save of MO.KEY: FunctionKeyCodes, merged with another program's save.
+class KeyBindingsSave final : public MergingSave {
+ public:
+  KeyBindingsSave() : MergingSave("MO.KEY") {}
+
+ private:
+  // The same search as the reader's, so that the file saved is the one
+  // read: where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
+  std::string target() override { return saveTargetPath("MO.KEY"); }
+  LastRead lastRead() override {
+    const KeyFileRead& read = appState.keysRead;
+    return {read.path, read.stamp, read.takenSec};
+  }
+  bool readTheirs(const std::string& path) override {
+    return readCodes(path, theirs_) && keyListOf(theirs_) != keyListOf(appState.keysRead.codes.data());
+  }
+  Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) override {
+    return mergeWithDisk(theirs_, kept, lock);
+  }
+  void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
+    remember(path, stamp, takenSec, theirs_);
+  }
+  bool write(const std::string& path) override { return writeCodes(path); }
+  void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
+    remember(path, stamp, takenSec, appState.FunctionKeyCodes);
+  }
+  std::vector<std::string> keptNames(const std::vector<int>& kept) override { return functionNames(kept); }
+
+  KeyCode theirs_[kEditorFunctions] = {};  // the codes of the file as another program left it
+};
+
 }  // namespace
 
 void loadKeyBindings() {
   std::string path = findOnSearchPath("MO.KEY");
   const std::string remembered = path.empty() ? saveTargetPath("MO.KEY") : path;
-  const long long taken = nowSec();
+  const long long taken = nowSeconds();
   const dos::FileStamp stamp = dos::stampOf(remembered);
   if (path.empty()) {
     setDefaultKeyBindings();
@@ -164,50 +191,4 @@ void loadKeyBindings() {
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
-int saveKeyBindings() {
-  std::vector<int> kept;  // functions whose keys another program's save gave
-  for (;;) {
-    // The same search as the reader's, so that the file saved is the one
-    // read: where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
-    const std::string path = saveTargetPath("MO.KEY");
-    dos::SaveLock lock({path});
-    if (!lock.held()) {
-      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
-      return -1;
-    }
-    const KeyFileRead& read = appState.keysRead;
-    const long long taken = nowSec();
-    const dos::FileStamp stamp = dos::stampOf(path);
-    // Bindings never read (nothing loaded yet) have nothing to compare with.
-    const bool looked = !read.path.empty();
-    if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec))) {
-      // A file gone, or one that cannot be read, is no change to merge: the
-      // save puts this run's file there, or says why it cannot.
-      KeyCode theirs[kEditorFunctions];
-      if (readCodes(path, theirs) && keyListOf(theirs) != keyListOf(read.codes.data())) {
-        Merged merged = mergeWithDisk(theirs, kept, lock);
-        if (merged == Merged::Cancelled) return -1;
-        if (merged == Merged::Answered) {
-          // The answers took a while, without the lock: the file as it was
-          // asked about is what they were made on, and it is looked at again.
-          remember(path, stamp, taken, theirs);
-          continue;
-        }
-      }
-    }
-    if (!writeCodes(path)) return -1;
-    remember(path, dos::stampOf(path), nowSec(), appState.FunctionKeyCodes);
-    lock.release();
-    pc::beep();
-    if (!kept.empty()) {
-      std::sort(kept.begin(), kept.end());
-      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-      showErrorBox(fitInBox({" MO.KEY was changed by another program; its changes to {} were kept",
-                             " Another program changed MO.KEY too: kept its changes to {}",
-                             " Kept another program's changes to {}"},
-                            functionNames(kept))
-                       .c_str());
-    }
-    return 0;
-  }
-}
+int saveKeyBindings() { return KeyBindingsSave().run(); }

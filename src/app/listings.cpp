@@ -106,23 +106,43 @@ void applyColors(const ParsedChanges& parsed) {
   for (const ColorChange& c : parsed.colors) setSettingsLineValue(c.line, static_cast<int16_t>(c.value));
 }
 
+// The name of function `f`'s key in `codes` as --list-keys gives it: N/A
+// for none, and for a function past the end of the list.
+const char* shownKey(const KeyCode* codes, int f) {
+  for (int g = 0; g < f; ++g)
+    if (codes[g] == 0) return "N/A";
+  return codes[f] == 0 ? "N/A" : keyNameOf(codes[f]);
+}
+
+// True when the moves made leave some function on another key than `read`
+// had it on, so that MO.KEY is to be saved.
+bool keysChanged(const SettingsRead& read) {
+  for (int f = 0; f < kBindableFunctions; ++f)
+    if (std::strcmp(shownKey(read.codes, f), shownKey(appState.FunctionKeyCodes, f)) != 0) return true;
+  return false;
+}
+
 // The lines that tell each change ("Delete Line: CTRL-Y -> ALT-F4",
 // "statusBarBg: 0 -> 7"), each function and colour once, in the order first
-// given.
+// given. A function moved onto the key it is on already is said to be
+// ("Delete word is on CTRL-T already"), and when no function moves, that
+// MO.KEY stays as it is.
 std::string describeChanges(const ParsedChanges& parsed, const SettingsRead& read) {
   std::string text;
   std::vector<int> told;
-  auto shown = [](const KeyCode* codes, int f) {
-    for (int g = 0; g < f; ++g)
-      if (codes[g] == 0) return "N/A";
-    return codes[f] == 0 ? "N/A" : keyNameOf(codes[f]);
-  };
   for (const KeyMove& m : parsed.moves) {
     if (std::find(told.begin(), told.end(), m.function) != told.end()) continue;
     told.push_back(m.function);
-    text += std::string(EditorFunctionNames[m.function]) + ": " + shown(read.codes, m.function) + " -> " +
-            shown(appState.FunctionKeyCodes, m.function) + "\n";
+    const std::string name = EditorFunctionNames[m.function];
+    const std::string from = shownKey(read.codes, m.function), to = shownKey(appState.FunctionKeyCodes, m.function);
+    if (from != to)
+      text += name + ": " + from + " -> " + to + "\n";
+    else if (to == "N/A")
+      text += name + " has no key already\n";
+    else
+      text += name + " is on " + to + " already\n";
   }
+  if (!parsed.moves.empty() && !keysChanged(read)) text += "MO.KEY not changed\n";
   told.clear();
   for (const ColorChange& c : parsed.colors) {
     if (std::find(told.begin(), told.end(), c.line) != told.end()) continue;
@@ -155,18 +175,18 @@ bool putKeysBack(const KeyFileRead& before) {
   return saveKeyBindings() == 0;
 }
 
-// Saves the files the change touches, MO.KEY first, each as the screens
-// save it; false with `error` set to what the save's boxes say, and then
-// neither file is changed (a saved MO.KEY is put back when MO.CFG fails).
-// `notes` gets what the boxes of a save that worked said (another
-// program's changes kept).
-bool saveChanges(const ParsedChanges& parsed, std::string& error, std::string& notes) {
+// Saves the files the change touches (MO.KEY when `keys`), MO.KEY first,
+// each as the screens save it; false with `error` set to what the save's
+// boxes say, and then neither file is changed (a saved MO.KEY is put back
+// when MO.CFG fails). `notes` gets what the boxes of a save that worked said
+// (another program's changes kept).
+bool saveChanges(const ParsedChanges& parsed, bool keys, std::string& error, std::string& notes) {
   std::string said;
   setMessageSink(collectMessages(said));
   const KeyFileRead before = appState.keysRead;
   bool keysSaved = false;
   int saved = 0;
-  if (!parsed.moves.empty()) keysSaved = (saved = saveKeyBindings()) == 0;
+  if (keys) keysSaved = (saved = saveKeyBindings()) == 0;
   if (saved == 0 && !parsed.colors.empty()) saved = saveColorSettings();
   if (saved != 0 && keysSaved) {
     std::string failure = said;
@@ -206,5 +226,5 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
   if (!planChanges(parsed, read, error)) return 1;
   applyColors(parsed);
   if (!printChanges(describeChanges(parsed, read), out, error)) return 1;
-  return saveChanges(parsed, error, notes) ? 0 : 1;
+  return saveChanges(parsed, keysChanged(read), error, notes) ? 0 : 1;
 }

@@ -30,8 +30,10 @@ int listColorSettings(std::FILE* out, bool changedOnly = false);
 // against the editor's rule (no key carries two functions, moveFunctions)
 // and each colour's range on the colour screen (or the value the file holds
 // already), and made; each change
-// printed on `out` ("Delete Line: CTRL-Y -> ALT-F4") and flushed; then MO.KEY
-// and MO.CFG saved as the screens save them. Returns the exit status: 0
+// printed on `out` ("Delete Line: CTRL-Y -> ALT-F4"; "Delete word is on
+// CTRL-T already" for a function given the key it has) and flushed; then
+// MO.KEY, where a function moves (else "MO.KEY not changed" is printed and
+// the file is not touched), and MO.CFG saved as the screens save them. Returns the exit status: 0
 // saved; 1 when the change breaks a rule, the lines cannot be written or a
 // save fails, and nothing is saved; 2 when a word names nothing, or several
 // things. `error` gets the message, its lines joined by '\n'.

@@ -1,15 +1,13 @@
 #include "colors/settings_file.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include "colors/colors_state.h"
 #include "colors/settings_merge.h"
 #include "common/config_file.h"
 #include "common/error_box.h"
-#include "platform/pc/pc.h"
+#include "common/merging_save.h"
 
 namespace {
 
@@ -79,8 +77,6 @@ int16_t lineValue(const SettingsLine& line) {
 
 namespace {
 
-long long nowSec() { return static_cast<long long>(std::time(nullptr)); }
-
 SettingsLines currentLines() {
   SettingsLines lines;
   for (int i = 0; i < kSettingsLines; ++i) lines[i] = lineValue(SettingsFileLines[i]);
@@ -124,8 +120,7 @@ void remember(const std::string& path, const dos::FileStamp& stamp, long long ta
   read.lines = lines;
 }
 
-// How a merge with the file on the disk went.
-enum class Merged { Done, Answered, Cancelled };
+using Merged = MergingSave::Merged;
 
 // Makes this run's changes since what it read on `theirs`, in ColorSettings.
 // Asks where both changed a line (Answered: the answers are in
@@ -174,13 +169,47 @@ bool writeLines(const std::string& path) {
   return true;
 }
 
+// The save of MO.CFG: ColorSettings, merged with another program's save.
+class ColorSettingsSave final : public MergingSave {
+ public:
+  ColorSettingsSave() : MergingSave("MO.CFG") {}
+
+ private:
+  // Names match without regard to case, so this search finds "mo.cfg" too.
+  std::string target() override {
+    const std::string& known = colorsState.ColorSettingsPath;
+    return known.empty() ? saveTargetPath("MO.CFG") : known;
+  }
+  LastRead lastRead() override {
+    const SettingsFileRead& read = colorsState.settingsRead;
+    return {read.path, read.stamp, read.takenSec};
+  }
+  bool readTheirs(const std::string& path) override {
+    return readLines(path, theirs_) && theirs_ != colorsState.settingsRead.lines;
+  }
+  Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) override {
+    return mergeWithDisk(theirs_, kept, lock);
+  }
+  void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
+    remember(path, stamp, takenSec, theirs_);
+  }
+  bool write(const std::string& path) override { return writeLines(path); }
+  void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
+    colorsState.ColorSettingsPath = path;
+    remember(path, stamp, takenSec, currentLines());
+  }
+  std::vector<std::string> keptNames(const std::vector<int>& kept) override { return settingsLineLabels(kept); }
+
+  SettingsLines theirs_{};  // the lines of the file as another program left it
+};
+
 }  // namespace
 
 void loadColorSettings() {
   const std::string found = findOnSearchPath("mo.cfg");
   colorsState.ColorSettingsPath = found;
   const std::string remembered = found.empty() ? saveTargetPath("MO.CFG") : found;
-  const long long taken = nowSec();
+  const long long taken = nowSeconds();
   const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
   if (!found.empty()) {
     readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
@@ -189,53 +218,7 @@ void loadColorSettings() {
   remember(remembered, stamp, taken, currentLines());
 }
 
-int saveColorSettings() {
-  std::vector<int> kept;  // lines whose values another program's save gave
-  for (;;) {
-    // Names match without regard to case, so this search finds "mo.cfg" too.
-    const std::string& known = colorsState.ColorSettingsPath;
-    const std::string path = known.empty() ? saveTargetPath("MO.CFG") : known;
-    dos::SaveLock lock({path});
-    if (!lock.held()) {
-      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
-      return -1;
-    }
-    const SettingsFileRead& read = colorsState.settingsRead;
-    const long long taken = nowSec();
-    const dos::FileStamp stamp = dos::stampOf(path);
-    // Settings never read (nothing loaded yet) have nothing to compare with.
-    const bool looked = !read.path.empty();
-    if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec))) {
-      // A file gone, or one that cannot be read, is no change to merge.
-      SettingsLines theirs;
-      if (readLines(path, theirs) && theirs != read.lines) {
-        Merged how = mergeWithDisk(theirs, kept, lock);
-        if (how == Merged::Cancelled) return -1;
-        if (how == Merged::Answered) {
-          // The answers took a while, without the lock: the file as it was
-          // asked about is what they were made on, and it is looked at again.
-          remember(path, stamp, taken, theirs);
-          continue;
-        }
-      }
-    }
-    if (!writeLines(path)) return -1;
-    colorsState.ColorSettingsPath = path;
-    remember(path, dos::stampOf(path), nowSec(), currentLines());
-    lock.release();
-    pc::beep();
-    if (!kept.empty()) {
-      std::sort(kept.begin(), kept.end());
-      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
-      showErrorBox(fitInBox({" MO.CFG was changed by another program; its changes to {} were kept",
-                             " Another program changed MO.CFG too: kept its changes to {}",
-                             " Kept another program's changes to {}"},
-                            settingsLineLabels(kept))
-                       .c_str());
-    }
-    return 0;
-  }
-}
+int saveColorSettings() { return ColorSettingsSave().run(); }
 
 const char* settingsLineName(int line) {
   if (line < 1 || line > kSettingsLines) return nullptr;

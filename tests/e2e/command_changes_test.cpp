@@ -1,6 +1,10 @@
 // mo-cfg --bind and --set-color: refusals that save nothing, several changes
 // in one save, and the round trip from --list-keys.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +140,97 @@ TEST_F(CommandChanges, SeveralChangesAreOneSave) {
   EXPECT_NE(keys.find("71\tReformat Quoted Text\tCTRL-\\\n"), std::string::npos) << keys;
   e2e::PlainResult colors = run({"--list-colors"});
   EXPECT_NE(colors.out.find("10\tstatusBarBg\t7\n"), std::string::npos) << colors.out;
+}
+
+// A function given the key it has is no change: it is said plainly, and
+// where no function moves MO.KEY is not touched (not created, where there
+// is none), with status 0.
+TEST_F(CommandChanges, TheKeyAFunctionHasAlreadyIsNoChange) {
+  const struct {
+    const char* what;
+    bool file;  // an MO.KEY with Delete Line on ALT-F4 and Online Help on no key; else the built-in bindings
+    std::vector<std::string> args;
+    std::string out;
+    bool keysWritten, colorsWritten;
+  } cases[] = {
+      {"its own key", true, {"--bind", "0", "CTRL-T"}, "Delete word is on CTRL-T already\nMO.KEY not changed\n",
+       false, false},
+      {"its own key, no file", false, {"--bind", "Delete Line", "CTRL-Y"},
+       "Delete Line is on CTRL-Y already\nMO.KEY not changed\n", false, false},
+      {"no key, where it has none", true, {"--bind", "Online Help", "N/A"},
+       "Online Help has no key already\nMO.KEY not changed\n", false, false},
+      {"a swap and its undoing in one call", true,
+       {"--bind", "0", "ALT-F4", "--bind", "Delete Line", "CTRL-T", "--bind", "0", "CTRL-T", "--bind", "Delete Line",
+        "ALT-F4"},
+       "Delete word is on CTRL-T already\nDelete Line is on ALT-F4 already\nMO.KEY not changed\n", false, false},
+      {"beside a move", true, {"--bind", "0", "CTRL-T", "--bind", "Delete Line", "ALT-F5"},
+       "Delete word is on CTRL-T already\nDelete Line: ALT-F4 -> ALT-F5\n", true, false},
+      {"beside a colour", false, {"--bind", "0", "CTRL-T", "--set-color", "blockFg", "3"},
+       "Delete word is on CTRL-T already\nMO.KEY not changed\nblockFg: 0 -> 3\n", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::TempDir work;
+    if (c.file) {
+      ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4", "--bind", "Online Help", "N/A"}, work.path()).status, 0);
+    }
+    struct stat before {};
+    stat(work.file("MO.KEY").c_str(), &before);
+    e2e::PlainResult r = run(c.args, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+    struct stat after {};
+    const bool there = stat(work.file("MO.KEY").c_str(), &after) == 0;
+    EXPECT_EQ(there, c.file || c.keysWritten);
+    if (c.file && !c.keysWritten) {  // not even rewritten with the same text
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    }
+    if (c.keysWritten) {
+      EXPECT_NE(after.st_ino, before.st_ino);  // saved through a new file
+    }
+    EXPECT_EQ(access(work.file("MO.CFG").c_str(), F_OK) == 0, c.colorsWritten);
+  }
+}
+
+// A temporary file beside MO.KEY is another save's while its lock is held,
+// whatever the pid in its name says here (a save in a container or on
+// another host sharing the directory): the save leaves it alone. One whose
+// lock nobody holds is a killed save's leftover, and goes.
+TEST_F(CommandChanges, ASaveRemovesOnlyTheLeftoversNoSaveHolds) {
+  pid_t gone = fork();  // a pid that runs nothing
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string prefix = dir().file(".MO.KEY.mo-cfg." + std::to_string(gone) + ".");
+  const std::string held = prefix + "Held00", left = prefix + "Left00";
+  write(held, "a save under way");
+  write(left, "half a save");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open(held.c_str(), O_RDONLY);
+    char ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  EXPECT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  e2e::PlainResult r = run({"--bind", "0", "ALT-F4"});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::readFile(held), "a save under way");
+  EXPECT_NE(access(left.c_str(), F_OK), 0);
+  // Once its holder is gone, it is a leftover too.
+  EXPECT_EQ(run({"--bind", "0", "ALT-F5"}).status, 0);
+  EXPECT_NE(access(held.c_str(), F_OK), 0);
 }
 
 // A save that fails says why and leaves MO.CFG unwritten. The changes were

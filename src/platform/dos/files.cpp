@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <signal.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -88,16 +88,44 @@ bool followLinks(const std::string& path, std::string& target) {
   }
 }
 
-// Temporary files are named ".NAME.mo-cfg.PID.XXXXXX" beside the file NAME,
-// so that a later save can tell the leftovers of a save that was killed.
+// Temporary files are named ".NAME.mo-cfg.PID.XXXXXX" beside the file NAME.
+// The saving process holds an flock on its temporary file for as long as the
+// name exists, so that a later save can tell the leftovers of a save that
+// was killed: the pid in the name only marks whose it was, since a live save
+// may run in another pid namespace or on another host sharing the
+// directory, and a pid is used again.
 std::string tempPrefix(const std::string& dir, const std::string& base) {
   return (dir == "/" ? "" : dir) + "/." + base + ".mo-cfg.";
 }
 
+// True when `name` still names the file open as `fd`.
+bool holdsName(int fd, const std::string& name) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+// Removes the leftover `full` when it is a regular file of one link, owned by
+// this user, that no save holds: its lock can be taken without waiting.
+void removeIfStale(const std::string& full) {
+  struct stat st;
+  if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid()) return;
+  // Any mode of opening will do for the lock: the save may have given the
+  // file a mode without read permission.
+  const int flags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(full.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) fd = ::open(full.c_str(), O_WRONLY | flags);
+  if (fd < 0) return;
+  struct stat opened;
+  if (fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+      flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsName(fd, full))
+    unlink(full.c_str());
+  ::close(fd);
+}
+
 // Removes the temporary files that saves of `base` in `dir` left behind when
-// they were killed: regular files of one link, owned by this user, named by
-// the pattern with the pid of a process that no longer runs. Anything else
-// under such a name is not the program's to remove.
+// they were killed. Anything else under such a name is not the program's to
+// remove.
 void removeStaleTemps(const std::string& dir, const std::string& base) {
   std::string prefix = tempPrefix(dir, base);
   std::string start = prefix.substr(prefix.rfind('/') + 1);  // ".NAME.mo-cfg."
@@ -106,13 +134,9 @@ void removeStaleTemps(const std::string& dir, const std::string& base) {
     const char* p = name + start.size();
     if (*p < '1' || *p > '9') return true;
     char* after = nullptr;
-    long pid = std::strtol(p, &after, 10);
+    std::strtol(p, &after, 10);
     if (*after != '.' || std::strlen(after + 1) != 6) return true;
-    if (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return true;
-    std::string full = prefix.substr(0, prefix.size() - start.size()) + name;
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid())
-      unlink(full.c_str());
+    removeIfStale(prefix.substr(0, prefix.size() - start.size()) + name);
     return true;
   });
 }
@@ -278,15 +302,30 @@ class Save {
     if (unnamed) {
       fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        isUnnamed = true;
+        // Locked before it has a name (nameTemp), so never seen unlocked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          isUnnamed = true;
+          return fd;
+        }
+        ::close(fd);
+      } else if (errno == EACCES || errno == EPERM || deviceErrorCode(errno) >= 0) {
+        return -1;
+      }
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string pattern = tempPrefix(dir, base) + std::to_string(getpid()) + ".XXXXXX";
+      fd = mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd < 0) return -1;
+      // Between the create and the lock another save may judge the new file
+      // a leftover and remove it: then it is made again.
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsName(fd, pattern)) {
+        state().tempName = pattern;
         return fd;
       }
-      if (errno == EACCES || errno == EPERM || deviceErrorCode(errno) >= 0) return -1;
+      ::close(fd);
     }
-    std::string pattern = tempPrefix(dir, base) + std::to_string(getpid()) + ".XXXXXX";
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) state().tempName = pattern;
-    return fd;
+    errno = EEXIST;
+    return -1;
   }
 
   // Gives the complete unnamed file `fd` a temporary name beside `base` in
@@ -321,9 +360,11 @@ class Save {
     if (!withRetry(Op::Open, [&] { return (fd = createTemp(dir, base, unnamed, isUnnamed)) >= 0; }))
       return finish(old && (errno == EACCES || errno == EPERM) ? SaveResult::rewriteInPlace()
                                                                : SaveResult::failed(errno));
+    // The temporary file goes before its descriptor, and with it its lock.
     auto fail = [&](SaveResult why) {
+      SaveResult r = finish(why);
       ::close(fd);
-      return finish(why);
+      return r;
     };
     const SaveResult inPlace = SaveResult::rewriteInPlace();
     if (old) {
@@ -358,13 +399,13 @@ class Save {
     std::string from = state().tempName;
     bool renamed = withRetry(Op::Close, [&] { return rename(from.c_str(), target_.c_str()) == 0; });
     int err = errno;
-    ::close(fd);
     if (!renamed) {
       // A sticky directory keeps other users' files; a file mounted on its
       // own cannot be renamed over.
-      if (old && (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)) return finish(inPlace);
-      return finish(SaveResult::failed(err));
+      if (old && (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)) return fail(inPlace);
+      return fail(SaveResult::failed(err));
     }
+    ::close(fd);
     state().tempName.clear();  // it names the file now
     syncDirectory(dir);
     return finish({});

@@ -2,6 +2,8 @@
 #include "platform/dos/faults.h"
 #include "platform/dos/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,23 +95,40 @@ TEST_F(DosFilesTest, ADeviceErrorAsksTheHandlerAndRetries) {
   EXPECT_EQ(readFile("MO.KEY"), "new\r\n");
 }
 
+// A leftover is judged by its lock, not by the pid in its name: a save under
+// way holds its file locked, whatever its pid means here (another pid
+// namespace, another host); an unlocked one is a killed save's, even where
+// its pid is in use again.
 TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
   // A process id that runs no process: a child that has ended.
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
   const std::string pattern = ".MO.KEY.mo-cfg." + std::to_string(gone) + ".";
-  const std::string stale = pattern + "aB3xYz";
+  const std::vector<std::string> stale = {
+      pattern + "aB3xYz",
+      ".MO.KEY.mo-cfg.1.reused",  // a pid in use again
+      ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000",  // an earlier save of this one
+  };
+  const std::vector<std::string> held = {
+      pattern + "live00",  // a save under way whose pid this process cannot see
+      ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".mine00",  // one under way here
+  };
   std::vector<std::string> kept = {
-      ".MO.KEY.mo-cfg.1.live00",  // a save under way in another process
-      ".MO.KEY.mo-cfg." + std::to_string(getpid()) + ".Qq0000",  // this one still runs
-      ".MO.KEY.backup",           // the user's own files
+      ".MO.KEY.backup",  // the user's own files
       pattern + "toolong",
       ".MO.CFG.mo-cfg." + std::to_string(gone) + ".aB3xYz",  // another file's
       pattern + "linked",  // a second name of a file elsewhere
       pattern + "adir00",
   };
-  for (std::size_t i = 0; i < 5; ++i) writeFile(kept[i], "x");
+  for (std::size_t i = 0; i < 3; ++i) writeFile(kept[i], "x");
+  std::vector<int> locks;
+  for (const std::string& name : held) {
+    writeFile(name, "x");
+    locks.push_back(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    kept.push_back(name);
+  }
   writeFile(dir("elsewhere") / "precious", "keep me");
   fs::create_hard_link(root() / "elsewhere" / "precious", pattern + "linked");
   fs::create_directory(pattern + "adir00");
@@ -118,8 +137,10 @@ TEST_F(DosFilesTest, ASaveRemovesOnlyTheTemporaryFilesOfKilledSaves) {
     writeFile(kept.back(), "theirs");
     ASSERT_EQ(chown(kept.back().c_str(), 65534, 65534), 0);
   }
-  writeFile(stale, "half");
+  for (const std::string& name : stale) writeFile(name, "half");
+  ASSERT_EQ(chmod(stale[0].c_str(), 0200), 0);  // a mode the save gave, without read permission
   EXPECT_EQ(save("MO.KEY", "new\n"), dos::SaveResult{});
+  for (int fd : locks) ::close(fd);
   std::vector<std::string> expected = kept;
   expected.push_back("MO.KEY");
   std::sort(expected.begin(), expected.end());

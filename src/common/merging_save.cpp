@@ -1,0 +1,50 @@
+#include "common/merging_save.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "common/error_box.h"
+#include "platform/pc/pc.h"
+
+long long nowSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+int MergingSave::run() {
+  std::vector<int> kept;  // items whose values another program's save gave
+  for (;;) {
+    const std::string path = target();
+    dos::SaveLock lock({path});
+    if (!lock.held()) {
+      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
+      return -1;
+    }
+    const LastRead read = lastRead();
+    const long long taken = nowSeconds();
+    const dos::FileStamp stamp = dos::stampOf(path);
+    const bool looked = !read.path.empty();
+    if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec)) &&
+        readTheirs(path)) {
+      Merged merged = mergeTheirs(kept, lock);
+      if (merged == Merged::Cancelled) return -1;
+      if (merged == Merged::Answered) {
+        // The answers took a while, without the lock: the file as it was
+        // asked about is what they were made on, and it is looked at again.
+        rememberTheirs(path, stamp, taken);
+        continue;
+      }
+    }
+    if (!write(path)) return -1;
+    rememberSaved(path, dos::stampOf(path), nowSeconds());
+    lock.release();
+    pc::beep();
+    if (!kept.empty()) {
+      std::sort(kept.begin(), kept.end());
+      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+      showErrorBox(fitInBox({" " + name_ + " was changed by another program; its changes to {} were kept",
+                             " Another program changed " + name_ + " too: kept its changes to {}",
+                             " Kept another program's changes to {}"},
+                            keptNames(kept))
+                       .c_str());
+    }
+    return 0;
+  }
+}

@@ -1,0 +1,67 @@
+// The save of a configuration file that another program may have saved
+// since this run read it: under the file's save lock, the file is looked at
+// again, and where it changed, this run's own changes go onto what it holds
+// now before anything is written. MO.KEY and MO.CFG each say how their file
+// is read, merged and written, and name what they keep.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/file_lock.h"
+
+// The clock in whole seconds, as a read remembers when it looked.
+long long nowSeconds();
+
+class MergingSave {
+ public:
+  // How a merge with the file on the disk went.
+  enum class Merged {
+    Done,      // merged without a question
+    Answered,  // questions were asked, without the lock: the file is looked at again
+    Cancelled  // a question got ESC, or no screen can ask: nothing is saved
+  };
+
+  // What a read or a save of the file last remembered of it: an empty path
+  // when nothing was read yet, so there is nothing to compare with.
+  struct LastRead {
+    std::string path;
+    dos::FileStamp stamp;
+    long long takenSec = 0;
+  };
+
+  // Saves the file: 0 when it was written (a beep, and a box naming what
+  // came from another program's save); -1 when not, the user told why.
+  int run();
+
+ protected:
+  // `name` names the file in the messages ("MO.KEY").
+  explicit MergingSave(std::string name) : name_(std::move(name)) {}
+  ~MergingSave() = default;
+
+  // The path the save writes, looked up again at each try.
+  virtual std::string target() = 0;
+  virtual LastRead lastRead() = 0;
+  // Reads the file at `path` as the other program left it; true when it
+  // could be read and holds something else than the last read. A file gone,
+  // or one that cannot be read, is no change to merge.
+  virtual bool readTheirs(const std::string& path) = 0;
+  // Puts this run's changes since the last read onto what readTheirs found.
+  // Lets `lock` go before it asks anything. `kept` gets the items whose
+  // values came from the other side.
+  virtual Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) = 0;
+  // Remembers what readTheirs found as the last read: `path` as `stamp`
+  // showed it at `takenSec`.
+  virtual void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) = 0;
+  // Writes this run's values to `path`; false, the user told why, when that
+  // failed.
+  virtual bool write(const std::string& path) = 0;
+  // Remembers this run's values as the last read, just written to `path`.
+  virtual void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) = 0;
+  // The names of the items `kept` (sorted, each once), for the box.
+  virtual std::vector<std::string> keptNames(const std::vector<int>& kept) = 0;
+
+ private:
+  std::string name_;
+};
