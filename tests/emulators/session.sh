@@ -65,6 +65,7 @@ session_start() {
     exit 1
   fi
   export DISPLAY=:$(head -n1 "$work/display")
+  root_window=$(pointer_window)  # nothing is mapped yet
   unset WAYLAND_DISPLAY
   # Each emulator says for itself what it is and whether it shows 24-bit
   # colour: nothing of the terminal the tier was started in may reach
@@ -78,18 +79,24 @@ session_start() {
   [ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
 }
 
-# No window manager: the keyboard goes where the pointer is. Windows that
-# take modifiers typed through XTEST only when focused (alacritty), or keys
-# at all (terminology, an override-redirect window), are given the focus as
-# a window manager would, where the script sets focus_window=1.
+# No window manager: the keyboard goes where the pointer is, once the
+# emulator's window is there (the program in it may run before the window
+# is mapped; a key typed then goes to the root window, and a focus given
+# then stays on it). Windows that take modifiers typed through XTEST only
+# when focused (alacritty), or keys at all (terminology, an
+# override-redirect window), are given the focus as a window manager would,
+# where the script sets focus_window=1.
 focus_window=0
+pointer_window() {
+  local WINDOW=""
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  echo "$WINDOW"
+}
+pointer_on_a_window() { [ "$(pointer_window)" != "$root_window" ]; }
 point_at_emulator() {
   xdotool mousemove 5 5
-  if [ "$focus_window" = 1 ]; then
-    local WINDOW
-    eval "$(xdotool getmouselocation --shell)"
-    xdotool windowfocus "$WINDOW"
-  fi
+  wait_for 20000 pointer_on_a_window || echo "note: no window under the pointer"
+  [ "$focus_window" != 1 ] || xdotool windowfocus "$(pointer_window)"
 }
 
 # Types a key until the condition holds, at most three times: on a loaded
