@@ -19,6 +19,9 @@ ask() {
   local saved reply=""
   saved=$(stty -g)
   stty raw -echo
+  # A key typed twice (once more when the first was slow to come) may wait
+  # here after the run it was meant for: not part of the answer.
+  while read -r -t 0; do read -r -s -n 1 -t 1 _; done
   printf '\033[?u\033[?1036$p\033[?1$p\033[c'
   IFS= read -r -s -d c -t 5 reply
   stty "$saved"

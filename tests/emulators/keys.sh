@@ -419,7 +419,10 @@ if [ $broken -eq 1 ]; then
   exit 1
 fi
 
-begin default && xdotool key q
+# q, typed until mo-cfg ends: an emulator (zutty) now and then drops a
+# typed key, and a q lost so left mo-cfg in its menu and every run after it
+# without one.
+begin default && type_until q ended $n
 finish "the normal exit"
 for signal in INT HUP TERM; do
   begin default
