@@ -45,12 +45,10 @@ esac
 cmake --build "$build" -j"$jobs" "${target[@]}" >&2
 
 if [ "${1:-}" = test ]; then
-  # The emulator tier last, each emulator once more where it failed: an X
-  # server and a software-rendered emulator on a loaded machine now and then
-  # drop a window's focus or its frames, which no retry of our own can
-  # mend. Every other test counts at its first run.
+  # The emulator tier last, with less beside it: each emulator has an X
+  # display and a renderer of its own to share the machine with.
   cd "$build" && ctest --output-on-failure -j"$jobs" -LE emulators &&
-    ctest --output-on-failure -j"$jobs" -L emulators --repeat until-pass:2
+    ctest --output-on-failure -j"$jobs" -L emulators
 elif [ "${1:-}" = bench ]; then
   shift
   exec "$build/bench/mo-cfg-bench" --mo-cfg "$build/mo-cfg" "$@"
