@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The keys of a real terminal emulator, typed as a user would.
 #
-#   keys.sh EMULATOR MO-CFG
+#   keys.sh EMULATOR MO-CFG MO-CFG-SCREEN-TEXT
 #
 # Starts a private X display (Xvfb), the emulator on it at its default
 # settings, and in the emulator inside.sh, which runs mo-cfg once per key
@@ -10,10 +10,13 @@
 # emulators ignore events sent to a window); it works when the
 # system-information window shows in the recorded output (Esc, never a hot
 # key, when it leaves the key-binding editor and mo-cfg ends). Keys that
-# src/platform/terminal/kept_keys.tsv lists for this emulator (kept by the emulator, or sent as
-# another key's bytes) are not typed. Before the keys, the colours: with
-# --pc-palette a used and a free key must show as the PC's grey and white,
-# read off screenshots (ImageMagick). Then the ways of ending: the normal
+# src/platform/terminal/kept_keys.tsv lists for this emulator (kept by the
+# emulator, or sent as another key's bytes) are not typed. Before the keys,
+# the colours: with --pc-palette a used and a free key must show as the
+# PC's grey and white, read off screenshots (ImageMagick); on the first of
+# them the key grid must mark exactly the keys kept_keys.tsv lists, and the
+# status row name this terminal on one of them (the recorded output read
+# as a screen by MO-CFG-SCREEN-TEXT). Then the ways of ending: the normal
 # exit, SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after
 # each the terminal's modes must be as before the run.
 #
@@ -27,12 +30,9 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=$1
 bin=$(realpath "$2")
+screen_text=$(realpath "$3")
 
-skip() {
-  echo "SKIPPED: $* is not installed"
-  exit 77
-}
-for tool in Xvfb xdotool script import convert; do command -v "$tool" >/dev/null || skip "$tool"; done
+. "$here/session.sh"
 
 # The emulator's command before the command to run in it, 80x25 at the top
 # left of the display, and options for every run of mo-cfg in it.
@@ -59,7 +59,10 @@ case $emulator in
   terminology) run=(terminology -O --no-wizard=1 -g 80x25 -e)
                blue='#0000AF' ;;
   # Terminals that pull in a desktop.
-  konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25 -e) ;;
+  # konsole without the "Size: 80 x 25" it shows over the screen for a
+  # second after it sized its window.
+  konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25
+                -p ShowTerminalSizeHint=false -e) ;;
   gnome-terminal) run=(dbus-run-session -- gnome-terminal --wait --geometry=80x25+0+0 --) ;;
   # qterminal takes its window's size from its settings: one of at least
   # 80x25 cells.
@@ -81,32 +84,17 @@ case $emulator in
 esac
 case $emulator in tmux | screen) command -v "$emulator" >/dev/null || skip "$emulator" ;; esac
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-$emulator.XXXXXX")
-pids=()
+# alacritty takes modifiers typed through XTEST only in a focused window,
+# and terminology (an override-redirect window) keys at all.
+case $emulator in alacritty | terminology) focus_window=1 ;; esac
+
 n=0
-cleanup() {
+session_cleanup() {
   [ -s "$work/pid.$n" ] && kill "$(cat "$work/pid.$n")" 2>/dev/null
   [ "$emulator" != tmux ] || tmux -L "mo-cfg-keys-$$" kill-server 2>/dev/null
   [ "$emulator" != screen ] || screen -S "mo-cfg-keys-$$" -X quit >/dev/null 2>&1
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  if [ "${MO_CFG_KEEP:-}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Waits until the command succeeds, polling; false after `ms` milliseconds.
-wait_for() {
-  local ms=$1 end
-  shift
-  end=$(($(now_ms) + ms))
-  until "$@"; do
-    [ "$(now_ms)" -lt "$end" ] || return 1
-    sleep 0.01
-  done
-}
+session_start "$emulator" import convert
 
 # How often `text` occurs in the record of run n (0 when there is none).
 count() { grep -aoF -- "$2" "$work/log.$1" 2>/dev/null | wc -l; }
@@ -115,41 +103,16 @@ ended() { [ -e "$work/status.$1" ]; }
 shown_or_ended() { has "$1" "FREE:" || ended "$1"; }
 editor_or_ended() { has "$1" "Bindings" 2 || ended "$1"; }
 
-# Types a key until the condition holds or mo-cfg ends, at most three times:
-# on a loaded machine an X server now and then loses a typed key.
-type_until() {
-  local key=$1 attempt
-  shift
-  for attempt in 1 2 3; do
-    xdotool key "$key"
-    wait_for 4000 "$@" && return 0
-    echo "note: $key typed again (focus on window $(xdotool getwindowfocus 2>/dev/null))"
-    # An override-redirect window loses the focus it was given when the
-    # server hands it to another window; give it back before typing again.
-    focus_emulator
-  done
-  return 1
-}
-
-# --- The display and the emulator ----------------------------------------
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 5>&-
-display_ready() { [ -s "$work/display" ]; }
-wait_for 20000 display_ready || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-unset WAYLAND_DISPLAY
-unset COLORTERM  # each emulator says for itself whether it shows 24-bit colour
-export LIBGL_ALWAYS_SOFTWARE=1  # kitty: Mesa's software OpenGL
-# A UTF-8 locale, as a desktop has, unless the caller chose one.
-[ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
+# --- The emulator ----------------------------------------------------------
 
 # The emulators' settings start empty: what they write stays here.
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/qterminal.org"
-printf '[MainWindow]\npos=@Point(0 0)\nsize=@Size(1000 740)\n' \
+# qterminal keeps no lines that scroll off: with a history, its view now and
+# then stops following the output when a run ends and the next clears the
+# screen (which puts the old screen into the history), and stays on those
+# old lines, the new screen out of sight below.
+printf '[General]\nHistoryLimited=true\nHistoryLimitedTo=0\n[MainWindow]\npos=@Point(0 0)\nsize=@Size(1000 740)\n' \
   >"$XDG_CONFIG_HOME/qterminal.org/qterminal.ini"
 
 cp "$here/inside.sh" "$work/inside.sh"
@@ -157,26 +120,13 @@ printf '#!/bin/sh\nexec "%s/inside.sh" --ask "%s/modes.child"\n' "$work" "$work"
 # One word for the emulator to run (qterminal -e takes one).
 printf '#!/bin/sh\nexec "%s/inside.sh" "%s" "%s"\n' "$work" "$work" "$bin" >"$work/start.sh"
 chmod +x "$work/inside.sh" "$work/child.sh" "$work/start.sh"
-"${run[@]}" "$work/start.sh" >"$work/emulator.log" 2>&1 &
-pids+=($!)
-ready() { [ -e "$work/state" ]; }
-if ! wait_for 30000 ready; then
+spawn "${run[@]}" "$work/start.sh" >"$work/emulator.log" 2>&1
+if ! wait_for 30000 test -e "$work/state"; then
   echo "$emulator did not start"
   cat "$work/emulator.log"
   exit 1
 fi
-# No window manager: the keyboard goes where the pointer is. alacritty takes
-# modifiers typed through XTEST only in a focused window, and terminology
-# (an override-redirect window) keys at all: the window is given
-# the focus, as a window manager would.
-focus_emulator() {
-  xdotool mousemove 5 5
-  if [ "$emulator" = alacritty ] || [ "$emulator" = terminology ]; then
-    eval "$(xdotool getmouselocation --shell)"
-    xdotool windowfocus "$WINDOW"
-  fi
-}
-focus_emulator
+point_at_emulator
 echo "$emulator, TERM=$(cat "$work/term")"
 
 # --- One run ---------------------------------------------------------------
@@ -239,7 +189,8 @@ brightest() {
     awk '{ s = $1 + $2 + $3; if (s >= m) { m = s; p = $0 } } END { print p }'
 }
 # Screenshot $1 shows the key editor whole: the blue rows span 80x25 cells
-# and F2's name (row 5, columns 3 and 4) has been drawn. Sets `f2`, its box.
+# and F2's name (row 5, columns 3 and 4) has been drawn. Sets `f2`, its box,
+# and `cells`, the cells' size and the screen's top left ("W H X Y").
 editor_shown() {
   import -window root "$1" 2>/dev/null || return 1
   local w h x y
@@ -247,19 +198,159 @@ editor_shown() {
   [ "${w:-0}" -ge 320 ] && [ $((w % 80)) -eq 0 ] && [ $((h % 25)) -eq 0 ] || return 1
   local cw=$((w / 80)) ch=$((h / 25))
   f2="$((2 * cw))x$ch+$((x - 1 + 2 * cw))+$((y - 1 + 4 * ch))"
+  cells="$cw $ch $((x - 1)) $((y - 1))"
   [ "$(brightest "$1" "$f2")" != "0 0 0" ]
 }
 # F2's colour ("r g b", empty when not shown) in a run with "Display system
-# info." on key code $1.
+# info." on key code $1; with "kept" as $2, the kept keys are checked on
+# the same screen (below).
 colour_of_f2() {
   local shot="$work/shot.$((n + 1)).miff"
   rgb=""
   begin "$1" --pc-palette || return
   type_until 1 editor_or_ended $n
-  wait_for 10000 editor_shown "$shot" && rgb=$(brightest "$shot" "$f2")
+  if wait_for 10000 editor_shown "$shot"; then
+    rgb=$(brightest "$shot" "$f2")
+    [ "${2:-}" != kept ] || check_kept_keys "$shot"
+  fi
   finish "the colours" TERM
 }
-colour_of_f2 1211  # F2 in use
+
+# --- The keys this terminal keeps -------------------------------------------
+
+# The program knows the terminal by what it answers, and marks in its key
+# grid, with a "¬" before the name, the keys kept_keys.tsv lists for that
+# terminal; on such a key the status row says which terminal keeps it and
+# why. Checked on the key editor's screenshot: a cell's mark column holds
+# ink exactly where kept_keys.tsv names the cell's key (the names, and the
+# status row, read off the recorded output through mo-cfg-screen-text).
+# Then the cursor goes to one kept key, and the status row must name this
+# terminal, the key and why. A terminal that keeps no key must show no mark
+# and no such note.
+
+kept_tsv=$here/../../src/platform/terminal/kept_keys.tsv
+# The screen the recorded output of run $1 leaves, one line per row.
+screen_of() { "$screen_text" "$work/log.$1"; }
+# Row $2 (1-based) of that screen.
+screen_row() { screen_of "$1" | sed -n "${2}p"; }
+
+# For each of the grid's 120 cells in screenshot $1, "k ink": the number of
+# pixels in its mark column (the second of its 13) other than the column's
+# commonest colour. A blank shows one colour; "¬" a few dozen pixels.
+mark_ink() {
+  local cw ch x y
+  read -r cw ch x y <<<"$cells"
+  convert "$1" -alpha off -crop "$((80 * cw))x$((20 * ch))+$x+$((y + 3 * ch))" +repage -depth 8 txt:- \
+      2>/dev/null |
+    awk -v cw="$cw" -v ch="$ch" -F'[,: ]+' '
+      /^#/ { next }
+      { col = int($1 / cw); if (col % 13 != 1 || col > 66) next
+        k = int($2 / ch) + 20 * int(col / 13); n[k]++; c[k, $0 ~ /#/ ? substr($0, index($0, "#"), 7) : ""]++ }
+      END { for (kc in c) { split(kc, p, SUBSEP); if (c[kc] > top[p[1]]) top[p[1]] = c[kc] }
+            for (k = 0; k < 120; k++) print k, n[k] - top[k] }'
+}
+
+check_kept_keys() {
+  local LC_ALL=C.UTF-8  # the screen's text counted in characters
+  local -A kept=() why=()
+  local key reason
+  while IFS=$'\t' read -r term key reason; do
+    [ "$term" = "$emulator" ] && kept[$key]=1 && why[$key]=$reason
+  done < <(grep -v '^#' "$kept_tsv")
+  local -a rows names
+  mapfile -t rows < <(screen_of $n)
+  local k r c name mark ink bad=0 marked=() first=""
+  # Key names and marks of the recorded screen, by cell.
+  for ((k = 0; k < 120; k++)); do
+    r=$((k % 20)) c=$((k / 20))
+    name=${rows[3 + r]:2 + 13 * c:11}
+    name=${name%% *}
+    names[k]=${name%\*}
+  done
+  local -A cell_of=()
+  for ((k = 0; k < 120; k++)); do [ -n "${names[k]}" ] && cell_of[${names[k]}]=$k; done
+  for key in "${!kept[@]}"; do
+    if [ -z "${cell_of[$key]:-}" ]; then
+      echo "FAIL kept keys: kept_keys.tsv names $key for $emulator, which the grid does not show"
+      bad=1
+    fi
+  done
+  while read -r k ink; do
+    name=${names[k]}
+    r=$((k % 20)) c=$((k / 20))
+    mark=${rows[3 + r]:1 + 13 * c:1}
+    local want=no shown=no drawn=no
+    [ -n "$name" ] && [ -n "${kept[$name]:-}" ] && want=yes
+    [ "$mark" = "¬" ] && shown=yes
+    [ "$ink" -ge 3 ] && drawn=yes
+    [ $drawn = yes ] && marked+=("${name:-cell $k}:$ink")
+    if [ $want != $shown ] || [ $want != $drawn ]; then
+      echo "FAIL kept keys: ${name:-cell $k}: kept by $emulator $want, marked by mo-cfg $shown," \
+        "a mark on the screen $drawn ($ink pixels)"
+      bad=1
+    fi
+    # The kept key nearest the grid's top left (the cursor starts on F1).
+    if [ $want = yes ] && { [ -z "$first" ] || [ $((r + c)) -lt $((first % 20 + first / 20)) ]; }; then
+      first=$k
+    fi
+  done < <(mark_ink "$1")
+  echo "measured: the grid's marks on the screen: ${marked[*]:-none} (pixels of ink)"
+  # The status row on F1, where the editor starts: F1's own, or where the
+  # terminal keeps F1 (and not SHIFT-F1), how the help opens there.
+  local expected
+  if [ -n "${kept[F1]:-}" ] && [ -z "${kept[SHIFT-F1]:-}" ]; then
+    expected=" $emulator keeps F1 for itself: SHIFT-F1 opens the help"
+  else
+    expected=$(printf ' %11s │ %s' F1 "*Not in use*")
+  fi
+  if ! status_is "$expected"; then
+    echo "FAIL kept keys: on F1 the status row says: $(screen_row $n 25)"
+    echo "  expected: $expected"
+    bad=1
+  fi
+  # The status row on a kept key.
+  if [ -n "$first" ] && [ $bad -eq 0 ]; then
+    key=${names[first]}
+    move_to $((first / 20)) $((first % 20))
+    expected=$(printf ' %11s │ %s │ %s keeps %s (%s)' "$key" "*Not in use*" "$emulator" "$key" "${why[$key]}")
+    expected=${expected:0:79}
+    expected=${expected%"${expected##*[! ]}"}
+    if ! wait_for 5000 status_is "$expected"; then
+      echo "FAIL kept keys: on $key the status row says: $(screen_row $n 25)"
+      echo "  expected: $expected"
+      bad=1
+    else
+      echo "the status row on $key:${expected#*│ \*Not in use\* │}"
+    fi
+  fi
+  [ $bad -eq 0 ] || failed=$((failed + 1))
+}
+# The status row of run n, less trailing blanks, is $1.
+status_is() {
+  local row
+  row=$(screen_row $n 25)
+  [ "${row%"${row##*[! ]}"}" = "$1" ]
+}
+# The status row of run n names key $1.
+status_names() { [[ "$(screen_row $n 25)" == "$(printf ' %11s │' "$1")"* ]]; }
+# Moves the grid's cursor from F1 to column $1, row $2, a key at a time,
+# each once the status row names the key it reached: first down to F2 (the
+# status row on F1 may be a note of its own), then across, then up or down.
+move_to() {
+  local k=1 i
+  type_until Down status_names "${names[1]}"
+  for ((i = 0; i < $1; i++)); do
+    k=$((k + 20))
+    type_until Right status_names "${names[k]}"
+  done
+  for ((i = 1; i < $2; i++)); do
+    k=$((k + 1))
+    type_until Down status_names "${names[k]}"
+  done
+  [ "$2" -gt 0 ] || type_until Up status_names "${names[k - 1]}"
+}
+
+colour_of_f2 1211 kept  # F2 in use
 used=$rgb
 colour_of_f2 1212  # F2 free
 free=$rgb
