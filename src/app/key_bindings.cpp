@@ -64,14 +64,11 @@ bool readCodes(const std::string& path, KeyCode* codes) {
   return true;
 }
 
-// Remembers the file at `path` as `stamp` showed it at `takenSec`, holding
-// `codes`.
-void remember(const std::string& path, const dos::FileStamp& stamp, long long takenSec, const KeyCode* codes) {
-  KeyFileRead& read = appState.keysRead;
-  read.path = path;
-  read.stamp = stamp;
-  read.takenSec = takenSec;
-  std::copy(codes, codes + kEditorFunctions, read.codes.begin());
+// The codes FunctionKeyCodes holds.
+KeyFileCodes currentCodes() {
+  KeyFileCodes codes;
+  std::copy(appState.FunctionKeyCodes, appState.FunctionKeyCodes + kEditorFunctions, codes.begin());
+  return codes;
 }
 
 // The name of a key in a question: "ALT-F4", "no key".
@@ -99,7 +96,7 @@ using Merged = MergingSave::Merged;
 // Cancelled when a question got ESC, or no screen can ask. `kept` gets the
 // functions whose keys came from `theirs`.
 Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept, dos::SaveLock& lock) {
-  const KeyList base = keyListOf(appState.keysRead.codes.data());
+  const KeyList base = keyListOf(appState.keysRead.values.data());
   const KeyList mine = keyListOf(appState.FunctionKeyCodes);
   const KeyList other = keyListOf(theirs);
   KeyMerge m = mergeKeyLists(base, mine, other);
@@ -140,34 +137,25 @@ bool writeCodes(const std::string& path) {
 }
 
 // The save of MO.KEY: FunctionKeyCodes, merged with another program's save.
-class KeyBindingsSave final : public MergingSave {
+class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
  public:
-  KeyBindingsSave() : MergingSave("MO.KEY") {}
+  KeyBindingsSave() : MergingSaveOf("MO.KEY", appState.keysRead) {}
 
  private:
   // The same search as the reader's, so that the file saved is the one
   // read: where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
   std::string target() override { return saveTargetPath("MO.KEY"); }
-  LastRead lastRead() override {
-    const KeyFileRead& read = appState.keysRead;
-    return {read.path, read.stamp, read.takenSec};
+  bool readValues(const std::string& path, KeyFileCodes& codes) override { return readCodes(path, codes.data()); }
+  KeyFileCodes current() override { return currentCodes(); }
+  // The same keys for the same functions, whatever the records past the end.
+  bool differ(const KeyFileCodes& a, const KeyFileCodes& b) override {
+    return keyListOf(a.data()) != keyListOf(b.data());
   }
-  bool readTheirs(const std::string& path) override {
-    return readCodes(path, theirs_) && keyListOf(theirs_) != keyListOf(appState.keysRead.codes.data());
-  }
-  Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) override {
-    return mergeWithDisk(theirs_, kept, lock);
-  }
-  void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
-    remember(path, stamp, takenSec, theirs_);
+  Merged merge(const KeyFileCodes& theirs, std::vector<int>& kept, dos::SaveLock& lock) override {
+    return mergeWithDisk(theirs.data(), kept, lock);
   }
   bool write(const std::string& path) override { return writeCodes(path); }
-  void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
-    remember(path, stamp, takenSec, appState.FunctionKeyCodes);
-  }
   std::vector<std::string> keptNames(const std::vector<int>& kept) override { return functionNames(kept); }
-
-  KeyCode theirs_[kEditorFunctions] = {};  // the codes of the file as another program left it
 };
 
 }  // namespace
@@ -186,7 +174,7 @@ void loadKeyBindings() {
     closeConfigFile();
     setConfigFileSlot(saved);
   }
-  remember(remembered, path.empty() ? dos::FileStamp{} : stamp, taken, appState.FunctionKeyCodes);
+  appState.keysRead = {remembered, path.empty() ? dos::FileStamp{} : stamp, taken, currentCodes()};
   for (int slot = 0; slot < 3; ++slot)
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }

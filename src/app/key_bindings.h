@@ -7,18 +7,14 @@
 #include <string>
 
 #include "app/key_catalogue.h"
-#include "platform/dos/file_lock.h"
+#include "common/merging_save.h"
 
-// MO.KEY as this run last read or saved it: where, what the file was just
-// before (and when that was looked at), and the codes. The configuration
-// program's state record holds it (app_state.h).
-struct KeyFileRead {
-  std::string path;
-  dos::FileStamp stamp;
-  long long takenSec = 0;
-  std::array<KeyCode, kEditorFunctions> codes{};
-  bool operator==(const KeyFileRead&) const = default;
-};
+// The codes of MO.KEY's functions, as a read or a save leaves them.
+using KeyFileCodes = std::array<KeyCode, kEditorFunctions>;
+
+// MO.KEY as this run last read or saved it, with its codes. The
+// configuration program's state record holds it (app_state.h).
+using KeyFileRead = FileRead<KeyFileCodes>;
 
 // Reads MO.KEY found along the search path, or sets the default bindings;
 // re-keys hot-key slots 0..2 from the file's functions 52, 57 and 69.

@@ -170,7 +170,7 @@ bool printChanges(const std::string& text, std::FILE* out, std::string& error) {
 // Puts MO.KEY back as `before` read it, after a save of the same change
 // failed on MO.CFG. False when that fails too.
 bool putKeysBack(const KeyFileRead& before) {
-  std::copy(before.codes.begin(), before.codes.end(), appState.FunctionKeyCodes);
+  std::copy(before.values.begin(), before.values.end(), appState.FunctionKeyCodes);
   if (!before.stamp.exists) return std::remove(appState.keysRead.path.c_str()) == 0;
   return saveKeyBindings() == 0;
 }

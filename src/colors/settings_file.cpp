@@ -112,14 +112,6 @@ bool readLines(const std::string& path, SettingsLines& lines) {
   return true;
 }
 
-void remember(const std::string& path, const dos::FileStamp& stamp, long long takenSec, const SettingsLines& lines) {
-  SettingsFileRead& read = colorsState.settingsRead;
-  read.path = path;
-  read.stamp = stamp;
-  read.takenSec = takenSec;
-  read.lines = lines;
-}
-
 using Merged = MergingSave::Merged;
 
 // Makes this run's changes since what it read on `theirs`, in ColorSettings.
@@ -127,7 +119,7 @@ using Merged = MergingSave::Merged;
 // ColorSettings); Cancelled when a question got ESC, or no screen can ask.
 // `kept` gets the lines whose values came from `theirs`.
 Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept, dos::SaveLock& lock) {
-  const SettingsLines& base = colorsState.settingsRead.lines;
+  const SettingsLines& base = colorsState.settingsRead.values;
   const SettingsLines mine = currentLines();
   SettingsMerge m = mergeSettingsLines(base, mine, theirs);
   // Nobody waits for the lock while the user thinks.
@@ -170,9 +162,9 @@ bool writeLines(const std::string& path) {
 }
 
 // The save of MO.CFG: ColorSettings, merged with another program's save.
-class ColorSettingsSave final : public MergingSave {
+class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
  public:
-  ColorSettingsSave() : MergingSave("MO.CFG") {}
+  ColorSettingsSave() : MergingSaveOf("MO.CFG", colorsState.settingsRead) {}
 
  private:
   // Names match without regard to case, so this search finds "mo.cfg" too.
@@ -180,27 +172,18 @@ class ColorSettingsSave final : public MergingSave {
     const std::string& known = colorsState.ColorSettingsPath;
     return known.empty() ? saveTargetPath("MO.CFG") : known;
   }
-  LastRead lastRead() override {
-    const SettingsFileRead& read = colorsState.settingsRead;
-    return {read.path, read.stamp, read.takenSec};
+  bool readValues(const std::string& path, SettingsLines& lines) override { return readLines(path, lines); }
+  SettingsLines current() override { return currentLines(); }
+  Merged merge(const SettingsLines& theirs, std::vector<int>& kept, dos::SaveLock& lock) override {
+    return mergeWithDisk(theirs, kept, lock);
   }
-  bool readTheirs(const std::string& path) override {
-    return readLines(path, theirs_) && theirs_ != colorsState.settingsRead.lines;
-  }
-  Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) override {
-    return mergeWithDisk(theirs_, kept, lock);
-  }
-  void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
-    remember(path, stamp, takenSec, theirs_);
-  }
-  bool write(const std::string& path) override { return writeLines(path); }
-  void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) override {
+  // Every later save of the run writes where this one did.
+  bool write(const std::string& path) override {
+    if (!writeLines(path)) return false;
     colorsState.ColorSettingsPath = path;
-    remember(path, stamp, takenSec, currentLines());
+    return true;
   }
   std::vector<std::string> keptNames(const std::vector<int>& kept) override { return settingsLineLabels(kept); }
-
-  SettingsLines theirs_{};  // the lines of the file as another program left it
 };
 
 }  // namespace
@@ -215,7 +198,7 @@ void loadColorSettings() {
     readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
     closeConfigFile();
   }
-  remember(remembered, stamp, taken, currentLines());
+  colorsState.settingsRead = {remembered, stamp, taken, currentLines()};
 }
 
 int saveColorSettings() { return ColorSettingsSave().run(); }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "colors/color_settings.h"
-#include "platform/dos/file_lock.h"
+#include "common/merging_save.h"
 
 // The path under which MO.CFG was found or first saved (the colour
 // configuration's state record's ColorSettingsPath, colors_state.h) is
@@ -16,16 +16,9 @@
 // Lines of MO.CFG.
 inline constexpr int kSettingsLines = 32;
 
-// MO.CFG as this run last read or saved it: where, what the file was just
-// before (and when that was looked at), and each line's value. The colour
-// configuration's state record holds it (colors_state.h).
-struct SettingsFileRead {
-  std::string path;
-  dos::FileStamp stamp;
-  long long takenSec = 0;
-  std::array<int16_t, kSettingsLines> lines{};
-  bool operator==(const SettingsFileRead&) const = default;
-};
+// MO.CFG as this run last read or saved it, with each line's value. The
+// colour configuration's state record holds it (colors_state.h).
+using SettingsFileRead = FileRead<std::array<int16_t, kSettingsLines>>;
 
 // Finds "mo.cfg" (any case) in the current directory or along PATH and reads
 // its 32 lines into ColorSettings, remembering its path. Missing lines load

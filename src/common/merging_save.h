@@ -14,6 +14,18 @@
 // The clock in whole seconds, as a read remembers when it looked.
 long long nowSeconds();
 
+// A configuration file as this run last read or saved it: where, what the
+// file was just before (and when that was looked at), and its values. An
+// empty path: nothing read yet.
+template <class Values>
+struct FileRead {
+  std::string path;
+  dos::FileStamp stamp;
+  long long takenSec = 0;
+  Values values{};
+  bool operator==(const FileRead&) const = default;
+};
+
 class MergingSave {
  public:
   // How a merge with the file on the disk went.
@@ -42,6 +54,7 @@ class MergingSave {
 
   // The path the save writes, looked up again at each try.
   virtual std::string target() = 0;
+  // Where the file was read or saved last, and how it was then.
   virtual LastRead lastRead() = 0;
   // Reads the file at `path` as the other program left it; true when it
   // could be read and holds something else than the last read. A file gone,
@@ -64,4 +77,37 @@ class MergingSave {
 
  private:
   std::string name_;
+};
+
+// The save of a file whose values are a `Values` remembered in `read`: the
+// file gives how it is read and merged, and what this run holds now.
+template <class Values>
+class MergingSaveOf : public MergingSave {
+ protected:
+  MergingSaveOf(std::string name, FileRead<Values>& read) : MergingSave(std::move(name)), read_(read) {}
+  ~MergingSaveOf() = default;
+
+  // Reads the values of the file at `path` into `values`; false, with
+  // nothing read, where no regular file there can be read.
+  virtual bool readValues(const std::string& path, Values& values) = 0;
+  // The values this run holds now.
+  virtual Values current() = 0;
+  // As mergeTheirs, with what the file holds now: `theirs`.
+  virtual Merged merge(const Values& theirs, std::vector<int>& kept, dos::SaveLock& lock) = 0;
+  // True when the file holding `a` says something else than holding `b`.
+  virtual bool differ(const Values& a, const Values& b) { return a != b; }
+
+ private:
+  LastRead lastRead() final { return {read_.path, read_.stamp, read_.takenSec}; }
+  bool readTheirs(const std::string& path) final { return readValues(path, theirs_) && differ(theirs_, read_.values); }
+  Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) final { return merge(theirs_, kept, lock); }
+  void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) final {
+    read_ = {path, stamp, takenSec, theirs_};
+  }
+  void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) final {
+    read_ = {path, stamp, takenSec, current()};
+  }
+
+  FileRead<Values>& read_;
+  Values theirs_{};  // the file as another program left it
 };

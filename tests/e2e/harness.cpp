@@ -97,6 +97,21 @@ int waitOrKill(pid_t pid, int timeout_ms, rusage* usage) {
   return -1;
 }
 
+// Gives the program the sanitizers' settings `name` (ASAN_OPTIONS ...) of
+// this process, as a sanitizer build's test run sets them, so that it checks
+// the program it starts as strictly as the tests: ahead of the value `env`
+// gives, whose settings then win where both set one.
+void passSanitizerOptions(std::vector<std::string>& env, const std::string& name) {
+  const char* outer = std::getenv(name.c_str());
+  if (!outer || !*outer) return;
+  const std::string key = name + "=";
+  auto own = std::find_if(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(key, 0) == 0; });
+  if (own == env.end())
+    env.push_back(key + outer);
+  else if (own->size() > key.size())
+    *own = key + outer + ":" + own->substr(key.size());
+}
+
 // argv and envp as the child gets them, built before fork.
 struct ExecArgs {
   std::vector<std::string> strings;
@@ -124,6 +139,7 @@ struct ExecArgs {
     }
     std::erase_if(env, [](const std::string& v) { return v.rfind("TERM=", 0) == 0; });
     env.push_back("TERM=" + options.term);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) passSanitizerOptions(env, name);
     strings = args;
     strings.insert(strings.end(), env.begin(), env.end());
     for (std::size_t i = 0; i < strings.size(); ++i)

@@ -50,7 +50,9 @@ struct Options {
   std::string term = "xterm-256color";  // TERM of the child
   std::string cwd;                    // working directory; empty: the caller's
   // The child's whole environment besides TERM ("NAME=value"). Empty: a small
-  // one of PATH=/usr/bin:/bin, HOME=cwd, LANG=C.UTF-8.
+  // one of PATH=/usr/bin:/bin, HOME=cwd, LANG=C.UTF-8. Either way the
+  // sanitizers' settings of this process (ASAN_OPTIONS, UBSAN_OPTIONS) are
+  // added, ahead of any the list gives, whose settings win.
   std::vector<std::string> env;
   bool stdinIsTerminal = true;  // false: standard input is /dev/null
   // Run the program as a job-control shell does: a session leader stays its

@@ -2,6 +2,11 @@
 // tests of mo-cfg cannot be trusted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "e2e/harness.h"
 
 namespace {
@@ -81,6 +86,41 @@ TEST(Harness, PlainRunCapturesBothStreamsAndStatus) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "notty\n");
   EXPECT_EQ(r.err, "err\n");
+}
+
+// The sanitizers' settings of the test run reach the program started, ahead
+// of a test's own, so that a sanitizer build checks the program itself as
+// strictly as its tests.
+TEST(Harness, PassesTheSanitizersSettingsOn) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"ASAN_OPTIONS", {}}, {"UBSAN_OPTIONS", {}}};
+  for (Saved& s : saved) {
+    if (const char* v = std::getenv(s.name)) s.value = v;
+    setenv(s.name, s.name[0] == 'A' ? "abort_on_error=1" : "halt_on_error=1", 1);
+  }
+  const struct {
+    std::vector<std::string> env;
+    std::string seen;
+  } cases[] = {
+      {{}, "abort_on_error=1|halt_on_error=1\n"},
+      {{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"}, "abort_on_error=1:detect_leaks=0|halt_on_error=1\n"},
+      {{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=", "UBSAN_OPTIONS=print_stacktrace=1"},
+       "|halt_on_error=1:print_stacktrace=1\n"},
+  };
+  for (const auto& c : cases) {
+    e2e::Options o = shell("echo \"$ASAN_OPTIONS|$UBSAN_OPTIONS\"");
+    o.env = c.env;
+    e2e::PlainResult r = e2e::runPlain(o);
+    EXPECT_EQ(r.out, c.seen);
+  }
+  for (const Saved& s : saved) {
+    if (s.value)
+      setenv(s.name, s.value->c_str(), 1);
+    else
+      unsetenv(s.name);
+  }
 }
 
 TEST(Harness, DosLinesNeedCrLf) {

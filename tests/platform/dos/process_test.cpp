@@ -24,6 +24,7 @@ class DosProcessTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    oldCwd_ = std::filesystem::current_path();
     char pattern[] = "/tmp/mo-cfg-proc-XXXXXX";
     dir_ = mkdtemp(pattern);
     for (const char* name : {"COMSPEC", "SHELL"}) {
@@ -34,6 +35,9 @@ class DosProcessTest : public MachineTest {
   void TearDown() override {
     for (const auto& [name, value] : saved_)
       value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    // A test that changes into the scratch directory must not leave the
+    // tests after it in a directory removed.
+    std::filesystem::current_path(oldCwd_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -58,6 +62,7 @@ class DosProcessTest : public MachineTest {
   }
 
   std::filesystem::path dir_;
+  std::filesystem::path oldCwd_;  // the current directory before the test
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
