@@ -122,11 +122,20 @@ bool keysChanged(const SettingsRead& read) {
   return false;
 }
 
+// True when the colours set leave some line of MO.CFG on another value than
+// `read` had, so that MO.CFG is to be saved.
+bool colorsChanged(const SettingsRead& read) {
+  for (int line = 1; line <= kSettingsLines; ++line)
+    if (settingsLineValue(line) != read.values[line - 1]) return true;
+  return false;
+}
+
 // The lines that tell each change ("Delete Line: CTRL-Y -> ALT-F4",
 // "statusBarBg: 0 -> 7"), each function and colour once, in the order first
 // given. A function moved onto the key it is on already is said to be
 // ("Delete word is on CTRL-T already"), and when no function moves, that
-// MO.KEY stays as it is.
+// MO.KEY stays as it is; a colour set to the value it has, likewise
+// ("statusBarBg is 7 already", "MO.CFG not changed").
 std::string describeChanges(const ParsedChanges& parsed, const SettingsRead& read) {
   std::string text;
   std::vector<int> told;
@@ -147,9 +156,14 @@ std::string describeChanges(const ParsedChanges& parsed, const SettingsRead& rea
   for (const ColorChange& c : parsed.colors) {
     if (std::find(told.begin(), told.end(), c.line) != told.end()) continue;
     told.push_back(c.line);
-    text += std::string(settingsLineName(c.line)) + ": " + std::to_string(read.values[c.line - 1]) + " -> " +
-            std::to_string(settingsLineValue(c.line)) + "\n";
+    const std::string name = settingsLineName(c.line);
+    const int from = read.values[c.line - 1], to = settingsLineValue(c.line);
+    if (from != to)
+      text += name + ": " + std::to_string(from) + " -> " + std::to_string(to) + "\n";
+    else
+      text += name + " is " + std::to_string(to) + " already\n";
   }
+  if (!parsed.colors.empty() && !colorsChanged(read)) text += "MO.CFG not changed\n";
   return text;
 }
 
@@ -175,19 +189,20 @@ bool putKeysBack(const KeyFileRead& before) {
   return saveKeyBindings() == 0;
 }
 
-// Saves the files the change touches (MO.KEY when `keys`), MO.KEY first,
+// Saves the files the change touches (MO.KEY when `keys`, MO.CFG when
+// `colors`), MO.KEY first,
 // each as the screens save it; false with `error` set to what the save's
 // boxes say, and then neither file is changed (a saved MO.KEY is put back
 // when MO.CFG fails). `notes` gets what the boxes of a save that worked said
 // (another program's changes kept).
-bool saveChanges(const ParsedChanges& parsed, bool keys, std::string& error, std::string& notes) {
+bool saveChanges(bool keys, bool colors, std::string& error, std::string& notes) {
   std::string said;
   setMessageSink(collectMessages(said));
   const KeyFileRead before = appState.keysRead;
   bool keysSaved = false;
   int saved = 0;
   if (keys) keysSaved = (saved = saveKeyBindings()) == 0;
-  if (saved == 0 && !parsed.colors.empty()) saved = saveColorSettings();
+  if (saved == 0 && colors) saved = saveColorSettings();
   if (saved != 0 && keysSaved) {
     std::string failure = said;
     said.clear();
@@ -226,5 +241,5 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
   if (!planChanges(parsed, read, error)) return 1;
   applyColors(parsed);
   if (!printChanges(describeChanges(parsed, read), out, error)) return 1;
-  return saveChanges(parsed, keysChanged(read), error, notes) ? 0 : 1;
+  return saveChanges(keysChanged(read), colorsChanged(read), error, notes) ? 0 : 1;
 }

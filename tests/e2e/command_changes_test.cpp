@@ -195,6 +195,52 @@ TEST_F(CommandChanges, TheKeyAFunctionHasAlreadyIsNoChange) {
   }
 }
 
+// A colour set to the value it has is no change either: said plainly, and
+// where no line changes MO.CFG is not touched (not created, where there is
+// none), with status 0.
+TEST_F(CommandChanges, TheValueAColourHasAlreadyIsNoChange) {
+  const struct {
+    const char* what;
+    bool file;  // an MO.CFG with blockFg 3; else the start-up values (blockFg 0)
+    std::vector<std::string> args;
+    std::string out;
+    bool colorsWritten;
+  } cases[] = {
+      {"its own value", true, {"--set-color", "blockFg", "3"}, "blockFg is 3 already\nMO.CFG not changed\n", false},
+      {"the start-up value, no file", false, {"--set-color", "blockFg", "0"},
+       "blockFg is 0 already\nMO.CFG not changed\n", false},
+      {"a change and its undoing in one call", true, {"--set-color", "blockFg", "5", "--set-color", "blockFg", "3"},
+       "blockFg is 3 already\nMO.CFG not changed\n", false},
+      {"beside a change", true, {"--set-color", "blockFg", "3", "--set-color", "blockBg", "2"},
+       "blockFg is 3 already\nblockBg: 0 -> 2\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::TempDir work;
+    if (c.file) {
+      ASSERT_EQ(run({"--set-color", "blockFg", "3"}, work.path()).status, 0);
+    }
+    struct stat before {};
+    stat(work.file("MO.CFG").c_str(), &before);
+    e2e::PlainResult r = run(c.args, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+    struct stat after {};
+    const bool there = stat(work.file("MO.CFG").c_str(), &after) == 0;
+    EXPECT_EQ(there, c.file || c.colorsWritten);
+    if (c.file && !c.colorsWritten) {  // not even rewritten with the same text
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    }
+    if (c.colorsWritten) {
+      EXPECT_NE(after.st_ino, before.st_ino);  // saved through a new file
+    }
+    EXPECT_EQ(access(work.file("MO.KEY").c_str(), F_OK), -1);
+  }
+}
+
 // A temporary file beside MO.KEY is another save's while its lock is held,
 // whatever the pid in its name says here (a save in a container or on
 // another host sharing the directory): the save leaves it alone. One whose
