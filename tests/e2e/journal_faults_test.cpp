@@ -370,8 +370,10 @@ TEST_F(JournalFaults, RootWithAnotherUsersHomeLeavesThatHomeAlone) {
     if (stateHomeToo) env.push_back("XDG_STATE_HOME=" + theirs + "/.local/state");
     e2e::Options o = runOptions({}, env);
     o.program = "/usr/bin/unshare";
+    // The program runs from a copy outside the build tree, which may lie in
+    // root's home and is then hidden by the mount.
     o.args = {"-m", "--propagation", "private", "/bin/sh", "-c", "mount --bind \"$0\" \"$1\" && exec \"$2\" --bind 0 CTRL-F1",
-              ours, rootHome, e2e::programPath()};
+              ours, rootHome, e2e::programForOtherUsers()};
     e2e::PlainResult r = e2e::runPlain(o);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::readFile(work() + "/other"), kNew);
