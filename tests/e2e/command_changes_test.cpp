@@ -31,6 +31,30 @@ class CommandChanges : public E2eTest {
     return r.out;
   }
   void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  // Runs `args` in `work`, a call that must print `out` with status 0 and
+  // nothing on standard error. The file `name`, there before or not
+  // (`wasThere`), is then there when it was or is `written`: saved through a
+  // new file when written, else not even rewritten with the same text.
+  void expectRun(const e2e::TempDir& work, const std::vector<std::string>& args, const std::string& out,
+                 const char* name, bool wasThere, bool written) {
+    struct stat before {};
+    stat(work.file(name).c_str(), &before);
+    e2e::PlainResult r = run(args, work.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, out);
+    struct stat after {};
+    const bool there = stat(work.file(name).c_str(), &after) == 0;
+    EXPECT_EQ(there, wasThere || written);
+    if (wasThere && !written) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    }
+    if (written) {
+      EXPECT_NE(after.st_ino, before.st_ino);
+    }
+  }
 };
 
 const std::string kTry = "Try 'mo-cfg --help'.\n";
@@ -174,23 +198,7 @@ TEST_F(CommandChanges, TheKeyAFunctionHasAlreadyIsNoChange) {
     if (c.file) {
       ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4", "--bind", "Online Help", "N/A"}, work.path()).status, 0);
     }
-    struct stat before {};
-    stat(work.file("MO.KEY").c_str(), &before);
-    e2e::PlainResult r = run(c.args, work.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, c.out);
-    struct stat after {};
-    const bool there = stat(work.file("MO.KEY").c_str(), &after) == 0;
-    EXPECT_EQ(there, c.file || c.keysWritten);
-    if (c.file && !c.keysWritten) {  // not even rewritten with the same text
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-    }
-    if (c.keysWritten) {
-      EXPECT_NE(after.st_ino, before.st_ino);  // saved through a new file
-    }
+    expectRun(work, c.args, c.out, "MO.KEY", c.file, c.keysWritten);
     EXPECT_EQ(access(work.file("MO.CFG").c_str(), F_OK) == 0, c.colorsWritten);
   }
 }
@@ -220,23 +228,7 @@ TEST_F(CommandChanges, TheValueAColourHasAlreadyIsNoChange) {
     if (c.file) {
       ASSERT_EQ(run({"--set-color", "blockFg", "3"}, work.path()).status, 0);
     }
-    struct stat before {};
-    stat(work.file("MO.CFG").c_str(), &before);
-    e2e::PlainResult r = run(c.args, work.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, c.out);
-    struct stat after {};
-    const bool there = stat(work.file("MO.CFG").c_str(), &after) == 0;
-    EXPECT_EQ(there, c.file || c.colorsWritten);
-    if (c.file && !c.colorsWritten) {  // not even rewritten with the same text
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-    }
-    if (c.colorsWritten) {
-      EXPECT_NE(after.st_ino, before.st_ino);  // saved through a new file
-    }
+    expectRun(work, c.args, c.out, "MO.CFG", c.file, c.colorsWritten);
     EXPECT_EQ(access(work.file("MO.KEY").c_str(), F_OK), -1);
   }
 }
