@@ -174,7 +174,7 @@ void loadKeyBindings() {
     closeConfigFile();
     setConfigFileSlot(saved);
   }
-  appState.keysRead = {remembered, path.empty() ? dos::FileStamp{} : stamp, taken, currentCodes()};
+  appState.keysRead = {{remembered, path.empty() ? dos::FileStamp{} : stamp, taken}, currentCodes()};
   for (int slot = 0; slot < 3; ++slot)
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }

@@ -198,7 +198,7 @@ void loadColorSettings() {
     readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
     closeConfigFile();
   }
-  colorsState.settingsRead = {remembered, stamp, taken, currentLines()};
+  colorsState.settingsRead = {{remembered, stamp, taken}, currentLines()};
 }
 
 int saveColorSettings() { return ColorSettingsSave().run(); }

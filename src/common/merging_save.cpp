@@ -17,7 +17,7 @@ int MergingSave::run() {
       showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
       return -1;
     }
-    const LastRead read = lastRead();
+    const ReadStamp read = lastRead();
     const long long taken = nowSeconds();
     const dos::FileStamp stamp = dos::stampOf(path);
     const bool looked = !read.path.empty();

@@ -14,14 +14,19 @@
 // The clock in whole seconds, as a read remembers when it looked.
 long long nowSeconds();
 
-// A configuration file as this run last read or saved it: where, what the
-// file was just before (and when that was looked at), and its values. An
-// empty path: nothing read yet.
-template <class Values>
-struct FileRead {
+// Where a configuration file was last read or saved, and what the file was
+// just before (and when that was looked at). An empty path: nothing read
+// yet, so there is nothing to compare with.
+struct ReadStamp {
   std::string path;
   dos::FileStamp stamp;
   long long takenSec = 0;
+  bool operator==(const ReadStamp&) const = default;
+};
+
+// A configuration file as this run last read or saved it, with its values.
+template <class Values>
+struct FileRead : ReadStamp {
   Values values{};
   bool operator==(const FileRead&) const = default;
 };
@@ -33,14 +38,6 @@ class MergingSave {
     Done,      // merged without a question
     Answered,  // questions were asked, without the lock: the file is looked at again
     Cancelled  // a question got ESC, or no screen can ask: nothing is saved
-  };
-
-  // What a read or a save of the file last remembered of it: an empty path
-  // when nothing was read yet, so there is nothing to compare with.
-  struct LastRead {
-    std::string path;
-    dos::FileStamp stamp;
-    long long takenSec = 0;
   };
 
   // Saves the file: 0 when it was written (a beep, and a box naming what
@@ -55,7 +52,7 @@ class MergingSave {
   // The path the save writes, looked up again at each try.
   virtual std::string target() = 0;
   // Where the file was read or saved last, and how it was then.
-  virtual LastRead lastRead() = 0;
+  virtual ReadStamp lastRead() = 0;
   // Reads the file at `path` as the other program left it; true when it
   // could be read and holds something else than the last read. A file gone,
   // or one that cannot be read, is no change to merge.
@@ -98,14 +95,14 @@ class MergingSaveOf : public MergingSave {
   virtual bool differ(const Values& a, const Values& b) { return a != b; }
 
  private:
-  LastRead lastRead() final { return {read_.path, read_.stamp, read_.takenSec}; }
+  ReadStamp lastRead() final { return read_; }
   bool readTheirs(const std::string& path) final { return readValues(path, theirs_) && differ(theirs_, read_.values); }
   Merged mergeTheirs(std::vector<int>& kept, dos::SaveLock& lock) final { return merge(theirs_, kept, lock); }
   void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) final {
-    read_ = {path, stamp, takenSec, theirs_};
+    read_ = {{path, stamp, takenSec}, theirs_};
   }
   void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) final {
-    read_ = {path, stamp, takenSec, current()};
+    read_ = {{path, stamp, takenSec}, current()};
   }
 
   FileRead<Values>& read_;
