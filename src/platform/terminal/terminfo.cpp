@@ -66,18 +66,105 @@ bool load(const char* term, int fd, std::string& error) {
   return true;
 }
 
+namespace {
+
+// Capabilities are read from the loaded description's own table (term.h's
+// in-core form) rather than through tigetstr() and its kin: the first call
+// of those sets up ncurses' table of capability names, which costs a start
+// more than all the program's look-ups together.
+const TERMTYPE& description() { return *reinterpret_cast<const TERMTYPE*>(cur_term); }
+
+// The standard capabilities the program reads, straight from term.h.
+template <typename T>
+struct Standard {
+  const char* name;
+  T (*read)();
+};
+
+#define MO_CFG_STRING(name, variable) {name, []() -> const char* { return variable; }}
+#define MO_CFG_FLAG(name, variable) {name, []() -> int { return variable; }}
+constexpr Standard<const char*> kStrings[] = {
+    MO_CFG_STRING("cup", cursor_address),          MO_CFG_STRING("clear", clear_screen),
+    MO_CFG_STRING("ed", clr_eos),                  MO_CFG_STRING("el", clr_eol),
+    MO_CFG_STRING("ech", erase_chars),             MO_CFG_STRING("sgr0", exit_attribute_mode),
+    MO_CFG_STRING("bold", enter_bold_mode),        MO_CFG_STRING("blink", enter_blink_mode),
+    MO_CFG_STRING("rev", enter_reverse_mode),      MO_CFG_STRING("civis", cursor_invisible),
+    MO_CFG_STRING("cnorm", cursor_normal),         MO_CFG_STRING("setaf", set_a_foreground),
+    MO_CFG_STRING("setab", set_a_background),      MO_CFG_STRING("setf", set_foreground),
+    MO_CFG_STRING("setb", set_background),         MO_CFG_STRING("smacs", enter_alt_charset_mode),
+    MO_CFG_STRING("rmacs", exit_alt_charset_mode), MO_CFG_STRING("acsc", acs_chars),
+    MO_CFG_STRING("smkx", keypad_xmit),            MO_CFG_STRING("rmkx", keypad_local),
+    MO_CFG_STRING("enacs", ena_acs),               MO_CFG_STRING("bel", bell),
+};
+constexpr Standard<int> kFlags[] = {
+    MO_CFG_FLAG("am", auto_right_margin), MO_CFG_FLAG("xenl", eat_newline_glitch),
+    MO_CFG_FLAG("bce", back_color_erase), MO_CFG_FLAG("hc", hard_copy),
+    MO_CFG_FLAG("gn", generic_type),
+};
+// The in-core table holds numbers as short: a direct-colour description's
+// 16777216 colours read as 32767, as many as far as the program goes.
+constexpr Standard<int> kNumbers[] = {
+    MO_CFG_FLAG("colors", max_colors), MO_CFG_FLAG("cols", columns), MO_CFG_FLAG("lines", lines),
+};
+#undef MO_CFG_STRING
+#undef MO_CFG_FLAG
+
+template <typename T, std::size_t N>
+const Standard<T>* standard(const Standard<T> (&table)[N], const char* name) {
+  for (const Standard<T>& s : table)
+    if (std::strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
+// Where capability `name` is in the description's array of its kind, which
+// holds `count` entries: the standard ones in the order of `names` (null
+// ended), then `extended` more, named from ext_Names[firstName] on. -1: the
+// description has no such capability.
+int indexOf(const char* name, const char* const* names, int count, int extended, int firstName) {
+  const TERMTYPE& t = description();
+  for (int i = 0; i < extended; ++i)
+    if (std::strcmp(t.ext_Names[firstName + i], name) == 0) return count - extended + i;
+  for (int i = 0; i < count - extended && names[i]; ++i)
+    if (std::strcmp(names[i], name) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
 std::string string(const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
-  if (!s || s == reinterpret_cast<char*>(-1)) return {};
+  if (!cur_term) return {};
+  const char* s = nullptr;
+  if (const Standard<const char*>* known = standard(kStrings, name)) {
+    s = known->read();
+  } else {
+    const TERMTYPE& t = description();
+    int at = indexOf(name, strnames, t.num_Strings, t.ext_Strings, t.ext_Booleans + t.ext_Numbers);
+    if (at >= 0) s = t.Strings[at];
+  }
+  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
 
 int number(const char* name) {
-  int n = tigetnum(const_cast<char*>(name));
+  if (!cur_term) return -1;
+  int n = -1;
+  if (const Standard<int>* known = standard(kNumbers, name)) {
+    n = known->read();
+  } else {
+    const TERMTYPE& t = description();
+    int at = indexOf(name, numnames, t.num_Numbers, t.ext_Numbers, t.ext_Booleans);
+    if (at >= 0) n = t.Numbers[at];
+  }
   return n < 0 ? -1 : n;
 }
 
-bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+bool flag(const char* name) {
+  if (!cur_term) return false;
+  if (const Standard<int>* known = standard(kFlags, name)) return known->read() > 0;
+  const TERMTYPE& t = description();
+  int at = indexOf(name, boolnames, t.num_Booleans, t.ext_Booleans, 0);
+  return at >= 0 && t.Booleans[at] > 0;
+}
 
 namespace {
 

@@ -533,3 +533,46 @@ void freeLoadedTerminal() {
   if (cur_term) del_curterm(cur_term);
 }
 }  // namespace
+
+// Every capability the descriptions hold, standard and extended, reads as
+// ncurses' own look-up by name reads it; names no description has read as
+// absent. xterm-direct's colours are a number beyond a short.
+TEST(TerminfoTest, CapabilitiesReadAsNcursesReadsThem) {
+  for (const char* term : {"xterm-256color", "xterm-direct", "xterm-kitty", "linux", "vt100", "screen"}) {
+    SCOPED_TRACE(term);
+    capsOf(term);
+    const TERMTYPE& t = *reinterpret_cast<const TERMTYPE*>(cur_term);
+    int strings = 0, flags = 0, numbers = 0;
+    for (int i = 0; i < t.num_Strings; ++i) {
+      const char* name = i < STRCOUNT ? strnames[i] : t.ext_Names[i - (t.num_Strings - t.ext_Strings) + t.ext_Booleans + t.ext_Numbers];
+      char* want = tigetstr(name);
+      bool has = want && want != reinterpret_cast<char*>(-1);
+      EXPECT_EQ(terminal::terminfo::string(name), has ? want : "") << name;
+      strings += has;
+    }
+    for (int i = 0; i < t.num_Booleans; ++i) {
+      const char* name = i < BOOLCOUNT ? boolnames[i] : t.ext_Names[i - (t.num_Booleans - t.ext_Booleans)];
+      EXPECT_EQ(terminal::terminfo::flag(name), tigetflag(name) > 0) << name;
+      flags += tigetflag(name) > 0;
+    }
+    for (int i = 0; i < t.num_Numbers; ++i) {
+      const char* name = i < NUMCOUNT ? numnames[i] : t.ext_Names[i - (t.num_Numbers - t.ext_Numbers) + t.ext_Booleans];
+      int want = tigetnum(name);
+      EXPECT_EQ(terminal::terminfo::number(name), std::min(want < 0 ? -1 : want, 32767)) << name;
+      numbers += want >= 0;
+    }
+    EXPECT_GT(strings, 10);
+    EXPECT_GT(flags, 0);
+    EXPECT_GT(numbers, 0);
+    for (const char* absent : {"NoSuchCap", "", "Ss2"}) {
+      EXPECT_EQ(terminal::terminfo::string(absent), "") << absent;
+      EXPECT_FALSE(terminal::terminfo::flag(absent)) << absent;
+      EXPECT_EQ(terminal::terminfo::number(absent), -1) << absent;
+    }
+  }
+  capsOf("xterm-256color");
+  EXPECT_EQ(terminal::terminfo::string("Ss"), "\033[%p1%d q");
+  EXPECT_EQ(terminal::terminfo::string("cup"), "\033[%i%p1%d;%p2%dH");
+  EXPECT_TRUE(terminal::terminfo::flag("xenl"));
+  EXPECT_EQ(terminal::terminfo::number("colors"), 256);
+}
