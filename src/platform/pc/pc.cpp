@@ -77,11 +77,13 @@ void biosScrollUp(int lines, uint8_t attr, int top, int left, int bottom, int ri
   for (int r = top; r + lines <= bottom; ++r)
     std::memmove(&m.video[cellOffset(r + 1, left + 1)], &m.video[cellOffset(r + lines + 1, left + 1)],
                  width);
+  uint8_t blanks[kColumns * 2];  // one row of the window, blank
+  for (int i = 0; i < width; i += 2) {
+    blanks[i] = ' ';
+    blanks[i + 1] = attr;
+  }
   for (int r = bottom - lines + 1; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      m.video[cellOffset(r + 1, c + 1)] = ' ';
-      m.video[cellOffset(r + 1, c + 1) + 1] = attr;
-    }
+    std::memcpy(&m.video[cellOffset(r + 1, left + 1)], blanks, width);
 }
 
 void biosSetCursor(int row, int col) {

@@ -146,6 +146,7 @@ void Renderer::drawRow(std::string& out, const Frame& f, int row) {
   uint16_t* shown = &shown_[static_cast<size_t>(row) * kCols];
   uint16_t want[kCols];
   for (int c = 0; c < kCols; ++c) want[c] = shownAs(video[c * 2], video[c * 2 + 1]);
+  if (std::memcmp(want, shown, sizeof want) == 0) return;  // as the terminal shows it
   // A terminal that wraps at once would scroll after its last cell, which
   // therefore cannot be drawn; an erasure reaches it safely.
   bool lastBlocked = caps_.autoMargins && !caps_.lateWrap && row == termRows_ - 1 && termCols_ == kCols;
@@ -227,12 +228,17 @@ uint16_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
 uint16_t Renderer::blankShown(int attr) const { return static_cast<uint16_t>(' ' | canon_[attr] << 8); }
 
 int Renderer::commonBlankAttr(const Frame& f) const {
-  int count[256] = {};
+  // Blanks counted by attribute first, then by the pen each attribute shows.
+  int byAttr[256] = {};
   size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
+  bool mono = caps_.colors == 0;
   for (size_t i = 0; i < cells; ++i) {
     uint8_t ch = f.video[i * 2], attr = f.video[i * 2 + 1];
-    if ((shownAs(ch, attr) & 0xFF) == ' ' && erasable_[attr]) ++count[canon_[attr]];
+    if (ch == ' ' || blankGlyph_[ch] || (mono && (attr & 0x77) == 0)) ++byAttr[attr];
   }
+  int count[256] = {};
+  for (int a = 0; a < 256; ++a)
+    if (erasable_[a]) count[canon_[a]] += byAttr[a];
   int best = -1;
   for (int a = 0; a < 256; ++a)
     if (count[a] > 0 && (best < 0 || count[a] > count[best])) best = a;
