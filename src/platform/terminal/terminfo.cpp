@@ -178,6 +178,8 @@ int collect(int c) {
 
 std::string output(const std::string& s) {
   if (s.empty()) return {};
+  // tputs changes nothing but the delays ($<...>) of a string.
+  if (s.find("$<") == std::string::npos) return s;
   std::string out;
   terminalState.tputsOutput = &out;
   tputs(s.c_str(), 1, collect);

@@ -576,3 +576,30 @@ TEST(TerminfoTest, CapabilitiesReadAsNcursesReadsThem) {
   EXPECT_TRUE(terminal::terminfo::flag("xenl"));
   EXPECT_EQ(terminal::terminfo::number("colors"), 256);
 }
+
+namespace {
+std::string tputsSent;
+int collectSent(int c) {
+  tputsSent.push_back(static_cast<char>(c));
+  return c;
+}
+}  // namespace
+
+// Each string of a description goes out as tputs sends it: delays ($<...>)
+// as padding, the rest as it stands.
+TEST(TerminfoTest, SequencesGoOutAsTputsSendsThem) {
+  int delayed = 0;
+  for (const char* term : {"vt100", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    capsOf(term);
+    for (int i = 0; i < STRCOUNT; ++i) {
+      std::string s = terminal::terminfo::string(strnames[i]);
+      if (s.empty()) continue;
+      tputsSent.clear();
+      tputs(s.c_str(), 1, collectSent);
+      EXPECT_EQ(terminal::terminfo::output(s), tputsSent) << strnames[i];
+      delayed += s.find("$<") != std::string::npos;
+    }
+  }
+  EXPECT_GT(delayed, 3);  // vt100's
+}
