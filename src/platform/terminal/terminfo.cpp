@@ -82,7 +82,7 @@ struct Standard {
 };
 
 #define MO_CFG_STRING(name, variable) {name, []() -> const char* { return variable; }}
-#define MO_CFG_FLAG(name, variable) {name, []() -> int { return variable; }}
+#define MO_CFG_VALUE(name, variable) {name, []() -> int { return variable; }}
 constexpr Standard<const char*> kStrings[] = {
     MO_CFG_STRING("cup", cursor_address),          MO_CFG_STRING("clear", clear_screen),
     MO_CFG_STRING("ed", clr_eos),                  MO_CFG_STRING("el", clr_eol),
@@ -97,17 +97,17 @@ constexpr Standard<const char*> kStrings[] = {
     MO_CFG_STRING("enacs", ena_acs),               MO_CFG_STRING("bel", bell),
 };
 constexpr Standard<int> kFlags[] = {
-    MO_CFG_FLAG("am", auto_right_margin), MO_CFG_FLAG("xenl", eat_newline_glitch),
-    MO_CFG_FLAG("bce", back_color_erase), MO_CFG_FLAG("hc", hard_copy),
-    MO_CFG_FLAG("gn", generic_type),
+    MO_CFG_VALUE("am", auto_right_margin), MO_CFG_VALUE("xenl", eat_newline_glitch),
+    MO_CFG_VALUE("bce", back_color_erase), MO_CFG_VALUE("hc", hard_copy),
+    MO_CFG_VALUE("gn", generic_type),
 };
 // The in-core table holds numbers as short: a direct-colour description's
 // 16777216 colours read as 32767, as many as far as the program goes.
 constexpr Standard<int> kNumbers[] = {
-    MO_CFG_FLAG("colors", max_colors), MO_CFG_FLAG("cols", columns), MO_CFG_FLAG("lines", lines),
+    MO_CFG_VALUE("colors", max_colors), MO_CFG_VALUE("cols", columns), MO_CFG_VALUE("lines", lines),
 };
 #undef MO_CFG_STRING
-#undef MO_CFG_FLAG
+#undef MO_CFG_VALUE
 
 template <typename T, std::size_t N>
 const Standard<T>* standard(const Standard<T> (&table)[N], const char* name) {
