@@ -221,8 +221,7 @@ int Renderer::spacesOverGap(std::string& out, const Frame& f, int row, int c, co
 }
 
 uint16_t Renderer::shownAs(uint8_t ch, uint8_t attr) const {
-  bool blank = blankGlyph_[ch] || (caps_.colors == 0 && (attr & 0x77) == 0);
-  return static_cast<uint16_t>((blank ? ' ' : ch) | canon_[attr] << 8);
+  return static_cast<uint16_t>((showsBlank(ch, attr) ? ' ' : ch) | canon_[attr] << 8);
 }
 
 uint16_t Renderer::blankShown(int attr) const { return static_cast<uint16_t>(' ' | canon_[attr] << 8); }
@@ -231,10 +230,9 @@ int Renderer::commonBlankAttr(const Frame& f) const {
   // Blanks counted by attribute first, then by the pen each attribute shows.
   int byAttr[256] = {};
   size_t cells = static_cast<size_t>(f.rows) * pc::kColumns;
-  bool mono = caps_.colors == 0;
   for (size_t i = 0; i < cells; ++i) {
     uint8_t ch = f.video[i * 2], attr = f.video[i * 2 + 1];
-    if (ch == ' ' || blankGlyph_[ch] || (mono && (attr & 0x77) == 0)) ++byAttr[attr];
+    if (ch == ' ' || showsBlank(ch, attr)) ++byAttr[attr];
   }
   int count[256] = {};
   for (int a = 0; a < 256; ++a)

@@ -115,6 +115,11 @@ class Renderer {
   };
 
   Pen penFor(uint8_t attr) const;
+  // True when glyph `ch` in `attr` shows as a blank: a glyph the terminal
+  // draws as one, or any glyph black on black where there are no colours.
+  bool showsBlank(uint8_t ch, uint8_t attr) const {
+    return blankGlyph_[ch] || (caps_.colors == 0 && (attr & 0x77) == 0);
+  }
   // What a cell shows, as one number: its glyph (every blank as ' ') and
   // the first attribute of its pen.
   uint16_t shownAs(uint8_t ch, uint8_t attr) const;
