@@ -91,6 +91,38 @@ TEST_F(StartUp, RunsUnderOtherTerminalTypes) {
   }
 }
 
+// A terminal type without a description, or whose description cannot move
+// the cursor, is refused in one line with the terminal untouched. A
+// description the program cannot read itself (here: its file fails to
+// open) is read through ncurses, and the menu is as ever.
+TEST_F(StartUp, TerminalTypeReadFromItsDescription) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"no-such-terminal", "terminal type 'no-such-terminal' is not known or cannot be used"},
+      {"dumb", "terminal type 'dumb' cannot move the cursor"},
+  };
+  for (const auto& [type, says] : refused) {
+    SCOPED_TRACE(type);
+    e2e::Options o = options();
+    o.term = type;
+    ASSERT_TRUE(start(o));
+    ASSERT_TRUE(term().waitExit());
+    EXPECT_EQ(term().exitStatus(), 1);
+    EXPECT_NE(term().dump().find(says), std::string::npos) << term().dump();
+    EXPECT_EQ(e2e::modesDiffer(term().modesBefore(), term().modesNow()), "");
+  }
+  e2e::Options o = options({"LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+                            "FAIL_CALLS_PATH=terminfo/x/xterm-256color", "FAIL_CALLS_FAIL=openat:1:EIO",
+                            "FAIL_CALLS_LOG=" + dir().file("calls")});
+  ASSERT_TRUE(startAtMenu(o));
+  EXPECT_NE(e2e::readFile(dir().file("calls")).find("openat failed"), std::string::npos);
+  EXPECT_EQ(term().rowTrimmed(9), "Select (1) or (2).");
+  e2e::Cell c = term().cell(9, 1);
+  EXPECT_EQ(c.fg, 7);
+  EXPECT_EQ(c.bg, 0);
+  ASSERT_TRUE(leaveWith("Esc"));
+  EXPECT_EQ(e2e::modesDiffer(term().modesBefore(), term().modesNow()), "");
+}
+
 // Ended by a signal, it still puts the terminal back and shows the cursor.
 TEST_F(StartUp, TerminationSignalPutsTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) {

@@ -58,6 +58,14 @@ constexpr const char* kMetaPlain = "\033[?1036l";
 // terminal answers: once they are in, so is every other answer.
 constexpr const char* kQueries = "\033[?u\033[?2026$p\033[?1036$p\033[>q\033[>c\005\033[c";
 
+// The number `text` says when it is one above 0, else `otherwise`.
+int positive(const char* text, int otherwise) {
+  if (!text) return otherwise;
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && n > 0 && n <= 9999 ? static_cast<int>(n) : otherwise;
+}
+
 // How long open() waits at most for the answers, from when it asked: a
 // terminal nearby answers within a millisecond or two, while the program's
 // own start goes on; one that does not answer is not waited for longer than
@@ -417,8 +425,10 @@ class TerminalBackend : public pc::Backend {
       cols = ws.ws_col;
       rows = ws.ws_row;
     }
-    if (cols <= 0) cols = terminfo::number("cols");
-    if (rows <= 0) rows = terminfo::number("lines");
+    // Where the terminal does not say, COLUMNS and LINES do, and else the
+    // description.
+    if (cols <= 0) cols = positive(std::getenv("COLUMNS"), terminfo::number("cols"));
+    if (rows <= 0) rows = positive(std::getenv("LINES"), terminfo::number("lines"));
     termCols_ = cols > 0 ? cols : 80;
     termRows_ = rows > 0 ? rows : 24;
     renderer_.setTerminalSize(termCols_, termRows_);

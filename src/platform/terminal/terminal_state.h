@@ -1,14 +1,16 @@
 // The terminal backend's state, all of it, in one record: the terminal's
-// modes and what the signal handlers share (tty.cpp), where terminfo's
-// output is collected (terminfo.cpp) and the one backend object
-// (terminal.cpp). What it is set up with comes as terminal::Options to
-// open().
+// modes and what the signal handlers share (tty.cpp), the terminal's
+// description and where terminfo's output is collected (terminfo.cpp) and
+// the one backend object (terminal.cpp). What it is set up with comes as
+// terminal::Options to open().
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
 
 #include <string>
+
+#include "platform/terminal/description.h"
 
 namespace pc {
 class Backend;
@@ -35,6 +37,11 @@ struct TtyState {
 
 struct TerminalState {
   TtyState tty;
+  // The terminal's description, its type and the output it was loaded for
+  // (terminfo.cpp).
+  terminfo::Description description;
+  std::string terminalType;
+  int terminalFd = 1;
   // Where terminfo::output collects what tputs writes, while it does.
   std::string* tputsOutput = nullptr;
   // The backend, made by the first open() and kept for the process's life

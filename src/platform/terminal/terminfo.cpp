@@ -2,38 +2,49 @@
 
 #include <term.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal/description.h"
 #include "platform/terminal/terminal_state.h"
 
 namespace terminal::terminfo {
 
 namespace {
 
-// A key string of the loaded description (term.h's names read its table
-// directly, without a search by name) and the PC key it stands for.
+const Description& description() { return terminalState.description; }
+
+// term.h names each standard capability as a field of ncurses' loaded
+// description (`cursor_address` is `CUR Strings[10]`). Read through this
+// record instead, each name is the capability's place in the standard order,
+// which every compiled description keeps.
+struct StandardPlace {
+  constexpr size_t operator[](size_t i) const { return i; }
+};
+struct StandardOrder {
+  StandardPlace Booleans, Numbers, Strings;
+};
+constexpr StandardOrder kStandardOrder{};
+#undef CUR
+#define CUR kStandardOrder.
+
+// A key string of the description by its standard place, and the PC key it
+// stands for.
 struct KeyCapability {
-  const char* bytes;
+  size_t place;
   DosKey key;
 };
 
-std::vector<KeyCapability> cursorKeys() {
-  return {
-      {key_up, extended(72)},   {key_down, extended(80)}, {key_left, extended(75)},
-      {key_right, extended(77)}, {key_home, extended(71)}, {key_end, extended(79)},
-      {key_ppage, extended(73)}, {key_npage, extended(81)}, {key_ic, extended(82)},
-      {key_dc, extended(83)},   {key_btab, extended(15)}, {key_enter, 13},
-  };
-}
+constexpr KeyCapability kCursorKeys[] = {
+    {key_up, extended(72)},   {key_down, extended(80)}, {key_left, extended(75)},
+    {key_right, extended(77)}, {key_home, extended(71)}, {key_end, extended(79)},
+    {key_ppage, extended(73)}, {key_npage, extended(81)}, {key_ic, extended(82)},
+    {key_dc, extended(83)},   {key_btab, extended(15)}, {key_enter, 13},
+};
 
-// kf1 .. kf60 of the loaded description.
-std::array<const char*, 60> functionKeyStrings() {
-  return {key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8, key_f9, key_f10, key_f11, key_f12, key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20, key_f21, key_f22, key_f23, key_f24, key_f25, key_f26, key_f27, key_f28, key_f29, key_f30, key_f31, key_f32, key_f33, key_f34, key_f35, key_f36, key_f37, key_f38, key_f39, key_f40, key_f41, key_f42, key_f43, key_f44, key_f45, key_f46, key_f47, key_f48, key_f49, key_f50, key_f51, key_f52, key_f53, key_f54, key_f55, key_f56, key_f57, key_f58, key_f59, key_f60};
-}
-
+// kf1 .. kf60.
+constexpr size_t kFunctionKeyStrings[] = {key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8, key_f9, key_f10, key_f11, key_f12, key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20, key_f21, key_f22, key_f23, key_f24, key_f25, key_f26, key_f27, key_f28, key_f29, key_f30, key_f31, key_f32, key_f33, key_f34, key_f35, key_f36, key_f37, key_f38, key_f39, key_f40, key_f41, key_f42, key_f43, key_f44, key_f45, key_f46, key_f47, key_f48, key_f49, key_f50, key_f51, key_f52, key_f53, key_f54, key_f55, key_f56, key_f57, key_f58, key_f59, key_f60};
 
 // Function key capabilities kf1 .. kf60 by ncurses' convention: blocks of
 // twelve, plain, with Shift, Ctrl, Ctrl-Shift, Alt. The modifiers of each.
@@ -45,6 +56,81 @@ constexpr NamedKey kFunctionKeys[] = {NamedKey::F1, NamedKey::F2, NamedKey::F3, 
                                       NamedKey::F5, NamedKey::F6, NamedKey::F7,  NamedKey::F8,
                                       NamedKey::F9, NamedKey::F10, NamedKey::F11, NamedKey::F12};
 
+// The standard capabilities the program reads by name, and their places.
+struct Standard {
+  const char* name;
+  size_t place;
+};
+
+constexpr Standard kStrings[] = {
+    {"cup", cursor_address},          {"clear", clear_screen},       {"ed", clr_eos},
+    {"el", clr_eol},                  {"ech", erase_chars},          {"sgr0", exit_attribute_mode},
+    {"bold", enter_bold_mode},        {"blink", enter_blink_mode},   {"rev", enter_reverse_mode},
+    {"civis", cursor_invisible},      {"cnorm", cursor_normal},      {"setaf", set_a_foreground},
+    {"setab", set_a_background},      {"setf", set_foreground},      {"setb", set_background},
+    {"smacs", enter_alt_charset_mode}, {"rmacs", exit_alt_charset_mode}, {"acsc", acs_chars},
+    {"smkx", keypad_xmit},            {"rmkx", keypad_local},        {"enacs", ena_acs},
+    {"bel", bell},
+};
+constexpr Standard kFlags[] = {
+    {"am", auto_right_margin}, {"xenl", eat_newline_glitch}, {"bce", back_color_erase},
+    {"hc", hard_copy},         {"gn", generic_type},
+};
+constexpr Standard kNumbers[] = {{"colors", max_colors}, {"cols", columns}, {"lines", lines}};
+
+template <size_t N>
+const Standard* standard(const Standard (&table)[N], const char* name) {
+  for (const Standard& s : table)
+    if (std::strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
+// Where capability `name` is among the description's `count` of its kind:
+// the standard ones in the order of `names` (null ended), then `extended`
+// more, named from extendedNames[firstName] on. -1: the description has no
+// such capability.
+int indexOf(const char* name, const char* const* names, size_t count, int extended, int firstName) {
+  const Description& d = description();
+  for (int i = 0; i < extended; ++i)
+    if (std::strcmp(d.table.data() + d.extendedNames[static_cast<size_t>(firstName + i)], name) == 0)
+      return static_cast<int>(count) - extended + i;
+  for (size_t i = 0; i + static_cast<size_t>(extended) < count && names[i]; ++i)
+    if (std::strcmp(names[i], name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// The place of standard capability `place` among `count` of its kind with
+// `extended` extended ones: -1 when the description holds fewer standard ones.
+int standardIndex(size_t place, size_t count, int extended) {
+  return place + static_cast<size_t>(extended) < count ? static_cast<int>(place) : -1;
+}
+
+const char* stringAt(size_t place) {
+  const Description& d = description();
+  int at = standardIndex(place, d.strings.size(), d.extendedStrings);
+  return at < 0 ? nullptr : d.string(static_cast<size_t>(at));
+}
+
+// ncurses' own description of the terminal, copied: for a terminal whose
+// file the program's search does not find.
+void copyNcursesDescription(Description& d) {
+  const TERMTYPE& t = *reinterpret_cast<const TERMTYPE*>(cur_term);
+  d = Description{};
+  auto keep = [&d](const char* s) {
+    if (!s || s == reinterpret_cast<const char*>(-1)) return -1;
+    int at = static_cast<int>(d.table.size());
+    d.table.append(s).push_back('\0');
+    return at;
+  };
+  for (int i = 0; i < t.num_Booleans; ++i) d.flags.push_back(t.Booleans[i] > 0 ? 1 : 0);
+  for (int i = 0; i < t.num_Numbers; ++i) d.numbers.push_back(t.Numbers[i] < 0 ? -1 : t.Numbers[i]);
+  for (int i = 0; i < t.num_Strings; ++i) d.strings.push_back(keep(t.Strings[i]));
+  d.extendedFlags = t.ext_Booleans;
+  d.extendedNumbers = t.ext_Numbers;
+  d.extendedStrings = t.ext_Strings;
+  for (int i = 0; i < t.ext_Booleans + t.ext_Numbers + t.ext_Strings; ++i) d.extendedNames.push_back(keep(t.ext_Names[i]));
+}
+
 }  // namespace
 
 bool load(const char* term, int fd, std::string& error) {
@@ -53,117 +139,64 @@ bool load(const char* term, int fd, std::string& error) {
     error = "TERM is not set";
     return false;
   }
-  int status = 0;
-  if (setupterm(const_cast<char*>(term), fd, &status) != 0) {
-    error = status == -1 ? "no terminfo database found"
-                         : "terminal type '" + std::string(term) + "' is not known or cannot be used";
+  // ncurses' copy of an earlier terminal's description is of no use now.
+  if (cur_term) del_curterm(cur_term);
+  terminalState.terminalType = term;
+  terminalState.terminalFd = fd;
+  Description& d = terminalState.description;
+  if (!find(term, d)) {
+    // Where the program does not look (another system's directories, a
+    // hashed database), ncurses may.
+    int status = 0;
+    if (setupterm(const_cast<char*>(term), fd, &status) != 0) {
+      d = Description{};
+      error = status == -1 ? "no terminfo database found"
+                           : "terminal type '" + std::string(term) + "' is not known or cannot be used";
+      return false;
+    }
+    copyNcursesDescription(d);
+  }
+  if (flag("hc") || flag("gn")) {
+    error = "terminal type '" + std::string(term) + "' is not known or cannot be used";
     return false;
   }
-  if (string("cup").empty() || flag("hc") || flag("gn")) {
+  if (string("cup").empty()) {
     error = "terminal type '" + std::string(term) + "' cannot move the cursor";
     return false;
   }
   return true;
 }
 
-namespace {
-
-// Capabilities are read from the loaded description's own table (term.h's
-// in-core form) rather than through tigetstr() and its kin: the first call
-// of those sets up ncurses' table of capability names, which costs a start
-// more than all the program's look-ups together.
-const TERMTYPE& description() { return *reinterpret_cast<const TERMTYPE*>(cur_term); }
-
-// The standard capabilities the program reads, straight from term.h.
-template <typename T>
-struct Standard {
-  const char* name;
-  T (*read)();
-};
-
-#define MO_CFG_STRING(name, variable) {name, []() -> const char* { return variable; }}
-#define MO_CFG_VALUE(name, variable) {name, []() -> int { return variable; }}
-constexpr Standard<const char*> kStrings[] = {
-    MO_CFG_STRING("cup", cursor_address),          MO_CFG_STRING("clear", clear_screen),
-    MO_CFG_STRING("ed", clr_eos),                  MO_CFG_STRING("el", clr_eol),
-    MO_CFG_STRING("ech", erase_chars),             MO_CFG_STRING("sgr0", exit_attribute_mode),
-    MO_CFG_STRING("bold", enter_bold_mode),        MO_CFG_STRING("blink", enter_blink_mode),
-    MO_CFG_STRING("rev", enter_reverse_mode),      MO_CFG_STRING("civis", cursor_invisible),
-    MO_CFG_STRING("cnorm", cursor_normal),         MO_CFG_STRING("setaf", set_a_foreground),
-    MO_CFG_STRING("setab", set_a_background),      MO_CFG_STRING("setf", set_foreground),
-    MO_CFG_STRING("setb", set_background),         MO_CFG_STRING("smacs", enter_alt_charset_mode),
-    MO_CFG_STRING("rmacs", exit_alt_charset_mode), MO_CFG_STRING("acsc", acs_chars),
-    MO_CFG_STRING("smkx", keypad_xmit),            MO_CFG_STRING("rmkx", keypad_local),
-    MO_CFG_STRING("enacs", ena_acs),               MO_CFG_STRING("bel", bell),
-};
-constexpr Standard<int> kFlags[] = {
-    MO_CFG_VALUE("am", auto_right_margin), MO_CFG_VALUE("xenl", eat_newline_glitch),
-    MO_CFG_VALUE("bce", back_color_erase), MO_CFG_VALUE("hc", hard_copy),
-    MO_CFG_VALUE("gn", generic_type),
-};
-// The in-core table holds numbers as short: a direct-colour description's
-// 16777216 colours read as 32767, as many as far as the program goes.
-constexpr Standard<int> kNumbers[] = {
-    MO_CFG_VALUE("colors", max_colors), MO_CFG_VALUE("cols", columns), MO_CFG_VALUE("lines", lines),
-};
-#undef MO_CFG_STRING
-#undef MO_CFG_VALUE
-
-template <typename T, std::size_t N>
-const Standard<T>* standard(const Standard<T> (&table)[N], const char* name) {
-  for (const Standard<T>& s : table)
-    if (std::strcmp(s.name, name) == 0) return &s;
-  return nullptr;
-}
-
-// Where capability `name` is in the description's array of its kind, which
-// holds `count` entries: the standard ones in the order of `names` (null
-// ended), then `extended` more, named from ext_Names[firstName] on. -1: the
-// description has no such capability.
-int indexOf(const char* name, const char* const* names, int count, int extended, int firstName) {
-  const TERMTYPE& t = description();
-  for (int i = 0; i < extended; ++i)
-    if (std::strcmp(t.ext_Names[firstName + i], name) == 0) return count - extended + i;
-  for (int i = 0; i < count - extended && names[i]; ++i)
-    if (std::strcmp(names[i], name) == 0) return i;
-  return -1;
-}
-
-}  // namespace
-
 std::string string(const char* name) {
-  if (!cur_term) return {};
+  const Description& d = description();
   const char* s = nullptr;
-  if (const Standard<const char*>* known = standard(kStrings, name)) {
-    s = known->read();
+  if (const Standard* known = standard(kStrings, name)) {
+    s = stringAt(known->place);
   } else {
-    const TERMTYPE& t = description();
-    int at = indexOf(name, strnames, t.num_Strings, t.ext_Strings, t.ext_Booleans + t.ext_Numbers);
-    if (at >= 0) s = t.Strings[at];
+    int at = indexOf(name, strnames, d.strings.size(), d.extendedStrings, d.extendedFlags + d.extendedNumbers);
+    if (at >= 0) s = d.string(static_cast<size_t>(at));
   }
-  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return s ? s : "";
 }
 
 int number(const char* name) {
-  if (!cur_term) return -1;
-  int n = -1;
-  if (const Standard<int>* known = standard(kNumbers, name)) {
-    n = known->read();
-  } else {
-    const TERMTYPE& t = description();
-    int at = indexOf(name, numnames, t.num_Numbers, t.ext_Numbers, t.ext_Booleans);
-    if (at >= 0) n = t.Numbers[at];
-  }
-  return n < 0 ? -1 : n;
+  const Description& d = description();
+  int at = -1;
+  if (const Standard* known = standard(kNumbers, name))
+    at = standardIndex(known->place, d.numbers.size(), d.extendedNumbers);
+  else
+    at = indexOf(name, numnames, d.numbers.size(), d.extendedNumbers, d.extendedFlags);
+  return at < 0 ? -1 : d.numbers[static_cast<size_t>(at)];
 }
 
 bool flag(const char* name) {
-  if (!cur_term) return false;
-  if (const Standard<int>* known = standard(kFlags, name)) return known->read() > 0;
-  const TERMTYPE& t = description();
-  int at = indexOf(name, boolnames, t.num_Booleans, t.ext_Booleans, 0);
-  return at >= 0 && t.Booleans[at] > 0;
+  const Description& d = description();
+  int at = -1;
+  if (const Standard* known = standard(kFlags, name))
+    at = standardIndex(known->place, d.flags.size(), d.extendedFlags);
+  else
+    at = indexOf(name, boolnames, d.flags.size(), d.extendedFlags, 0);
+  return at >= 0 && d.flags[static_cast<size_t>(at)] > 0;
 }
 
 namespace {
@@ -174,12 +207,32 @@ int collect(int c) {
   return c;
 }
 
+// The string with its delays ($<...>) left out.
+std::string withoutDelays(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    size_t end = s.compare(i, 2, "$<") == 0 ? s.find('>', i) : std::string::npos;
+    if (end == std::string::npos) {
+      out += s[i];
+    } else {
+      i = end;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string output(const std::string& s) {
   if (s.empty()) return {};
-  // tputs changes nothing but the delays ($<...>) of a string.
+  // tputs changes nothing but the delays ($<...>) of a string. It works
+  // them out from ncurses' own copy of the description (its speed and
+  // padding), loaded only for a string that has them.
   if (s.find("$<") == std::string::npos) return s;
+  int status = 0;
+  if (!cur_term &&
+      setupterm(const_cast<char*>(terminalState.terminalType.c_str()), terminalState.terminalFd, &status) != 0)
+    return withoutDelays(s);
   std::string out;
   terminalState.tputsOutput = &out;
   tputs(s.c_str(), 1, collect);
@@ -253,14 +306,13 @@ bool directColour(const char* colorterm) {
 KeyboardSetup keyboard(bool utf8) {
   KeyboardSetup k;
   k.utf8 = utf8;
-  const char* kbs = key_backspace;
+  const char* kbs = stringAt(key_backspace);
   if (kbs && kbs[0] && !kbs[1]) k.backspace = static_cast<uint8_t>(kbs[0]);
-  for (const KeyCapability& cap : cursorKeys())
-    if (cap.bytes && *cap.bytes) k.strings.push_back({cap.bytes, cap.key});
-  std::array<const char*, 60> f = functionKeyStrings();
-  for (int block = 0; block < 5; ++block) {
-    for (int i = 0; i < 12; ++i) {
-      const char* bytes = f[static_cast<size_t>(block * 12 + i)];
+  for (const KeyCapability& cap : kCursorKeys)
+    if (const char* bytes = stringAt(cap.place); bytes && *bytes) k.strings.push_back({bytes, cap.key});
+  for (size_t block = 0; block < 5; ++block) {
+    for (size_t i = 0; i < 12; ++i) {
+      const char* bytes = stringAt(kFunctionKeyStrings[block * 12 + i]);
       if (bytes && *bytes) k.strings.push_back({bytes, namedKey(kFunctionKeys[i], kFunctionKeyBlocks[block])});
     }
   }

@@ -1,5 +1,6 @@
-// The current terminal's description, read through ncurses' terminfo layer
-// (setupterm, tigetstr, tigetnum, tparm) without curses' screen handling.
+// The current terminal's description, read from its compiled file, and its
+// strings made ready to send through ncurses' terminfo layer (tparm, tputs)
+// without curses' screen handling.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ bool load(const char* term, int fd, std::string& error);
 // A string capability as the description holds it, empty when the terminal
 // has none (key strings).
 std::string string(const char* name);
-// A string capability to send: its padding worked out by tputs.
+// A string capability to send: its delays worked out by tputs.
 std::string sequence(const char* name);
 // Any string to send, through tputs.
 std::string output(const std::string& s);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/palette.h"
@@ -170,15 +172,10 @@ struct Video {
   }
 };
 
-// Frees the terminal description loaded last, so that a test may load
-// several (defined at the end, beside <term.h>).
-void freeLoadedTerminal();
-
 // The capabilities of terminal type `term` as the backend would read them.
 Capabilities capsOf(const char* term, bool utf8 = true, bool mono = false) {
   std::string error;
   FILE* null = std::fopen("/dev/null", "w");
-  freeLoadedTerminal();
   bool ok = terminal::terminfo::load(term, fileno(null), error);
   std::fclose(null);
   EXPECT_TRUE(ok) << error;
@@ -529,18 +526,23 @@ TEST(RendererTest, ErasuresStayWithinTheScreenOnALargerTerminal) {
 #include <term.h>
 
 namespace {
-void freeLoadedTerminal() {
+// ncurses' own copy of terminal type `term`'s description, loaded as the
+// current one.
+void ncursesLoads(const char* term) {
   if (cur_term) del_curterm(cur_term);
+  int status = 0;
+  ASSERT_EQ(setupterm(const_cast<char*>(term), 2, &status), 0) << term;
 }
 }  // namespace
 
-// Every capability the descriptions hold, standard and extended, reads as
-// ncurses' own look-up by name reads it; names no description has read as
-// absent. xterm-direct's colours are a number beyond a short.
+// Every capability the descriptions hold, standard and extended, reads from
+// the file as ncurses' own look-up by name reads it; names no description
+// has read as absent.
 TEST(TerminfoTest, CapabilitiesReadAsNcursesReadsThem) {
   for (const char* term : {"xterm-256color", "xterm-direct", "xterm-kitty", "linux", "vt100", "screen"}) {
     SCOPED_TRACE(term);
     capsOf(term);
+    ncursesLoads(term);
     const TERMTYPE& t = *reinterpret_cast<const TERMTYPE*>(cur_term);
     int strings = 0, flags = 0, numbers = 0;
     for (int i = 0; i < t.num_Strings; ++i) {
@@ -558,7 +560,9 @@ TEST(TerminfoTest, CapabilitiesReadAsNcursesReadsThem) {
     for (int i = 0; i < t.num_Numbers; ++i) {
       const char* name = i < NUMCOUNT ? numnames[i] : t.ext_Names[i - (t.num_Numbers - t.ext_Numbers) + t.ext_Booleans];
       int want = tigetnum(name);
-      EXPECT_EQ(terminal::terminfo::number(name), std::min(want < 0 ? -1 : want, 32767)) << name;
+      // ncurses' are the screen's size, 80x24 where it cannot tell.
+      if (!std::strcmp(name, "cols") || !std::strcmp(name, "lines")) continue;
+      EXPECT_EQ(terminal::terminfo::number(name), want < 0 ? -1 : want) << name;
       numbers += want >= 0;
     }
     EXPECT_GT(strings, 10);
@@ -570,6 +574,8 @@ TEST(TerminfoTest, CapabilitiesReadAsNcursesReadsThem) {
       EXPECT_EQ(terminal::terminfo::number(absent), -1) << absent;
     }
   }
+  capsOf("xterm-direct");
+  EXPECT_EQ(terminal::terminfo::number("colors"), 16777216);
   capsOf("xterm-256color");
   EXPECT_EQ(terminal::terminfo::string("Ss"), "\033[%p1%d q");
   EXPECT_EQ(terminal::terminfo::string("cup"), "\033[%i%p1%d;%p2%dH");
@@ -586,19 +592,26 @@ int collectSent(int c) {
 }  // namespace
 
 // Each string of a description goes out as tputs sends it: delays ($<...>)
-// as padding, the rest as it stands.
+// as padding, worked out from ncurses' copy of the description, which the
+// first such string loads; the rest as it stands.
 TEST(TerminfoTest, SequencesGoOutAsTputsSendsThem) {
   int delayed = 0;
   for (const char* term : {"vt100", "xterm-256color"}) {
     SCOPED_TRACE(term);
     capsOf(term);
+    // Loaded for vt100's delays alone.
+    EXPECT_EQ(cur_term != nullptr, std::string(term) == "vt100");
+    std::vector<std::pair<std::string, std::string>> sent;  // each string and what goes out
     for (int i = 0; i < STRCOUNT; ++i) {
       std::string s = terminal::terminfo::string(strnames[i]);
-      if (s.empty()) continue;
+      if (!s.empty()) sent.emplace_back(s, terminal::terminfo::output(s));
+      delayed += s.find("$<") != std::string::npos;
+    }
+    ncursesLoads(term);
+    for (const auto& [s, out] : sent) {
       tputsSent.clear();
       tputs(s.c_str(), 1, collectSent);
-      EXPECT_EQ(terminal::terminfo::output(s), tputsSent) << strnames[i];
-      delayed += s.find("$<") != std::string::npos;
+      EXPECT_EQ(out, tputsSent) << s;
     }
   }
   EXPECT_GT(delayed, 3);  // vt100's
