@@ -207,7 +207,9 @@ bool find(const char* name, Description& d) {
   for (const std::string& dir : directories) {
     // The first file found is the description, as for ncurses.
     if (readFile(dir + "/" + leaf, bytes)) return parse(std::move(bytes), d);
-    if (errno != ENOENT && errno != ENOTDIR && errno != EACCES) return false;
+    // A file where a directory should be may be a hashed database, which
+    // only ncurses reads; any other failure is not a missing file either.
+    if (errno != ENOENT && errno != EACCES) return false;
   }
   return false;
 }

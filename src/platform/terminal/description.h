@@ -35,9 +35,10 @@ bool parse(std::string bytes, Description& d);
 // ~/.terminfo, $TERMINFO_DIRS (an empty entry standing for the system's
 // directory), then the system's directories; each NAME under its first
 // letter. The environment is ignored when the program runs with privileges
-// other than its user's. False when no file is found there or the first
-// one found cannot be read as a description; a name holding a '/' (or "."
-// or "..") is never looked for.
+// other than its user's. False when no file is found there, when a
+// directory of the search is a file (a hashed database, perhaps) or the
+// first file found cannot be read as a description; a name holding a '/'
+// (or "." or "..") is never looked for.
 bool find(const char* name, Description& d);
 
 }  // namespace terminal::terminfo

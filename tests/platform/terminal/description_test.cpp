@@ -124,4 +124,8 @@ TEST_F(SearchTest, LooksWhereNcursesLooks) {
   EXPECT_EQ(d.table, systemDescription("xterm-256color"));
   for (const char* name : {"", ".", "..", "m/mo-test", "../own/m/mo-test", "no-such-terminal"})
     EXPECT_FALSE(terminal::terminfo::find(name, d)) << name;
+  // A file where a directory of the search should be is left to ncurses,
+  // which may read it as a hashed database.
+  setenv("TERMINFO", (own + "/m/mo-test").c_str(), 1);
+  EXPECT_FALSE(terminal::terminfo::find("xterm-256color", d));
 }
