@@ -97,7 +97,10 @@ void place(std::vector<int>& offsets, size_t from, const std::string& bytes, siz
   }
 }
 
-bool parseInto(Reader& r, const std::string& bytes, Description& d) {
+// Reads d.table into the rest of `d`.
+bool parseInto(Description& d) {
+  const std::string& bytes = d.table;
+  Reader r(bytes);
   if (!r.fits(12)) return false;
   int magic = r.word();
   if (magic != kMagic16 && magic != kMagic32) return false;
@@ -177,8 +180,7 @@ bool environmentTrusted() { return getuid() == geteuid() && getgid() == getegid(
 bool parse(std::string bytes, Description& d) {
   d = Description{};
   d.table = std::move(bytes);
-  Reader r(d.table);
-  if (parseInto(r, d.table, d)) return true;
+  if (parseInto(d)) return true;
   d = Description{};
   return false;
 }

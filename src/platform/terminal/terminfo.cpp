@@ -105,6 +105,15 @@ int standardIndex(size_t place, size_t count, int extended) {
   return place + static_cast<size_t>(extended) < count ? static_cast<int>(place) : -1;
 }
 
+// Where capability `name` is among the description's `count` of its kind:
+// by its place when `table` names it, else by its name.
+template <size_t N>
+int capabilityIndex(const Standard (&table)[N], const char* name, const char* const* names, size_t count,
+                    int extended, int firstName) {
+  if (const Standard* known = standard(table, name)) return standardIndex(known->place, count, extended);
+  return indexOf(name, names, count, extended, firstName);
+}
+
 const char* stringAt(size_t place) {
   const Description& d = description();
   int at = standardIndex(place, d.strings.size(), d.extendedStrings);
@@ -169,33 +178,21 @@ bool load(const char* term, int fd, std::string& error) {
 
 std::string string(const char* name) {
   const Description& d = description();
-  const char* s = nullptr;
-  if (const Standard* known = standard(kStrings, name)) {
-    s = stringAt(known->place);
-  } else {
-    int at = indexOf(name, strnames, d.strings.size(), d.extendedStrings, d.extendedFlags + d.extendedNumbers);
-    if (at >= 0) s = d.string(static_cast<size_t>(at));
-  }
+  int at = capabilityIndex(kStrings, name, strnames, d.strings.size(), d.extendedStrings,
+                           d.extendedFlags + d.extendedNumbers);
+  const char* s = at < 0 ? nullptr : d.string(static_cast<size_t>(at));
   return s ? s : "";
 }
 
 int number(const char* name) {
   const Description& d = description();
-  int at = -1;
-  if (const Standard* known = standard(kNumbers, name))
-    at = standardIndex(known->place, d.numbers.size(), d.extendedNumbers);
-  else
-    at = indexOf(name, numnames, d.numbers.size(), d.extendedNumbers, d.extendedFlags);
+  int at = capabilityIndex(kNumbers, name, numnames, d.numbers.size(), d.extendedNumbers, d.extendedFlags);
   return at < 0 ? -1 : d.numbers[static_cast<size_t>(at)];
 }
 
 bool flag(const char* name) {
   const Description& d = description();
-  int at = -1;
-  if (const Standard* known = standard(kFlags, name))
-    at = standardIndex(known->place, d.flags.size(), d.extendedFlags);
-  else
-    at = indexOf(name, boolnames, d.flags.size(), d.extendedFlags, 0);
+  int at = capabilityIndex(kFlags, name, boolnames, d.flags.size(), d.extendedFlags, 0);
   return at >= 0 && d.flags[static_cast<size_t>(at)] > 0;
 }
 
