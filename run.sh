@@ -35,7 +35,13 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 # MO_CFG_CMAKE_ARGS: extra configure options for a new build directory
 # (CI: -DMO_CFG_WERROR=ON, -DMO_CFG_SANITIZE=ON); CXX chooses the compiler.
 read -r -a extra <<<"${MO_CFG_CMAKE_ARGS:-}"
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" "${generator[@]}" "${extra[@]}" >&2
+elif [ "${1:-}" = bench ]; then
+  # The peers' floors link with the peers' shared objects: looked for again,
+  # as whiptail's may have been installed just now.
+  cmake -S "$here" -B "$build" >&2
+fi
 # The program alone (its help files come with it) unless tests or the
 # benchmark are to run.
 case "${1:-}" in

@@ -12,7 +12,9 @@
 //
 // The CPU of a start is measured for mo-cfg as built (the shared C++ runtime
 // by default) and with the runtime linked in, each beside its floor: a C++
-// program that does nothing, linked the same way.
+// program that does nothing, linked the same way. dialog's and whiptail's
+// starts are set beside their own floors, programs that do nothing linked
+// as each of them is.
 //
 //   mo-cfg-bench [--runs N] [--idle-seconds S] [--mo-cfg PATH] [--peer PATH]
 //                [--path DIRS] [--static PATH] [--floor PATH]
@@ -234,6 +236,8 @@ struct Settings {
   std::string moCfgStatic;   // mo-cfg with the C++ runtime linked in
   std::string floor;         // the floors: programs that do nothing, linked
   std::string floorStatic;   // as mo-cfg and as mo-cfg-static are
+  std::string dialogFloor;   // and as the peers are (empty: not built)
+  std::string whiptailFloor;
   bool startOnly = false;    // the start-up CPU figures alone
 };
 
@@ -457,24 +461,34 @@ double peerRunCpu(const Settings& s, const std::string& program, std::vector<std
   return double(t.cpuTime().count()) / 1000;
 }
 
-// Each peer's start beside its own floor: the same program started through
-// the same pseudo-terminal to print its version and end (its libraries load
-// and relocate as for the menu). dialog and whiptail with the same menu.
+// Each peer's start beside its own floor: a C program that does nothing,
+// linked with the peer's shared objects (built beside the benchmark), and
+// the peer itself started to print its version and end, which adds what the
+// peer does before it reads its options (dialog loads the locale's tables).
+// Both through the same pseudo-terminal; dialog and whiptail with the same
+// menu. Above the floor is measured from the first; from the second as well,
+// as the earlier results were.
 void runPeerFloors(const Settings& s, Figures& f) {
   const std::vector<std::string> menu = {"--menu", "Select (1) or (2).", "10", "40", "2", "1",
                                          "Key Bindings", "2", "Color Selection"};
   struct Peer {
     const std::string& path;
     const char* version;
+    const std::string& floor;
     const char* name;
   };
-  for (const Peer& p : {Peer{s.peer, "--print-version", "dialog"}, Peer{s.whiptail, "--version", "whiptail"}}) {
+  for (const Peer& p : {Peer{s.peer, "--print-version", s.dialogFloor, "dialog"},
+                        Peer{s.whiptail, "--version", s.whiptailFloor, "whiptail"}}) {
     if (access(p.path.c_str(), X_OK) != 0) continue;
+    std::string name = p.name;
     for (int i = 0; i < 4; ++i) {
       double run = peerRunCpu(s, p.path, menu, "Color Selection");
-      double floor = peerRunCpu(s, p.path, {p.version}, "");
-      if (!std::isnan(run)) f(std::string(p.name) + "_cpu_ms", std::string(p.name) + ": start, menu, Esc, end (ms)").peer.push_back(run);
-      if (!std::isnan(floor)) f(std::string(p.name) + "_floor_ms", std::string(p.name) + ": its floor, " + p.version + " (ms)").peer.push_back(floor);
+      double version = peerRunCpu(s, p.path, {p.version}, "");
+      double floor = p.floor.empty() ? NAN : peerRunCpu(s, p.floor, {}, "");
+      if (!std::isnan(run)) f(name + "_cpu_ms", name + ": start, menu, Esc, end (ms)").peer.push_back(run);
+      if (!std::isnan(floor)) f(name + "_floor_ms", name + ": its floor, doing nothing (ms)").peer.push_back(floor);
+      if (!std::isnan(version))
+        f(name + "_version_ms", name + ": " + p.version + " (ms)").peer.push_back(version);
     }
   }
 }
@@ -518,6 +532,12 @@ int main(int argc, char** argv) {
   s.floor = MO_CFG_FLOOR_BIN;
   s.floorStatic = MO_CFG_FLOOR_STATIC_BIN;
 #endif
+#ifdef DIALOG_FLOOR_BIN
+  s.dialogFloor = DIALOG_FLOOR_BIN;
+#endif
+#ifdef WHIPTAIL_FLOOR_BIN
+  s.whiptailFloor = WHIPTAIL_FLOOR_BIN;
+#endif
   if (const char* path = std::getenv("PATH")) s.path = path;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) s.runs = std::max(1, std::atoi(argv[i + 1]));
@@ -560,19 +580,25 @@ int main(int argc, char** argv) {
     if (!std::isnan(cpu) && !std::isnan(floor))
       f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours.push_back(cpu - floor);
   }
-  // Each peer's start above its floor, and mo-cfg's beside it.
+  // Each peer's start above its floor, and mo-cfg's beside it; then the
+  // same with the peer's version run as its floor.
   for (const char* name : {"dialog", "whiptail"}) {
-    std::string n = name;
-    double cpu = median(f(n + "_cpu_ms", "").peer), floor = median(f(n + "_floor_ms", "").peer);
-    if (std::isnan(cpu) || std::isnan(floor)) continue;
-    double above = cpu - floor;
-    f(n + "_above_floor_ms", n + ": above its floor (ms)").peer.push_back(above);
-    for (int build = 0; build < 2; ++build) {
-      double ours = median(f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours);
-      if (std::isnan(ours) || above <= 0) continue;
-      f(n + (build ? "_ratio_static" : "_ratio"),
-        "mo-cfg" + std::string(build ? "-static" : "") + " above floor / " + n + "'s")
-          .peer.push_back(ours / above);
+    for (bool byVersion : {false, true}) {
+      std::string n = name;
+      double cpu = median(f(n + "_cpu_ms", "").peer);
+      double floor = median(f(n + (byVersion ? "_version_ms" : "_floor_ms"), "").peer);
+      if (std::isnan(cpu) || std::isnan(floor)) continue;
+      double above = cpu - floor;
+      std::string over = byVersion ? " above its version run (ms)" : ": above its floor (ms)";
+      f(n + (byVersion ? "_above_version_ms" : "_above_floor_ms"), n + over).peer.push_back(above);
+      for (int build = 0; build < 2; ++build) {
+        double ours = median(f(kStartFigures[build + 4][0], kStartFigures[build + 4][1]).ours);
+        if (std::isnan(ours) || above <= 0) continue;
+        std::string key = n + (byVersion ? "_ratio_by_version" : "_ratio") + (build ? "_static" : "");
+        f(key, "mo-cfg" + std::string(build ? "-static" : "") + " above floor / " + n +
+                   (byVersion ? "'s above version" : "'s"))
+            .peer.push_back(ours / above);
+      }
     }
   }
   print(s, f);
