@@ -52,6 +52,7 @@ void putBack() {
 
 void wake() {
   if (state().wakePipe[1] >= 0) {
+    state().wakes = state().wakes + 1;
     char b = 0;
     [[maybe_unused]] ssize_t n = ::write(state().wakePipe[1], &b, 1);
   }
@@ -205,8 +206,13 @@ void close() { state().owned = 0; }
 int wakeFd() { return state().wakePipe[0]; }
 
 Counts counts() {
-  char buf[64];
-  while (state().wakePipe[0] >= 0 && ::read(state().wakePipe[0], buf, sizeof buf) > 0) {}
+  // The pipe is read only when a handler wrote to it since the last look.
+  sig_atomic_t wakes = state().wakes;
+  if (wakes != state().wakesRead) {
+    char buf[64];
+    while (state().wakePipe[0] >= 0 && ::read(state().wakePipe[0], buf, sizeof buf) > 0) {}
+    state().wakesRead = wakes;
+  }
   return {static_cast<unsigned long>(state().resizes), static_cast<unsigned long>(state().resumes)};
 }
 
