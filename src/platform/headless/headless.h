@@ -59,7 +59,10 @@ class HeadlessBackend : public pc::Backend {
   pc::TerminalFacts terminalFacts() override { return terminal; }
   void beginChild() override { ++children; }
   void endChild() override {}
-  void shutdown(int status) override { throw ProgramExit{status}; }
+  void shutdown(int status) override {
+    present();
+    throw ProgramExit{status};
+  }
 
  private:
   struct Step {

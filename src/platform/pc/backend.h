@@ -61,8 +61,9 @@ class Backend {
   // Which terminal this is and the keys it keeps (none known by default).
   virtual TerminalFacts terminalFacts() { return {}; }
 
-  // The program ends with `status`: put the terminal back. The headless
-  // backend throws instead (see headless.h), so this may not return.
+  // The program ends with `status`: show video memory as present() does,
+  // and put the terminal back. The headless backend throws instead (see
+  // headless.h), so this may not return.
   virtual void shutdown(int status) = 0;
 };
 

@@ -261,10 +261,7 @@ void beep() {
 // ---------------------------------------------------------------------------
 
 void exitProgram(int status) {
-  if (theMachine.backend) {
-    theMachine.backend->present();
-    theMachine.backend->shutdown(status);
-  }
+  if (theMachine.backend) theMachine.backend->shutdown(status);
   std::exit(status);
 }
 

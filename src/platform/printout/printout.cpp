@@ -23,7 +23,7 @@ class PrintOutBackend : public pc::Backend {
   bool monochrome() override { return true; }
   void beginChild() override {}
   void endChild() override {}
-  void shutdown(int status) override {
+  void shutdown(int status) override {  // nothing is shown, so nothing to present
     if (status == 0) return;
     const pc::Machine& m = pc::machine();
     for (int row = 1; row <= m.rows; ++row) {

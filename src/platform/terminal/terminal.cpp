@@ -197,9 +197,10 @@ class TerminalBackend : public pc::Backend {
   }
 
   // Takes the terminal: raw mode and the input modes this program reads.
+  // The modes go out with the next frame, in the same write.
   void start() {
     if (!tty::inRaw()) tty::enterRaw();  // open() set it already to ask its questions
-    tty::write(start_);
+    unsent_ += start_;
     updateLeaveBytes();
   }
 
@@ -253,8 +254,7 @@ class TerminalBackend : public pc::Backend {
   bool monochrome() override { return renderer_.caps().colors == 0; }
 
   void beginChild() override {
-    draw();
-    tty::write(renderer_.restore() + stop_);
+    tty::write(frame() + renderer_.restore() + stop_);
     tty::leaveRaw();
     // Type-ahead is dropped: what was typed before the child started is
     // neither the child's nor, afterwards, the program's.
@@ -278,7 +278,9 @@ class TerminalBackend : public pc::Backend {
   void shutdown(int status) override {
     if (closed_) return;
     closed_ = true;
-    std::string out = renderer_.restore() + stop_;
+    // The last screen and the way out go in one write.
+    handleSignals();
+    std::string out = frame() + renderer_.restore() + stop_;
     // After a fatal error the message stays, and so does the too-small
     // notice; the prompt starts a fresh line.
     if ((status != 0 && renderer_.cursorColumn() != 0) || renderer_.showingNotice()) out += "\r\n";
@@ -293,6 +295,14 @@ class TerminalBackend : public pc::Backend {
   // Sends what changed on the screen, and keeps the signal handlers' way out
   // up to date.
   void draw() {
+    std::string out = frame();
+    if (!out.empty()) tty::write(out);
+    updateLeaveBytes();
+  }
+
+  // The bytes that bring the terminal up to date: modes not sent yet, then
+  // what changed on the screen.
+  std::string frame() {
     const pc::Machine& m = pc::machine();
     Frame f{m.video.data(), m.rows, m.cursorRow, m.cursorCol, cursorLook(m.cursorStart, m.cursorEnd)};
     // A hidden cursor stands on what the screen has selected, for readers
@@ -304,8 +314,9 @@ class TerminalBackend : public pc::Backend {
     }
     std::string out = renderer_.render(f);
     if (!out.empty() && decoder_.replies().syncOutput) out = kBeginFrame + out + kEndFrame;
-    if (!out.empty()) tty::write(out);
-    updateLeaveBytes();
+    out.insert(0, unsent_);
+    unsent_.clear();
+    return out;
   }
 
   // Acts on resize and continue signals that came since the last look.
@@ -458,6 +469,7 @@ class TerminalBackend : public pc::Backend {
   int out_;
   std::string start_;   // keypad, key reports and Meta as Esc on
   std::string stop_;    // ... and off
+  std::string unsent_;  // modes start() set, for the next frame to send
   std::string bell_;
   std::string leave_;   // the handlers' copy, as last handed over
   int termCols_ = 80;
