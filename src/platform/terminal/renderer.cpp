@@ -374,7 +374,46 @@ void appendNumber(std::string& out, int n) {
 // The PC numbers colours red and blue the other way round from ANSI.
 int pcColour(int n) { return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2); }
 
+// xterm's colour template for layer '3' (foreground) or '4' (background):
+// CSI 3n m below 8, CSI 9n m (10n for backgrounds) below 16, else the
+// 256-colour form CSI 38;5;n m.
+std::string xtermColourTemplate(char layer) {
+  std::string bright = layer == '3' ? "9" : "10";
+  return std::string("\033[%?%p1%{8}%<%t") + layer + "%p1%d%e%p1%{16}%<%t" + bright + "%p1%{8}%-%d%e" + layer +
+         "8;5;%p1%d%;m";
+}
+
 }  // namespace
+
+std::string expandColour(const std::string& templ, int n) {
+  std::string out;
+  std::size_t at = templ.find("%p1%d");
+  if (at != std::string::npos && templ.find('%') == at && templ.find('%', at + 5) == std::string::npos &&
+      templ.find('$') == std::string::npos) {  // no other parameter, and no delay to work out
+    out.assign(templ, 0, at);
+    appendNumber(out, n);
+    out.append(templ, at + 5);
+    return out;
+  }
+  for (char layer : {'3', '4'}) {
+    if (templ != xtermColourTemplate(layer)) continue;
+    out = "\033[";
+    if (n < 8) {
+      out += layer;
+      appendNumber(out, n);
+    } else if (n < 16) {
+      out += layer == '3' ? "9" : "10";
+      appendNumber(out, n - 8);
+    } else {
+      out += layer;
+      out += "8;5;";
+      appendNumber(out, n);
+    }
+    out += 'm';
+    return out;
+  }
+  return terminfo::expand(templ, n);
+}
 
 std::string Renderer::cursorAddress(int row, int col) const {
   if (!ansiCup_) return terminfo::expand(caps_.cup, row, col);
@@ -397,14 +436,14 @@ std::string Renderer::eraseCharacters(int n) const {
 const std::string& Renderer::foreground(int n) {
   std::string& s = caps_.setaf[n];
   if (s.empty() && !caps_.setafTemplate.empty())
-    s = terminfo::expand(caps_.setafTemplate, caps_.pcColourOrder ? pcColour(n) : n);
+    s = expandColour(caps_.setafTemplate, caps_.pcColourOrder ? pcColour(n) : n);
   return s;
 }
 
 const std::string& Renderer::background(int n) {
   std::string& s = caps_.setab[n];
   if (s.empty() && !caps_.setabTemplate.empty())
-    s = terminfo::expand(caps_.setabTemplate, caps_.pcColourOrder ? pcColour(n) : n);
+    s = expandColour(caps_.setabTemplate, caps_.pcColourOrder ? pcColour(n) : n);
   return s;
 }
 

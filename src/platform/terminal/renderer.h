@@ -49,6 +49,12 @@ enum class CursorLook { Unknown, Hidden, Normal, Block };
 // normal cursor; any other shape is a block.
 CursorLook cursorLook(uint8_t start, uint8_t end);
 
+// A colour template (setaf, setab) expanded for colour `n`. The forms that
+// nearly every terminal has, a number between two fixed strings and xterm's
+// choice of the 8, the 16 and the 256 colour form, are formatted here; any
+// other goes through terminfo.
+std::string expandColour(const std::string& templ, int n);
+
 // What one frame shows.
 struct Frame {
   const uint8_t* video;  // rows x 80 cells: character, attribute

@@ -616,3 +616,23 @@ TEST(TerminfoTest, SequencesGoOutAsTputsSendsThem) {
   }
   EXPECT_GT(delayed, 3);  // vt100's
 }
+
+// The colour templates formatted without terminfo give what tiparm gives,
+// for every colour number, in each form the descriptions have (xterm's
+// 8/16/256 choice, a number between fixed strings, and ones left to tiparm:
+// xterm-16color's arithmetic, xterm-direct's 24-bit form).
+TEST(RendererTest, ColoursFormattedAsTiparmExpandsThem) {
+  std::vector<std::string> templates = {"\033[3%p1%dm", "\033[4%p1%d;1m"};
+  for (const char* term : {"xterm-256color", "linux", "rxvt-unicode-256color", "xterm-16color", "xterm-direct"}) {
+    capsOf(term);
+    for (const char* name : {"setaf", "setab"}) templates.push_back(terminal::terminfo::string(name));
+  }
+  for (const std::string& templ : templates) {
+    ASSERT_FALSE(templ.empty());
+    for (int n = 0; n < 300; ++n) {
+      const char* expanded = tiparm(templ.c_str(), n);
+      ASSERT_NE(expanded, nullptr) << templ;
+      ASSERT_EQ(terminal::expandColour(templ, n), expanded) << templ << " " << n;
+    }
+  }
+}
