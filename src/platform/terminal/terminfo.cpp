@@ -305,6 +305,7 @@ KeyboardSetup keyboard(bool utf8) {
   k.utf8 = utf8;
   const char* kbs = stringAt(key_backspace);
   if (kbs && kbs[0] && !kbs[1]) k.backspace = static_cast<uint8_t>(kbs[0]);
+  k.strings.reserve(std::size(kCursorKeys) + std::size(kFunctionKeyStrings));  // made once, not grown
   for (const KeyCapability& cap : kCursorKeys)
     if (const char* bytes = stringAt(cap.place); bytes && *bytes) k.strings.push_back({bytes, cap.key});
   for (size_t block = 0; block < 5; ++block) {
