@@ -31,8 +31,7 @@ struct TtyState {
   volatile sig_atomic_t child = 0;    // a child program has the terminal
   volatile sig_atomic_t resizes = 0;  // SIGWINCH count
   volatile sig_atomic_t resumes = 0;  // SIGCONT count
-  volatile sig_atomic_t wakes = 0;    // bytes written to the self-pipe ...
-  sig_atomic_t wakesRead = 0;         // ... and how many of those were read
+  unsigned long countedAtRead = 0;    // resizes + resumes when the self-pipe was last read
   char leaveBytes[4096] = {};         // what a fatal signal or a stop writes first
   volatile sig_atomic_t leaveLength = 0;
 };

@@ -50,9 +50,10 @@ void putBack() {
   tcsetattr(state().inFd, TCSANOW, &state().savedModes);
 }
 
+// Wakes the input wait; called right after a handler raised a count, which
+// is how counts() knows that the pipe holds something.
 void wake() {
   if (state().wakePipe[1] >= 0) {
-    state().wakes = state().wakes + 1;
     char b = 0;
     [[maybe_unused]] ssize_t n = ::write(state().wakePipe[1], &b, 1);
   }
@@ -206,14 +207,15 @@ void close() { state().owned = 0; }
 int wakeFd() { return state().wakePipe[0]; }
 
 Counts counts() {
-  // The pipe is read only when a handler wrote to it since the last look.
-  sig_atomic_t wakes = state().wakes;
-  if (wakes != state().wakesRead) {
+  Counts c{static_cast<unsigned long>(state().resizes), static_cast<unsigned long>(state().resumes)};
+  // A handler writes to the pipe only as it counts a signal: the pipe needs
+  // reading only when a count moved since it was last read.
+  if (c.resized + c.resumed != state().countedAtRead) {
     char buf[64];
     while (state().wakePipe[0] >= 0 && ::read(state().wakePipe[0], buf, sizeof buf) > 0) {}
-    state().wakesRead = wakes;
+    state().countedAtRead = c.resized + c.resumed;
   }
-  return {static_cast<unsigned long>(state().resizes), static_cast<unsigned long>(state().resumes)};
+  return c;
 }
 
 void write(std::string_view bytes) {
