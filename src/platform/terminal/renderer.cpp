@@ -374,13 +374,15 @@ void appendNumber(std::string& out, int n) {
 // The PC numbers colours red and blue the other way round from ANSI.
 int pcColour(int n) { return (n & 0x0A) | ((n & 1) << 2) | ((n & 4) >> 2); }
 
-// xterm's colour template for layer '3' (foreground) or '4' (background):
-// CSI 3n m below 8, CSI 9n m (10n for backgrounds) below 16, else the
-// 256-colour form CSI 38;5;n m.
+// The SGR parameter of bright colours 8-15 on layer '3' (foreground) or
+// '4' (background).
+const char* brightLayer(char layer) { return layer == '3' ? "9" : "10"; }
+
+// xterm's colour template for layer '3' or '4': CSI 3n m below 8, CSI 9n m
+// (10n for backgrounds) below 16, else the 256-colour form CSI 38;5;n m.
 std::string xtermColourTemplate(char layer) {
-  std::string bright = layer == '3' ? "9" : "10";
-  return std::string("\033[%?%p1%{8}%<%t") + layer + "%p1%d%e%p1%{16}%<%t" + bright + "%p1%{8}%-%d%e" + layer +
-         "8;5;%p1%d%;m";
+  return std::string("\033[%?%p1%{8}%<%t") + layer + "%p1%d%e%p1%{16}%<%t" + brightLayer(layer) + "%p1%{8}%-%d%e" +
+         layer + "8;5;%p1%d%;m";
 }
 
 }  // namespace
@@ -402,7 +404,7 @@ std::string expandColour(const std::string& templ, int n) {
       out += layer;
       appendNumber(out, n);
     } else if (n < 16) {
-      out += layer == '3' ? "9" : "10";
+      out += brightLayer(layer);
       appendNumber(out, n - 8);
     } else {
       out += layer;
