@@ -2,6 +2,7 @@
 # ./run.sh        build mo-cfg and its help files, and start it in the current
 #                 directory
 # ./run.sh test   build everything (tests, benchmark) and run all tests
+# ./run.sh tier   build everything and run the emulator tier alone
 # ./run.sh bench  build everything and run the benchmark (mo-cfg as built and
 #                 with the C++ runtime linked in, beside dialog)
 set -euo pipefail
@@ -18,7 +19,7 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
 # The terminal descriptions the tests start the program under (xterm-direct,
 # tmux-256color, rxvt ...); a minimal system has only a handful.
-[ "${1:-}" != test ] || [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] ||
+case "${1:-}" in test | tier) ;; *) false ;; esac || [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] ||
   need+=(ncurses-term)
 [ "${1:-}" != bench ] || [ -x /usr/bin/dialog ] || need+=(dialog)
 [ "${1:-}" != bench ] || [ -x /usr/bin/whiptail ] || need+=(whiptail)
@@ -45,16 +46,21 @@ fi
 # The program alone (its help files come with it) unless tests or the
 # benchmark are to run.
 case "${1:-}" in
-  test | bench) target=() ;;
+  test | tier | bench) target=() ;;
   *) target=(--target mo-cfg) ;;
 esac
 cmake --build "$build" -j"$jobs" "${target[@]}" >&2
 
+# The emulator tier (ctest label "emulators") after the rest and alone:
+# its emulators, each on a display of its own, mostly wait, side by side.
+# MO_CFG_EMULATORS=skip leaves it out (CI runs it once, in a step of its own).
+tier_jobs=${MO_CFG_TIER_JOBS:-16}
 if [ "${1:-}" = test ]; then
-  # The emulator tier last, with less beside it: each emulator has an X
-  # display and a renderer of its own to share the machine with.
-  cd "$build" && ctest --output-on-failure -j"$jobs" -LE emulators &&
-    ctest --output-on-failure -j"$jobs" -L emulators
+  cd "$build"
+  ctest --output-on-failure -j"$jobs" -LE emulators
+  [ "${MO_CFG_EMULATORS:-}" = skip ] || ctest --output-on-failure -j"$tier_jobs" -L emulators
+elif [ "${1:-}" = tier ]; then
+  cd "$build" && ctest --output-on-failure -j"$tier_jobs" -L emulators
 elif [ "${1:-}" = bench ]; then
   shift
   exec "$build/bench/mo-cfg-bench" --mo-cfg "$build/mo-cfg" "$@"
