@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets in build-fuzz (clang, libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each one for SECONDS (default 60)
-# from its seed corpus in fuzz/corpus/<target>/.
+# from its seed corpus in fuzz/corpus/<target>/, all of them at once.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
@@ -32,18 +32,28 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 
-status=0
+# The targets run side by side, each for SECONDS of wall time, and are
+# reported in turn when all have ended.
 mkdir -p "$build/crashes"
+pids=""
 for target in $targets; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   extra=""
   [ -f "fuzz/$target.dict" ] && extra="-dict=fuzz/$target.dict"
-  echo "== $target: $seconds s"
+  "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $extra ${FUZZ_FLAGS:-} \
+    "$work" "fuzz/corpus/$target" >"$build/fuzz-$target.log" 2>&1 &
+  pids="$pids $!"
+done
+status=0
+for target in $targets; do
+  pid=${pids# }
+  pid=${pid%% *}
+  pids=${pids# $pid}
   log="$build/fuzz-$target.log"
-  if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" $extra ${FUZZ_FLAGS:-} \
-      "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+  echo "== $target: $seconds s"
+  if wait "$pid"; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | tail -2
   else
     status=1
