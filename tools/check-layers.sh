@@ -30,7 +30,7 @@
 # Usage: tools/check-layers.sh [source directory, default: the src/ beside tools/]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/src}
-subsystems=(ui common colors popups app)
+subsystems=(ui common colors popups app program)
 top=${#subsystems[@]}  # the rank of a source at the top of src/
 
 # Each helper sets a variable instead of printing, so that the loop below
@@ -62,7 +62,7 @@ layer_of() {
 allowed_system() {
   case "$1" in
     platform/dos | platform/terminal) return 0 ;;
-    "") case "$2" in fcntl.h | getopt.h | unistd.h) return 0 ;; esac ;;
+    "" | program) case "$2" in fcntl.h | getopt.h | unistd.h) return 0 ;; esac ;;
     common | popups) [ "$2" = unistd.h ] && return 0 ;;
   esac
   return 1
@@ -93,7 +93,7 @@ broken_rule() {
       esac
       return 0 ;;
     platform/*)
-      [ "$file" = main.cpp ] || rule="a backend: only main.cpp includes one"
+      [ "$file" = program/main.cpp ] || [ "$file" = main.cpp ] || rule="a backend: only main.cpp includes one"
       return 0 ;;
     platform)
       rule="not a layer: platform/ holds pc/, dos/ and the backends' folders"

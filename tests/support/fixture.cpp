@@ -1,7 +1,7 @@
 #include "support/fixture.h"
 
 #include "popups/help_index.h"
-#include "program_state.h"
+#include "program/program_state.h"
 #include "ui/screen.h"
 #include "ui/ui_state.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "program/command_line.h"
 #include "app/listings.h"
 #include "app/start.h"
 #include "mo_cfg_version.h"

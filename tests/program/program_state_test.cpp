@@ -2,7 +2,7 @@
 // run through every subsystem, each subsystem's record equals its default
 // value, which is its value at load, and the same run a second time shows
 // the same.
-#include "program_state.h"
+#include "program/program_state.h"
 
 #include <filesystem>
 #include <map>

@@ -1,7 +1,7 @@
 // The option table is the one account of the command line: --help and its
 // synopsis are made from it, and the man page's OPTIONS and README's option
 // list must name the same options, in the same order, with the same words.
-#include "command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "program_state.h"
+#include "program/program_state.h"
 
 #include "app/app_state.h"
 #include "colors/colors_state.h"
