@@ -1,7 +1,6 @@
 #include "platform/dos/files.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -604,23 +603,6 @@ SaveResult close(File* f) {
     return {};
   }
   return Save(f->target, std::move(f->text)).run();
-}
-
-std::string errorText(int err) {
-  // The system's text in English, as every other text on the screen.
-  static locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return plain ? strerror_l(err, plain) : std::strerror(err);
-}
-
-std::string describe(const SaveResult& r, bool brief) {
-  switch (r.kind) {
-    case SaveResult::Kind::Saved: return "saved";
-    case SaveResult::Kind::RewriteInPlace: return "cannot be replaced";
-    case SaveResult::Kind::Failed: return errorText(r.error);
-    case SaveResult::Kind::NotRegularFile: return "Not a regular file";
-    case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where);
-  }
-  return "";
 }
 
 void abandonSave() { undo(dosState.saving); }

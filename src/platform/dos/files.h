@@ -26,39 +26,14 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
+
+#include "platform/dos/save_result.h"
 
 namespace dos {
 
 struct File;
 
 inline constexpr int kEof = -1;
-
-// How a save came out, or one step of it. Every step of a save answers with
-// one; a close gives the last.
-struct SaveResult {
-  enum class Kind : unsigned char {
-    Saved,           // the file holds the new text (a stream that was read: closed)
-    RewriteInPlace,  // a step's answer only: no new file can take the old
-                     // one's place with all it had, so the file is rewritten
-                     // where it is
-    Failed,          // a call failed with `error`: the file is as it was
-    NotRegularFile,  // the path names a FIFO, a device or a socket
-    NoJournal,       // a rewrite in place found no durable place for its
-                     // rollback journal (`error` why, `where` the state
-                     // directory, empty when there is none): nothing changed
-  };
-  Kind kind = Kind::Saved;
-  int error = 0;
-  std::string where;
-
-  static SaveResult failed(int err) { return {Kind::Failed, err, {}}; }
-  static SaveResult rewriteInPlace() { return {Kind::RewriteInPlace, 0, {}}; }
-  static SaveResult notRegularFile() { return {Kind::NotRegularFile, 0, {}}; }
-  static SaveResult noJournal(int err, std::string dir) { return {Kind::NoJournal, err, std::move(dir)}; }
-  bool saved() const { return kind == Kind::Saved; }
-  bool operator==(const SaveResult&) const = default;
-};
 
 // Opens `path` in text mode, "r" to read or "w" to write. Returns null when
 // the file cannot be opened: it is missing (for "r"), it is not a regular
@@ -89,14 +64,6 @@ int write(File* f, const char* data, std::size_t n);
 // file; unless the result is Saved the old file is as it was, and no
 // temporary file is left. A stream that was read closes Saved.
 SaveResult close(File* f);
-
-// What went wrong, for the errno `err`, in English.
-std::string errorText(int err);
-
-// Why a save did not happen, in English, as the error box ends it: the
-// system's text, "Not a regular file", or what stopped its journal and
-// where (`brief`: without the where, for a line too short for it).
-std::string describe(const SaveResult& result, bool brief = false);
 
 // Undoes the save in progress before an abort at the critical-error box ends
 // the program mid-save: removes its named temporary file, or writes the old

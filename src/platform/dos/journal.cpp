@@ -18,7 +18,6 @@
 #include <cstring>
 #include <random>
 
-#include "platform/dos/files.h"
 
 namespace dos {
 
@@ -548,25 +547,6 @@ void dropJournal(Journal& journal) {
 void releaseJournal(Journal& journal) {
   if (journal.fd >= 0) ::close(journal.fd);
   journal = Journal{};
-}
-
-std::string journalProblem(int err, const std::string& dir) {
-  if (dir.empty()) {
-    if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal";
-    if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-      return "no private place for its rollback journal";
-    if (err == ENOENT) return "no state directory for its rollback journal";
-    return "cannot write its rollback journal (" + errorText(err) + ")";
-  }
-  std::string where = dir;
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] &&
-                                               where.compare(0, std::strlen(home), home) == 0 &&
-                                               where[std::strlen(home)] == '/')
-    where = "~" + where.substr(std::strlen(home));
-  if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
-  if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-    return "no private place for its rollback journal: " + where;
-  return "cannot write its rollback journal in " + where + " (" + errorText(err) + ")";
 }
 
 std::vector<std::string> recoverInterruptedSaves() {

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+#include "platform/dos/save_result.h"
 
-struct SaveResult;
+namespace dos {
 
 // The journal of the save in progress. Inactive when none was written.
 struct Journal {
@@ -52,10 +52,6 @@ void dropJournal(Journal& journal);
 // Lets go of the journal and leaves it for the next start (the undo of its
 // save failed): afterwards inactive.
 void releaseJournal(Journal& journal);
-
-// Why no journal could be written (`err`, in the state directory `dir`;
-// empty: said without the place), as the end of "Cannot save NAME: ...".
-std::string journalProblem(int err, const std::string& dir);
 
 // Settles the journals that saves which did not finish left behind (those
 // whose lock is held are left to their save). Returns one line for each
