@@ -60,17 +60,25 @@ TEST_F(StartUp, OtherKeysLeaveWithBannerAndModesBack) {
   }
 }
 
-// --pc-palette where the terminal shows no colours (NO_COLOR): said on
-// standard error before the screen starts, and again below the banner at
-// the end, since the screen covered it.
-TEST_F(StartUp, PcPaletteWithoutColoursSaysSo) {
-  e2e::Options o = options({"NO_COLOR=1"});
-  o.args = {"--pc-palette"};
-  ASSERT_TRUE(startAtMenu(o));
-  ASSERT_TRUE(leaveWith("q"));
-  e2e::Terminal& t = term();
-  EXPECT_EQ(t.rowTrimmed(3), kMoCfgBanner);
-  EXPECT_EQ(t.rowTrimmed(6), "mo-cfg: --pc-palette: this terminal shows no colours here") << t.dump();
+// --pc-palette where the terminal cannot show the PC's colours: no colours
+// (NO_COLOR), or terminology, which shows 24-bit colours as the nearest of
+// its 256. Said on standard error before the screen starts, and again below
+// the banner at the end, since the screen covered it.
+TEST_F(StartUp, PcPaletteWhereItCannotSaysSo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NO_COLOR=1", "this terminal shows no colours here"},
+      {"TERMINOLOGY=1", "terminology shows the nearest of its 256 colours"},
+  };
+  for (const auto& [variable, says] : cases) {
+    SCOPED_TRACE(variable);
+    e2e::Options o = options({variable});
+    o.args = {"--pc-palette"};
+    ASSERT_TRUE(startAtMenu(o));
+    ASSERT_TRUE(leaveWith("q"));
+    e2e::Terminal& t = term();
+    EXPECT_EQ(t.rowTrimmed(3), kMoCfgBanner);
+    EXPECT_EQ(t.rowTrimmed(6), std::string("mo-cfg: --pc-palette: ") + says) << t.dump();
+  }
 }
 
 // The same under the terminal types of tmux and screen.

@@ -175,6 +175,8 @@ class TerminalBackend : public pc::Backend {
         Capabilities caps = renderer_.caps();
         usePcColours(caps);
         renderer_.setCaps(std::move(caps));
+        if (type_ && type_->nearest256)
+          notice = "--pc-palette: " + std::string(type_->name) + " shows the nearest of its 256 colours";
       } else if (form == PaletteForm::None) {
         notice = "--pc-palette: " + std::string(type_->name) +
                  " takes neither 24-bit colours nor a new palette: its own colours stay";

@@ -34,7 +34,7 @@ constexpr TerminalType kTerminals[] = {
          .term = "xterm-kitty"},
     {.name = "konsole", .version = "Konsole ", .attributes = "1;115;", .variable = "KONSOLE_VERSION"},
     {.name = "terminology", .version = "terminology ", .attributes = "61;", .variable = "TERMINOLOGY",
-         .palette = PaletteForm::None, .direct = true},
+         .palette = PaletteForm::None, .direct = true, .nearest256 = true},
     // pterm and terminology ignore OSC 4; both show 24-bit colours
     // (terminology as the nearest of its 256).
     {.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .shiftF1IsF11 = true,

@@ -65,6 +65,8 @@ struct TerminalType {
   PaletteForm palette = PaletteForm::Osc4;
   // It shows 24-bit colour whether or not it says so.
   bool direct = false;
+  // It shows 24-bit colours as the nearest of its 256, not as sent.
+  bool nearest256 = false;
 };
 
 // Every known terminal, in the order recognition tries them.
