@@ -44,37 +44,6 @@ constexpr int kListLastTop = kKeyTableRows - kListLines;     // 101
 constexpr const char* kNotAvailable = "Key not available for use";
 
 // ---------------------------------------------------------------------------
-// Keys of the grid that move the cursor
-// ---------------------------------------------------------------------------
-
-struct CursorMove {
-  KeyCode key;
-  int16_t to;    // row to go to, or -1 to step
-  int16_t step;  // rows to add; the result wraps round the 120 rows
-};
-
-constexpr CursorMove kGridMoves[] = {
-    {kKeyHome, 0, 0},
-    {kKeyEnd, kKeyTableRows - 1, 0},
-    {kKeyDown, -1, 1},
-    {kKeyUp, -1, -1},
-    {kKeyRight, -1, kGridRows},   // same grid row, next column
-    {kKeyLeft, -1, -kGridRows},
-    {kKeyPgDn, -1, 5},
-    {kKeyPgUp, -1, -5},
-};
-
-// The cursor after `key`; unchanged for a key that does not move it.
-int movedCursor(int cursor, KeyCode key) {
-  for (const CursorMove& m : kGridMoves) {
-    if (m.key != key) continue;
-    if (m.to >= 0) return m.to;
-    return (cursor + m.step + kKeyTableRows) % kKeyTableRows;
-  }
-  return cursor;
-}
-
-// ---------------------------------------------------------------------------
 // The mouse
 // ---------------------------------------------------------------------------
 
@@ -341,10 +310,8 @@ int findKey(int cursor, std::string& note) {
   }
 }
 
-
 // ---------------------------------------------------------------------------
-// Keys of the grid and the list beyond tagging and moving: find by name,
-// back to the default, undo and redo
+// What a command works on
 // ---------------------------------------------------------------------------
 
 constexpr KeyCode kKeyBackspace = 8;
@@ -352,6 +319,87 @@ constexpr KeyCode kKeyBackspace = 8;
 // Draws the grid, or the list, with row k selected (scrolled into view) and
 // the matches of the find text `text` shown ("" while no prompt is open).
 using ShowRow = std::function<void(int k, const std::string& text)>;
+
+// The list window's view of the rows: which are listed (all, or a find's
+// matches), the one on its first line and the highlighted line.
+struct ListView {
+  std::vector<int> rows;
+  int top = 0;   // index in `rows` of the first line shown
+  int line = 0;  // the highlighted line; kListLines for none
+
+  int lastTop() const { return std::max(0, static_cast<int>(rows.size()) - kListLines); }
+  // The row on the highlighted line, or -1.
+  int selectedRow() const {
+    const int i = top + line;
+    return i < static_cast<int>(rows.size()) ? rows[i] : -1;
+  }
+  // Row k highlighted where it is listed, the list scrolled only as far as
+  // needed to show it.
+  void highlight(int k) {
+    auto at = std::find(rows.begin(), rows.end(), k);
+    if (at == rows.end()) {
+      line = kListLines;
+      return;
+    }
+    const int i = static_cast<int>(at - rows.begin());
+    if (i < top || i >= top + kListLines) top = std::min(i, lastTop());
+    line = i - top;
+  }
+};
+
+// The find prompt's own state while it is open.
+struct FindPrompt {
+  std::string& text;
+  int step = 0;        // the key's move: the next match (1), the one before (-1)
+  bool typed = false;  // the key changed the text
+};
+
+}  // namespace
+
+struct KeyEditing {
+  explicit KeyEditing(KeyEditorPlace where) : place(where) {}
+
+  KeyEditorPlace place;
+  KeyCode key = 0;        // the key being handled
+  int selected = 0;       // the KeyTable row under the cursor or highlighted
+  std::string note;       // what the status row says until the next key
+  KeyCode pending = 0;    // a key that ended the find prompt, to be handled next
+  bool done = false;      // the grid or the list ends, or the prompt
+  ShowRow show;           // the grid or the list, as the find prompt shows it
+  ListView* list = nullptr;    // in the list
+  FindPrompt* find = nullptr;  // in the find prompt
+};
+
+namespace {
+
+// Runs the command for e.key in e.place; false when there is none.
+bool runCommand(KeyEditing& e) {
+  const KeyEditorCommand* c = keyEditorCommand(e.key, e.place);
+  if (!c) return false;
+  c->run(e, c->arg);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Moves of the cursor
+// ---------------------------------------------------------------------------
+
+// Grid: `arg` rows on, wrapping round the 120 rows (a column is 20).
+void gridStep(KeyEditing& e, int arg) { e.selected = (e.selected + arg + kKeyTableRows) % kKeyTableRows; }
+// Grid: to row `arg`, the last one for -1.
+void gridTo(KeyEditing& e, int arg) { e.selected = arg >= 0 ? arg : kKeyTableRows - 1; }
+// List: the first line `arg` lines on (clamped when drawn).
+void listScroll(KeyEditing& e, int arg) { e.list->top += arg; }
+// List: the highlight `arg` lines on, scrolling at either end.
+void listLine(KeyEditing& e, int arg) {
+  ListView& v = *e.list;
+  if (v.line + arg >= 0 && v.line + arg < kListLines) v.line += arg;
+  else v.top += arg;
+}
+
+// ---------------------------------------------------------------------------
+// The find prompt
+// ---------------------------------------------------------------------------
 
 // The match after row `selected` in `matches` (wrapping round), or before it
 // when `step` is -1.
@@ -367,127 +415,136 @@ int nextMatch(const std::vector<int>& matches, int selected, int step) {
   return matches.back();
 }
 
+void findStep(KeyEditing& e, int arg) { e.find->step = arg; }
+void findBack(KeyEditing& e, int) {
+  if (!e.find->text.empty()) e.find->text.pop_back();
+  e.find->typed = true;
+}
+void findEnd(KeyEditing& e, int) { e.done = true; }
+
 // The find prompt: each keystroke selects the first row whose function's
-// name holds every word of the text, in any order; ENTER or "/" the next one,
-// wrapping; with `arrowsStep` (the list), Down and Up the next and the one
-// before. The status row counts the matches ("3 of 72"). ESC or a click
-// leaves it with the selection where it is. Any other key leaves it too and
-// is returned, for the caller to handle; otherwise 0.
-KeyCode findByName(int& selected, const ShowRow& show, bool arrowsStep) {
+// name holds every word of the text, in any order; the commands of the
+// prompt's place step through the matches. The status row counts the
+// matches ("3 of 72"). ESC or a click leaves it with the selection where it
+// is. A key that is neither text nor a command of the prompt leaves it too
+// and is returned, for the caller to handle; otherwise 0.
+KeyCode findByName(KeyEditing& outer) {
   std::string& text = appState.keyEditor.findText;
   text.clear();
+  FindPrompt prompt{text};
+  KeyEditing e(outer.place == kInList ? kInListFind : kInGridFind);
+  e.find = &prompt;
+  int& selected = outer.selected;
   bool missed = false;  // the last search found nothing
   for (;;) {
     const std::vector<int> matches = text.empty() ? std::vector<int>{} : matchingRows(text);
-    show(selected, text);
-    std::string prompt = " Find: " + text;
+    outer.show(selected, text);
+    std::string prompted = " Find: " + text;
     std::string count;
     if (missed) count = "  (no match)";
     else if (!text.empty()) count = "  (" + std::to_string(matches.size()) + " of " + std::to_string(boundRows()) + ")";
-    showStatus(prompt + count);
-    mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(prompt.size(), 79)) + 1);
+    showStatus(prompted + count);
+    mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(prompted.size(), 79)) + 1);
     pc::InputEvent event;
     KeyCode key = get_key_or_event(event);
     if (key == 0) {
       if (event.kind == pc::InputEvent::Kind::Press) return 0;
       continue;
     }
-    if (key == kKeyEsc) return 0;
-    int step = 0;  // to the next match (1), the one before (-1), the first (0)
-    if (key == kKeyEnter || key == '/' || (arrowsStep && key == kKeyDown)) {
-      step = 1;
-    } else if (arrowsStep && key == kKeyUp) {
-      step = -1;
-    } else if (key == kKeyBackspace) {
-      if (!text.empty()) text.pop_back();
-      if (text.empty()) {  // nothing to look for: the cursor stays
-        missed = false;
-        continue;
-      }
+    e.key = key;
+    prompt.step = 0;
+    prompt.typed = false;
+    if (runCommand(e)) {
+      if (e.done) return 0;
     } else if (key >= 32 && key < 127) {
       text += static_cast<char>(key);
+      prompt.typed = true;
     } else {
       return key;
     }
-    if (text.empty()) continue;
+    if (text.empty()) {  // nothing to look for: the cursor stays
+      missed = false;
+      continue;
+    }
+    if (prompt.step == 0 && !prompt.typed) continue;
     const std::vector<int> found = matchingRows(text);
-    if (!found.empty()) selected = step == 0 ? found.front() : nextMatch(found, selected, step);
+    if (!found.empty()) selected = prompt.step == 0 ? found.front() : nextMatch(found, selected, prompt.step);
     else if (!missed) pc::beep();
     missed = found.empty();
   }
 }
 
-// "D": asks, and on Y puts every function back on its default key. Returns
-// what the status row is to say.
-std::string askAllDefaults() {
+// ---------------------------------------------------------------------------
+// Edits: tag, move, back to the default, undo and redo
+// ---------------------------------------------------------------------------
+
+void tag(KeyEditing& e, int) { toggleTag(e.selected); }
+void move(KeyEditing& e, int) { e.note = moveTaggedOnto(e.selected); }
+void find(KeyEditing& e, int) { e.pending = findByName(e); }
+
+void backToDefault(KeyEditing& e, int) {
+  const BindingState before = currentBindings();
+  std::string why = putBackDefault(e.selected);
+  if (!why.empty()) {
+    e.note = " " + why;
+    return;
+  }
+  appState.TaggedKey = -1;
+  std::vector<KeyChange> changes = changesBetween(before, currentBindings());
+  e.selected = changedRow(changes, e.selected);
+  if (!changes.empty())
+    e.note = std::string(" ") + EditorFunctionNames[changes.front().function] + " back on " + rowName(changes.front().to);
+}
+
+// "D": asks, and on Y puts every function back on its default key.
+void allDefaults(KeyEditing& e, int) {
   showPrompt(" Put every key back to its default? (Y/N)");
   pc::InputEvent event;
   KeyCode key = 0;
   while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
   flush_keys();
-  if (key != 'y' && key != 'Y') return "";
+  if (key != 'y' && key != 'Y') return;
   BindingState before = currentBindings();
-  if (!putAllDefaults()) return " Every key is on its default already";
+  if (!putAllDefaults()) {
+    e.note = " Every key is on its default already";
+    return;
+  }
   appState.TaggedKey = -1;
   const std::size_t moved = changesBetween(before, currentBindings()).size();
-  return " Every function back on its default key (" + std::to_string(moved) + " moved)";
+  e.note = " Every function back on its default key (" + std::to_string(moved) + " moved)";
 }
 
-// Handles the keys shared by the grid and the list on the selected row;
-// false for any other key. A change puts `selected` on the key it changed;
-// `note` gets what the status row is to say until the next key (what was
-// done, or why not); `pending` a key that left the find prompt, to be handled
-// next.
-bool editKey(KeyCode key, int& selected, std::string& note, KeyCode& pending, const ShowRow& show,
-             bool arrowsStep) {
+void undo(KeyEditing& e, int) {
   const BindingState before = currentBindings();
-  switch (key) {
-    case '/':
-      pending = findByName(selected, show, arrowsStep);
-      return true;
-    case 'd': {
-      std::string why = putBackDefault(selected);
-      if (!why.empty()) {
-        note = " " + why;
-        return true;
-      }
-      appState.TaggedKey = -1;
-      std::vector<KeyChange> changes = changesBetween(before, currentBindings());
-      selected = changedRow(changes, selected);
-      if (!changes.empty())
-        note = std::string(" ") + EditorFunctionNames[changes.front().function] + " back on " + rowName(changes.front().to);
-      return true;
-    }
-    case 'D': note = askAllDefaults(); return true;
-    case 'u': {
-      if (!undoChange()) {
-        note = " Nothing to undo: the bindings are as loaded";
-        return true;
-      }
-      appState.TaggedKey = -1;
-      // Told as the change it takes back: from the key the function is on
-      // again to the one it leaves.
-      std::vector<KeyChange> changes = changesBetween(currentBindings(), before);
-      for (KeyChange& c : changes) std::swap(c.from, c.to);
-      selected = changedRow(changes, selected);
-      for (KeyChange& c : changes) std::swap(c.from, c.to);
-      note = " undone: " + describeChanges(changes);
-      return true;
-    }
-    case 'U': {
-      if (!redoChange()) {
-        note = " Nothing to redo";
-        return true;
-      }
-      appState.TaggedKey = -1;
-      std::vector<KeyChange> changes = changesBetween(before, currentBindings());
-      selected = changedRow(changes, selected);
-      note = " redone: " + describeChanges(changes);
-      return true;
-    }
-    default: return false;
+  if (!undoChange()) {
+    e.note = " Nothing to undo: the bindings are as loaded";
+    return;
   }
+  appState.TaggedKey = -1;
+  // Told as the change it takes back: from the key the function is on
+  // again to the one it leaves.
+  std::vector<KeyChange> changes = changesBetween(currentBindings(), before);
+  for (KeyChange& c : changes) std::swap(c.from, c.to);
+  e.selected = changedRow(changes, e.selected);
+  for (KeyChange& c : changes) std::swap(c.from, c.to);
+  e.note = " undone: " + describeChanges(changes);
 }
+
+void redo(KeyEditing& e, int) {
+  const BindingState before = currentBindings();
+  if (!redoChange()) {
+    e.note = " Nothing to redo";
+    return;
+  }
+  appState.TaggedKey = -1;
+  std::vector<KeyChange> changes = changesBetween(before, currentBindings());
+  e.selected = changedRow(changes, e.selected);
+  e.note = " redone: " + describeChanges(changes);
+}
+
+// ---------------------------------------------------------------------------
+// The grid's own: find a key, the list, save, leave
+// ---------------------------------------------------------------------------
 
 // Saves MO.KEY. A save that took in another program's changes sets the
 // rows up afresh: a tag on a row left without a function goes.
@@ -497,7 +554,94 @@ int saveBindings() {
   return saved;
 }
 
+void findAKey(KeyEditing& e, int) { e.selected = findKey(e.selected, e.note); }
+void openList(KeyEditing& e, int) { runKeyList(e.selected); }
+void save(KeyEditing&, int) { saveBindings(); }
+// Leaves only with the bindings safely saved; after a failed save the
+// user's changes are still here to save again or to drop with ESC.
+void saveAndLeave(KeyEditing& e, int) { e.done = saveBindings() == 0; }
+// Nothing saved, nothing asked.
+void leave(KeyEditing& e, int) { e.done = true; }
+
 }  // namespace
+
+const std::vector<KeyEditorCommand> KeyEditorCommands = {
+    // The grid's moves.
+    {kKeyUp, "Up", kInGrid, "key_list", nullptr, gridStep, -1},
+    {kKeyDown, "Down", kInGrid, "key_list", nullptr, gridStep, 1},
+    {kKeyLeft, "Left", kInGrid, "key_list", nullptr, gridStep, -kGridRows},
+    {kKeyRight, "Right", kInGrid, "key_list", nullptr, gridStep, kGridRows},
+    {kKeyPgUp, "PgUp", kInGrid, "key_list", nullptr, gridStep, -5},
+    {kKeyPgDn, "PgDn", kInGrid, "key_list", nullptr, gridStep, 5},
+    {kKeyHome, "Home", kInGrid, "key_list", nullptr, gridTo, 0},
+    {kKeyEnd, "End", kInGrid, "key_list", nullptr, gridTo, -1},
+    // The list's moves.
+    {kKeyUp, "Up", kInList, "key_list", nullptr, listLine, -1},
+    {kKeyDown, "Down", kInList, "key_list", nullptr, listLine, 1},
+    {kKeyPgUp, "PgUp", kInList, "key_list", nullptr, listScroll, -kListLines},
+    {kKeyPgDn, "PgDn", kInList, "key_list", nullptr, listScroll, kListLines},
+    {kKeyHome, "Home", kInList, "key_list", nullptr, listScroll, -kKeyTableRows},
+    {kKeyEnd, "End", kInList, "key_list", nullptr, listScroll, kKeyTableRows},
+    // The find prompt's keys.
+    {kKeyEnter, "ENTER", kInFind, "key_edit", nullptr, findStep, 1},
+    {'/', "/", kInFind, "key_edit", nullptr, findStep, 1},
+    {kKeyDown, "Down", kInListFind, "key_edit", nullptr, findStep, 1},
+    {kKeyUp, "Up", kInListFind, "key_edit", nullptr, findStep, -1},
+    {kKeyBackspace, "BS", kInFind, "key_edit", nullptr, findBack},
+    {kKeyEsc, "ESC", kInFind, "key_edit", nullptr, findEnd},
+    // Tagging and moving, in the grid and the list.
+    {kKeySpace, "SPACE", kInGrid | kInList, "keys", nullptr, tag},
+    {kKeyEnter, "ENTER", kInGrid | kInList, "keys", nullptr, move},
+    {'/', "/", kInGrid | kInList, "key_edit",
+     "find a function by words of its name, in any order (\"line\n"
+     "del\" finds Delete line), case alike; BS takes one back. The\n"
+     "bar counts the matches (\"3 of 72\"), the grid marks each with\n"
+     "a triangle, the list shows only them. ENTER or / (in the list\n"
+     "Down and Up too) goes to the next. ESC ends the search there,\n"
+     "the list whole again; an arrow key ends it and moves on.",
+     find},
+    {'d', "d", kInGrid | kInList, "key_edit",
+     "back to the default: a moved function goes back to its own\n"
+     "key if that is free; a free key gets its function back.",
+     backToDefault},
+    {'D', "D", kInGrid | kInList, "key_edit", "every key back to its default, after \"(Y/N)\" is answered Y",
+     allDefaults},
+    {'u', "u", kInGrid | kInList, "key_edit", "undo the last move (ENTER, d or D), back to the file as read",
+     undo},
+    {'U', "U", kInGrid | kInList, "key_edit", "redo what u undid", redo},
+    // The grid's own.
+    {kKeyF3, "F3", kInGrid, "key_mouse", nullptr, findAKey},
+    {kKeyTab, "TAB", kInGrid, "key_list", nullptr, openList},
+    {kKeyF2, "F2", kInGrid, "key_list", "save to MO.KEY and stay; a beep says the file is written", save},
+    {kKeyAltX, "ALT-X", kInGrid, "key_list", "save to MO.KEY and leave MO-CFG", saveAndLeave},
+    {kKeyEsc, "ESC", kInGrid, "key_list", "leave without saving: changes are lost, nothing is asked", leave},
+    {kKeyEsc, "ESC", kInList, "key_list", nullptr, leave},
+};
+
+const KeyEditorCommand* keyEditorCommand(KeyCode key, KeyEditorPlace place) {
+  for (const KeyEditorCommand& c : KeyEditorCommands)
+    if (c.key == key && (c.places & place)) return &c;
+  return nullptr;
+}
+
+std::string keyEditorHelpList(const char* topic) {
+  std::size_t width = 0;
+  for (const KeyEditorCommand& c : KeyEditorCommands)
+    if (c.help && std::strcmp(c.topic, topic) == 0) width = std::max(width, std::strlen(c.keyName));
+  std::string text;
+  for (const KeyEditorCommand& c : KeyEditorCommands) {
+    if (!c.help || std::strcmp(c.topic, topic) != 0) continue;
+    std::string indent = "  " + std::string(c.keyName) + std::string(width + 3 - std::strlen(c.keyName), ' ');
+    for (const char* line = c.help; *line;) {
+      const char* end = std::strchr(line, '\n');
+      if (!end) end = line + std::strlen(line);
+      text += indent + std::string(line, end) + "\n";
+      indent = std::string(width + 5, ' ');
+      line = *end ? end + 1 : end;
+    }
+  }
+  return text;
+}
 
 void drawKeyGrid(int cursor, const std::string& matching) {
   set_text_cursor(kGridTop, 1);
@@ -526,21 +670,14 @@ int runKeyList(int cursor) {
   open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
   std::vector<int> allRows;
   for (int k = 0; k < kKeyTableRows; ++k) allRows.push_back(k);
-  std::vector<int> rows = allRows;  // the rows listed: all, or a find's matches
-  int top = cursor;  // index in `rows` of the first line shown
-  int line = 0;      // highlighted line
-  auto lastTop = [&] { return std::max(0, static_cast<int>(rows.size()) - kListLines); };
-  auto selectedRow = [&] {
-    const int i = top + line;
-    return i < static_cast<int>(rows.size()) ? rows[i] : -1;
-  };
+  ListView view{allRows, cursor, 0};
   auto draw = [&] {
-    top = std::clamp(top, 0, lastTop());
+    view.top = std::clamp(view.top, 0, view.lastTop());
     for (int i = 0; i < kListLines; ++i) {
       set_text_cursor(kListInsideTop + i, kListInsideLeft);
-      const bool listed = top + i < static_cast<int>(rows.size());
-      const int k = listed ? rows[top + i] : 0;
-      set_bg(listed && i == line ? 1 : 0);
+      const bool listed = view.top + i < static_cast<int>(view.rows.size());
+      const int k = listed ? view.rows[view.top + i] : 0;
+      set_bg(listed && i == view.line ? 1 : 0);
       set_fg(listed ? rowForeground(k) : 7);
       paint_rect(kListInsideLeft, kListInsideTop + i, kListInsideRight, kListInsideTop + i);
       if (listed) {
@@ -552,92 +689,65 @@ int runKeyList(int cursor) {
       clear_to_eol();
     }
     // On the highlighted line's key name.
-    if (int k = selectedRow(); k >= 0) {
+    if (int k = view.selectedRow(); k >= 0) {
       const int nameCol = kListInsideLeft + 1 + 11 - static_cast<int>(std::strlen(appState.KeyTable[k].name));
-      mark_selection(kListInsideTop + line, nameCol);
+      mark_selection(kListInsideTop + view.line, nameCol);
     }
   };
-  // Row k highlighted where it is listed, the list scrolled only as far as
-  // needed to show it.
-  auto highlight = [&](int k) {
-    auto at = std::find(rows.begin(), rows.end(), k);
-    if (at == rows.end()) {
-      line = kListLines;  // not listed: no line highlighted
-      return;
-    }
-    const int i = static_cast<int>(at - rows.begin());
-    if (i < top || i >= top + kListLines) top = std::min(i, lastTop());
-    line = i - top;
-  };
+  KeyEditing e(kInList);
+  e.list = &view;
   // While the find prompt is open, only the matches are listed.
-  const ShowRow showRow = [&](int k, const std::string& text) {
-    rows = text.empty() ? allRows : matchingRows(text);
-    highlight(k);
+  e.show = [&](int k, const std::string& text) {
+    view.rows = text.empty() ? allRows : matchingRows(text);
+    view.highlight(k);
     draw();
   };
-  std::string note;     // said on the status row until the next key
-  KeyCode pending = 0;  // a key that left the find prompt
   for (;;) {
     draw();
-    showStatus(note.empty() ? statusText(cursor) : note);
-    note.clear();
+    showStatus(e.note.empty() ? statusText(cursor) : e.note);
+    e.note.clear();
     pc::InputEvent event;
-    KeyCode key = pending;
-    pending = 0;
+    KeyCode key = e.pending;
+    e.pending = 0;
     if (key == 0) key = get_key_or_event(event);
     if (key == 0) {
       int i = event.row - kListInsideTop;
       if (isLeftPress(event) && i >= 0 && i < kListLines && event.col >= kListInsideLeft &&
           event.col <= kListInsideRight)
-        line = i;
+        view.line = i;
       else if (event.kind == pc::InputEvent::Kind::WheelDown)
-        top += kListLines;
+        view.top += kListLines;
       else if (event.kind == pc::InputEvent::Kind::WheelUp)
-        top -= kListLines;
+        view.top -= kListLines;
       continue;
     }
-    int selected = top + line;
-    if (editKey(key, selected, note, pending, showRow, true)) {
-      // The whole list again, the selection kept (or moved to the key a
-      // change changed).
-      showRow(selected, "");
-      continue;
+    e.key = key;
+    e.selected = view.top + view.line;
+    const int selected = e.selected;
+    if (!runCommand(e)) continue;  // redraw only
+    if (e.done) {
+      close_window();
+      return cursor;
     }
-    switch (key) {
-      case kKeyEsc:
-        close_window();
-        return cursor;
-      case kKeyPgDn: top += kListLines; break;
-      case kKeyPgUp: top -= kListLines; break;
-      case kKeyDown:
-        if (line < kListLines - 1) ++line; else ++top;
-        break;
-      case kKeyUp:
-        if (line > 0) --line; else --top;
-        break;
-      case kKeyHome: top = 0; break;
-      case kKeyEnd: top = kListLastTop; break;
-      case kKeyEnter: note = moveTaggedOnto(top + line); break;
-      case kKeySpace: toggleTag(top + line); break;
-      default: break;  // redraw only
-    }
+    // The whole list again after a find, the selection kept (or moved to
+    // the key a change changed).
+    if (e.selected != selected || view.rows.size() != allRows.size()) e.show(e.selected, "");
   }
 }
 
 void runKeyBindingEditor() {
   setUpRows();
   drawEditorFrame();
-  int cursor = 0;
-  std::string note = spareHelpNote();  // said on the status row until the next key
-  KeyCode pending = 0;  // a key that left the find prompt
-  const ShowRow showCell = [](int k, const std::string& text) { drawKeyGrid(k, text); };
+  KeyEditing e(kInGrid);
+  e.note = spareHelpNote();
+  e.show = [](int k, const std::string& text) { drawKeyGrid(k, text); };
   for (;;) {
-    drawKeyGrid(cursor);
-    if (!note.empty()) showStatus(note);
-    note.clear();
+    drawKeyGrid(e.selected);
+    if (!e.note.empty()) showStatus(e.note);
+    e.note.clear();
     pc::InputEvent event;
-    KeyCode key = pending;
-    pending = 0;
+    KeyCode key = e.pending;
+    e.pending = 0;
     if (key == 0) {
       key = get_key_or_event(event);
       // Type-ahead is dropped, but for the text that follows "/".
@@ -647,25 +757,13 @@ void runKeyBindingEditor() {
       // A click moves the cursor to its cell; a double click also tags.
       int k = isLeftPress(event) ? gridCellAt(event.row, event.col) : -1;
       if (k >= 0) {
-        cursor = k;
+        e.selected = k;
         if (event.clicks == 2) toggleTag(k);
       }
       continue;
     }
-    if (editKey(key, cursor, note, pending, showCell, false)) continue;
-    switch (key) {
-      case kKeyF3: cursor = findKey(cursor, note); break;
-      case kKeyEsc: return;  // nothing saved, nothing asked
-      case kKeyTab: runKeyList(cursor); break;
-      case kKeySpace: toggleTag(cursor); break;
-      case kKeyEnter: note = moveTaggedOnto(cursor); break;
-      case kKeyF2: saveBindings(); break;
-      case kKeyAltX:
-        // Leaves only with the bindings safely saved; after a failed save the
-        // user's changes are still here to save again or to drop with ESC.
-        if (saveBindings() == 0) return;
-        break;
-      default: cursor = movedCursor(cursor, key); break;
-    }
+    e.key = key;
+    runCommand(e);
+    if (e.done) return;
   }
 }
