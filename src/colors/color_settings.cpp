@@ -41,8 +41,6 @@ const ColorSchemeRow ColorSchemes[kSchemeFields] = {
 
 const ColorSettingsRecord& colorSettings() { return colorsState.ColorSettings; }
 
-void setColorSetting(ColorField field, int16_t value) { colorsState.ColorSettings.*field = value; }
-
 void useStartupHelpColors() {
   colorsState.ColorSettings.helpFg = kStartupHelpFg;
   colorsState.ColorSettings.helpBg = kStartupHelpBg;

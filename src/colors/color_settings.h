@@ -55,9 +55,8 @@ using ColorField = int16_t ColorSettingsRecord::*;
 
 // The one settings record of the run (the colour configuration's state
 // record's ColorSettings, colors_state.h), to read; edits stay in it, saved
-// or not. And one field of it set to `value`.
+// or not.
 const ColorSettingsRecord& colorSettings();
-void setColorSetting(ColorField field, int16_t value);
 
 // ---------------------------------------------------------------------------
 // Built-in schemes

@@ -1,8 +1,7 @@
 // The colour configuration's state, all of it, in one record whose default
 // value is the state at program load, so that a reset is an assignment and
 // no field can be left out of it. Only colors/ reads and writes it; the rest
-// of the program goes through colors/'s functions (colorSettings,
-// setColorSetting ...).
+// of the program goes through colors/'s functions (colorSettings ...).
 #pragma once
 
 #include <string>

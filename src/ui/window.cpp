@@ -58,8 +58,6 @@ void reset_window_stack() {
   ui_state.window_count = 0;
 }
 
-int open_window_count() { return ui_state.window_count; }
-
 const WindowRecord* top_window() {
   return ui_state.window_count > 0 ? &ui_state.window_stack[ui_state.window_count - 1] : nullptr;
 }

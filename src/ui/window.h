@@ -24,8 +24,6 @@ inline constexpr int kMaxWindows = 24;
 void open_window(int left, int top, int right, int bottom, int fg, int bg, int frame, int shadow);
 void close_window();
 
-// How many windows are open.
-int open_window_count();
 // The window opened last, or null when none is open.
 const WindowRecord* top_window();
 
