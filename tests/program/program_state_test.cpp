@@ -5,7 +5,6 @@
 #include "program/program_state.h"
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,27 +22,6 @@
 #include "ui/ui_state.h"
 
 namespace {
-
-// The DOS services' record holds a std::function (the after-child hook),
-// which has no ==, so it is compared field by field: the hooks by whether
-// they are set.
-struct DosSnapshot {
-  const void* criticalVector;
-  std::map<dos::Op, int> faults;
-  bool clockSet, heapSet, afterChildSet;
-  dos::SaveInProgress saving;
-  std::vector<dos::HeldLock> saveLocks;
-
-  bool operator==(const DosSnapshot&) const = default;
-};
-
-DosSnapshot dosSnapshot(const dos::DosState& d) {
-  DosSnapshot s{reinterpret_cast<const void*>(d.criticalVector), {}, d.sources.clock != nullptr,
-                d.sources.heap != nullptr, static_cast<bool>(d.sources.afterChild), d.saving,
-                d.saveLocks};
-  for (const auto& [op, fault] : d.faults) s.faults[op] = fault.count;
-  return s;
-}
 
 class ProgramStateTest : public LauncherTest {
  protected:
@@ -107,7 +85,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryRecordBackToItsLoadValue) {
   ASSERT_NE(colorsState, ColorsState{});
   ASSERT_NE(popupsState, PopupsState{});
   ASSERT_NE(appState, AppState{});
-  ASSERT_NE(dosSnapshot(dos::dosState), dosSnapshot(dos::DosState{}));
+  ASSERT_NE(dos::dosState, dos::DosState{});
   EXPECT_TRUE(std::filesystem::exists("MO.KEY"));
   EXPECT_TRUE(std::filesystem::exists("MO.CFG"));
 
@@ -117,7 +95,7 @@ TEST_F(ProgramStateTest, ResetPutsEveryRecordBackToItsLoadValue) {
   EXPECT_EQ(colorsState, ColorsState{});
   EXPECT_EQ(popupsState, PopupsState{});
   EXPECT_EQ(appState, AppState{});
-  EXPECT_EQ(dosSnapshot(dos::dosState), dosSnapshot(dos::DosState{}));
+  EXPECT_EQ(dos::dosState, dos::DosState{});
   EXPECT_EQ(dos::getCriticalVector(), dos::DosState{}.criticalVector) << "DOS's own handler";
 
   // State no record holds (file-scope flags, caches) shows in behaviour:

@@ -56,6 +56,8 @@ struct DosState {
   SaveInProgress saving;
   // The save locks held: none.
   std::vector<HeldLock> saveLocks;
+
+  bool operator==(const DosState&) const = default;
 };
 
 // The one record of the process.

@@ -11,6 +11,8 @@ struct Fault {
   int err;    // the errno the failing operations give
   int count;  // how many fail
   int after;  // how many succeed first
+
+  bool operator==(const Fault&) const = default;
 };
 
 // After `after` operations of kind `op` that succeed, the next `count` fail

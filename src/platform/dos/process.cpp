@@ -138,7 +138,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
         if (m.backend) m.backend->beginChild();
       },
       [&] {
-        if (dosState.sources.afterChild) dosState.sources.afterChild();
+        if (dosState.sources.afterChild.run) dosState.sources.afterChild.run();
         if (m.backend) m.backend->endChild();
       },
       ending);
@@ -149,7 +149,7 @@ int execProgram(const char* path, char* const argv[], char* const envp[]) {
   return result;
 }
 
-void setAfterChildHook(std::function<void()> hook) { dosState.sources.afterChild = std::move(hook); }
+void setAfterChildHook(std::function<void()> hook) { dosState.sources.afterChild.run = std::move(hook); }
 
 // ---------------------------------------------------------------------------
 // Directories and files

@@ -119,9 +119,19 @@ void setHeapFigures(HeapFigures (*figures)());
 // hooks above); all empty at load, when the system answers. Kept in the DOS
 // state record (dos_state.h).
 struct Sources {
-  std::function<void()> afterChild;  // runs right after each child has ended
+  // The hook that runs right after each child has ended. A std::function
+  // cannot tell whether two targets are the same, so two hooks compare equal
+  // when both are set or both are empty: enough to say whether the record is
+  // at its load value.
+  struct Hook {
+    std::function<void()> run;
+    bool operator==(const Hook& other) const { return !run == !other.run; }
+  };
+  Hook afterChild;
   DateTime (*clock)() = nullptr;     // the date and time to report
   HeapFigures (*heap)() = nullptr;   // the heap figures to report
+
+  bool operator==(const Sources&) const = default;
 };
 
 // Puts the hooks above back to their start values (for tests).
