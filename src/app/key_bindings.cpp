@@ -123,14 +123,12 @@ Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept, dos::SaveLoc
 
 // Writes FunctionKeyCodes to `path`; reports a failure.
 bool writeCodes(const std::string& path) {
-  dos::File* saved = configFileSlot();
-  openConfigFile(path.c_str(), "w");
+  ConfigFileSave save(path);
   for (int i = 0; i < kEditorFunctions && appState.FunctionKeyCodes[i] != 0; ++i) {
-    writeConfigInt(appState.FunctionKeyCodes[i]);
-    writeConfigLine(keyNameOf(appState.FunctionKeyCodes[i]));
+    save.number(appState.FunctionKeyCodes[i]);
+    save.line(keyNameOf(appState.FunctionKeyCodes[i]));
   }
-  dos::SaveResult result = closeConfigFile();
-  setConfigFileSlot(saved);
+  dos::SaveResult result = save.finish();
   if (result.saved()) return true;
   reportSaveFailure(path.c_str(), result);
   return false;
@@ -170,7 +168,7 @@ void loadKeyBindings() {
   } else {
     dos::File* saved = configFileSlot();
     // A file that cannot be read ends the program.
-    readCodesFrom(openConfigFile(path.c_str(), "r"), appState.FunctionKeyCodes);
+    readCodesFrom(openConfigFile(path.c_str()), appState.FunctionKeyCodes);
     closeConfigFile();
     setConfigFileSlot(saved);
   }

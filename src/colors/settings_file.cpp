@@ -149,12 +149,12 @@ Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept, dos::S
 
 // Writes the 32 fields to `path`; reports a failure.
 bool writeLines(const std::string& path) {
-  openConfigFile(path.c_str(), "w");
-  for (const SettingsLine& line : SettingsFileLines) writeConfigInt(lineValue(line));
-  // The close puts the new file in place only when it could be opened and
-  // every line was written; otherwise the old file stays and the user is
-  // told, with no beep.
-  if (dos::SaveResult result = closeConfigFile(); !result.saved()) {
+  ConfigFileSave save(path);
+  for (const SettingsLine& line : SettingsFileLines) save.number(lineValue(line));
+  // The new file is put in place only when it could be opened and all of it
+  // was written; otherwise the old file stays and the user is told, with no
+  // beep.
+  if (dos::SaveResult result = save.finish(); !result.saved()) {
     reportSaveFailure(path.c_str(), result);
     return false;
   }
@@ -195,7 +195,7 @@ void loadColorSettings() {
   const long long taken = nowSeconds();
   const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
   if (!found.empty()) {
-    readLinesFrom(openConfigFile(found.c_str(), "r"));  // one that cannot be read ends the program
+    readLinesFrom(openConfigFile(found.c_str()));  // one that cannot be read ends the program
     closeConfigFile();
   }
   colorsState.settingsRead = {{remembered, stamp, taken}, currentLines()};

@@ -11,9 +11,7 @@
 #include "common/error_box.h"
 
 struct CommonState {
-  dos::File* ConfigFileSlots[kConfigFileSlots]{};  // the open stream: none
-  bool configFileWriting = false;         // it was opened for writing
-  dos::SaveResult configSave;             // the save under way so far: Saved, or why it failed
+  dos::File* ConfigFileSlots[kConfigFileSlots]{};  // the open stream being read: none
   // The help topic that F1 shows: one of the static topic names, compared
   // by its text (the same name may stand at two addresses).
   std::string_view CurrentHelpTopic = "index";

@@ -42,16 +42,9 @@ dos::File* configFileSlot() { return commonState.ConfigFileSlots[0]; }
 
 void setConfigFileSlot(dos::File* f) { commonState.ConfigFileSlots[0] = f; }
 
-dos::File* openConfigFile(const char* name, const char* mode) {
-  dos::SaveResult why;
-  dos::File* f = dos::open(name, mode, &why);
+dos::File* openConfigFile(const char* name) {
+  dos::File* f = dos::open(name, "r");
   commonState.ConfigFileSlots[0] = f;
-  commonState.configFileWriting = mode[0] == 'w';
-  if (commonState.configFileWriting) {
-    // A save that cannot open its file fails like one that cannot write it.
-    commonState.configSave = why;
-    return f;
-  }
   if (!f) cannotOpen(name);
   return f;
 }
@@ -60,7 +53,6 @@ dos::File* openConfigFileIfRegular(const char* name) {
   dos::SaveResult why;
   dos::File* f = dos::open(name, "r", &why);
   commonState.ConfigFileSlots[0] = f;
-  commonState.configFileWriting = false;
   bool notRegular = why.kind == dos::SaveResult::Kind::NotRegularFile ||
                     (why.kind == dos::SaveResult::Kind::Failed && (why.error == EISDIR || why.error == ELOOP));
   if (!f && !notRegular) cannotOpen(name);
@@ -83,30 +75,29 @@ void readConfigLine(char* dest) {
   std::strcpy(dest, work);
 }
 
-int writeConfigLine(const char* text) {
-  if (!commonState.configSave.saved()) return 1;
+void closeConfigFile() {
   dos::File* f = commonState.ConfigFileSlots[0];
-  if (!f || dos::write(f, text, std::strlen(text)) != 0 || dos::write(f, "\n", 1) != 0)
-    commonState.configSave = dos::SaveResult::failed(f ? errno : EBADF);
-  return commonState.configSave.saved() ? 0 : 1;
-}
-
-int writeConfigInt(int16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%d", value);
-  return writeConfigLine(text);
-}
-
-dos::SaveResult closeConfigFile() {
-  dos::File* f = commonState.ConfigFileSlots[0];
-  bool writing = commonState.configFileWriting;
   commonState.ConfigFileSlots[0] = nullptr;
-  commonState.configFileWriting = false;
-  dos::SaveResult result;
-  if (writing) std::swap(result, commonState.configSave);  // the next save starts afresh
-  if (!f) return result;  // a save whose file did not open says why
-  dos::SaveResult closed = dos::close(f);
-  return result.saved() ? closed : result;
+  if (f) dos::close(f);
+}
+
+void ConfigFileSave::line(const char* text) {
+  text_ += text;
+  text_ += '\n';
+}
+
+void ConfigFileSave::number(int16_t value) { line(std::to_string(value).c_str()); }
+
+dos::SaveResult ConfigFileSave::finish() {
+  dos::SaveResult why;
+  dos::File* f = dos::open(path_.c_str(), "w", &why);
+  if (!f) return why;
+  if (dos::write(f, text_.data(), text_.size()) != 0) {
+    int err = errno;
+    dos::close(f);
+    return dos::SaveResult::failed(err);
+  }
+  return dos::close(f);
 }
 
 namespace {

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/files.h"
 
-// The table of open streams has the one slot 0, the program's current file,
-// which every routine below works on; the help files and the key-binding
-// file save the stream it holds and put it back after their own use.
+// The table of open streams has the one slot 0, the program's current file
+// being read, which the readers below work on; the help files and the
+// key-binding file save the stream it holds and put it back after their own
+// use. A save does not use the slot: its text is its own (ConfigFileSave).
 inline constexpr int kConfigFileSlots = 1;
 
 // The stream in slot 0 (the shared services' state record's ConfigFileSlots,
@@ -20,12 +22,10 @@ inline constexpr int kConfigFileSlots = 1;
 dos::File* configFileSlot();
 void setConfigFileSlot(dos::File* f);
 
-// Opens `name` ("r" read, "w" write) into slot 0 and returns the stream.
-// When a file cannot be opened for reading, writes "cannot open file: " and
-// the upper-cased name at the cursor and ends the program with exit status 1.
-// When it cannot be opened for writing, returns null and the save has
-// failed: its writes do nothing and its close says why; the program goes on.
-dos::File* openConfigFile(const char* name, const char* mode);
+// Opens `name` for reading into slot 0 and returns the stream. When it
+// cannot be opened, writes "cannot open file: " and the upper-cased name at
+// the cursor and ends the program with exit status 1.
+dos::File* openConfigFile(const char* name);
 
 // Opens `name` for reading as openConfigFile does, except that a name that
 // holds no regular file (a FIFO, a device, a socket, a directory, a looping
@@ -37,16 +37,31 @@ dos::File* openConfigFileIfRegular(const char* name);
 // 64 KiB: a line longer than that ends the file.
 void readConfigLine(char* dest);
 
-// Writes text and a line break; 1 when the save under way has failed.
-int writeConfigLine(const char* text);
-// Writes value in decimal as one line; as writeConfigLine.
-int writeConfigInt(int16_t value);
+// Closes the stream in slot 0 and empties the slot.
+void closeConfigFile();
 
-// Closes the stream in slot 0. For a file being written this puts it in
-// place and says how that went; unless Saved (the open failed, a write did,
-// or the save itself), the file on disk is as it was before the save. A file
-// that was read closes Saved.
-dos::SaveResult closeConfigFile();
+// One save of a configuration file: the lines it is given, in DOS text
+// format, which finish() puts in the file at once. The text is the save's
+// own until then, so a save leaves the file slot and any file being read
+// alone, and a save that is never finished changes nothing on disk.
+class ConfigFileSave {
+ public:
+  explicit ConfigFileSave(std::string path) : path_(std::move(path)) {}
+
+  // Adds text and a line break.
+  void line(const char* text);
+  // Adds value in decimal as one line.
+  void number(int16_t value);
+
+  // Opens the file for writing and saves the lines to it. Unless Saved (the
+  // file could not be opened, or the save itself failed), the file on disk is
+  // as it was before.
+  dos::SaveResult finish();
+
+ private:
+  std::string path_;  // the file the save writes
+  std::string text_;  // its lines so far, each ended by a line feed
+};
 
 // The full path of the first file named `name` (without regard to case) in
 // the current directory, then in each PATH directory; empty when there is

@@ -104,7 +104,7 @@ int16_t loadHelpIndex(const char* baseName, char* foldText) {
   if (!popupsState.HelpIndex.empty()) return 0;
 
   dos::File* saved = configFileSlot();
-  openConfigFile(popupsState.HelpIndexPath.c_str(), "r");
+  openConfigFile(popupsState.HelpIndexPath.c_str());
   char line[80];
   readConfigLine(line);
   int16_t count = parseConfigNumber(line);

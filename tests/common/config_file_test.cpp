@@ -21,7 +21,7 @@ class ConfigFileTest : public ScratchDirTest {
   // stream reports the end of the file, as the readers do.
   std::vector<std::string> readAllLines(const std::string& bytes) {
     writeFile("f.txt", bytes);
-    openConfigFile("f.txt", "r");
+    openConfigFile("f.txt");
     std::vector<std::string> lines;
     char line[80];
     while (!dos::eof(commonState.ConfigFileSlots[0]) && lines.size() < 50) {
@@ -72,33 +72,48 @@ TEST(ConfigNumber, ParsesAsTheReadersDo) {
   for (const auto& c : cases) EXPECT_EQ(parseConfigNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST_F(ConfigFileTest, WritesDosLinesAndReportsAFailureOnlyForTheSaveItHit) {
-  openConfigFile("out.txt", "w");
-  EXPECT_EQ(writeConfigInt(1210), 0);
-  EXPECT_EQ(writeConfigInt(-1), 0);
-  EXPECT_EQ(writeConfigLine("CTRL-\\"), 0);
-  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
+TEST_F(ConfigFileTest, SavesDosLinesAndSaysWhyASaveFailed) {
+  // A file being read in the slot meanwhile is left alone by the save.
+  writeFile("in.txt", "a\r\nb\r\n");
+  dos::File* reading = openConfigFile("in.txt");
+  char line[80];
+  readConfigLine(line);
+  {
+    ConfigFileSave save("out.txt");
+    save.number(1210);
+    save.number(-1);
+    save.line("CTRL-\\");
+    EXPECT_EQ(save.finish(), dos::SaveResult{});
+  }
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
+  EXPECT_EQ(commonState.ConfigFileSlots[0], reading);
+  readConfigLine(line);
+  EXPECT_STREQ(line, "b");
+  closeConfigFile();
 
-  // A failed write (the lines go to the file at the close): the close fails
-  // and says why, and the file is as before.
-  openConfigFile("out.txt", "w");
-  dos::injectFault(dos::Op::Write, ENOSPC);
-  writeConfigLine("lost");
-  writeConfigLine("lost too");
-  EXPECT_EQ(closeConfigFile(), dos::SaveResult::failed(ENOSPC));
+  // A failed write: the save says why, and the file is as before.
+  {
+    ConfigFileSave save("out.txt");
+    save.line("lost");
+    dos::injectFault(dos::Op::Write, ENOSPC);
+    EXPECT_EQ(save.finish(), dos::SaveResult::failed(ENOSPC));
+  }
   EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
-  EXPECT_EQ(names("."), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(names("."), (std::vector<std::string>{"in.txt", "out.txt"}));
 
-  // Reading a file afterwards is not marked by the failed save.
-  openConfigFile("out.txt", "r");
-  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
+  // A file that cannot be opened for writing fails the save the same way.
+  {
+    ConfigFileSave save("missing/out.txt");
+    save.number(7);
+    EXPECT_FALSE(save.finish().saved());
+  }
 
-  // The next save starts afresh.
-  openConfigFile("out.txt", "w");
-  EXPECT_EQ(writeConfigInt(7), 0);
-  EXPECT_EQ(closeConfigFile(), dos::SaveResult{});
-  EXPECT_EQ(readFile("out.txt"), "7\r\n");
+  // A save never finished changes nothing.
+  {
+    ConfigFileSave save("out.txt");
+    save.number(7);
+  }
+  EXPECT_EQ(readFile("out.txt"), "1210\r\n-1\r\nCTRL-\\\r\n");
 }
 
 // ---------------------------------------------------------------------------
