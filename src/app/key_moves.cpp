@@ -75,23 +75,20 @@ void restoreBindings(const BindingState& state) {
 void rememberBindings() { rememberBindings(currentBindings()); }
 
 void rememberBindings(const BindingState& before) {
-  appState.keyEditor.undo.push_back(before);
-  appState.keyEditor.redo.clear();
+  appState.keyEditor.history.remember(before);
 }
 
 bool undoChange() {
-  if (appState.keyEditor.undo.empty()) return false;
-  appState.keyEditor.redo.push_back(currentBindings());
-  restoreBindings(appState.keyEditor.undo.back());
-  appState.keyEditor.undo.pop_back();
+  BindingState state = currentBindings();
+  if (!appState.keyEditor.history.undo(state)) return false;
+  restoreBindings(state);
   return true;
 }
 
 bool redoChange() {
-  if (appState.keyEditor.redo.empty()) return false;
-  appState.keyEditor.undo.push_back(currentBindings());
-  restoreBindings(appState.keyEditor.redo.back());
-  appState.keyEditor.redo.pop_back();
+  BindingState state = currentBindings();
+  if (!appState.keyEditor.history.redo(state)) return false;
+  restoreBindings(state);
   return true;
 }
 
@@ -229,8 +226,7 @@ void rowsAfresh() {
 
 void bindingsMergedFromDisk() {
   rowsAfresh();
-  appState.keyEditor.undo.clear();
-  appState.keyEditor.redo.clear();
+  appState.keyEditor.history.clear();
 }
 
 bool putAllDefaults() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/key_catalogue.h"
+#include "common/undo_history.h"
 
 // FunctionKeyCodes and what each KeyTable row shows, as one value.
 struct BindingState {
@@ -24,9 +25,8 @@ struct BindingState {
 
 // What the editor keeps beyond the catalogue and the tag.
 struct KeyEditorState {
-  std::vector<BindingState> undo;  // the bindings before each change, oldest first
-  std::vector<BindingState> redo;  // the bindings each undo left, latest last
-  std::string findText;            // the text of the find prompt
+  UndoHistory<BindingState> history;  // the bindings before each change
+  std::string findText;               // the text of the find prompt
 
   bool operator==(const KeyEditorState&) const = default;
 };

@@ -2,6 +2,7 @@
 #include "colors/color_screen.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
+#include "common/undo_history.h"
 #include "platform/pc/cp437.h"
 #include "ui/input_events.h"
 #include "ui/key_codes.h"
@@ -172,19 +174,18 @@ void showStatus(const std::string& text) {
 // loaded
 // ---------------------------------------------------------------------------
 
-// One change of the screen: the settings before it, and what it was.
-struct ColorChange {
-  ColorSettingsRecord before;  // every field as it was
-  int item;                    // the item stepped, or -1 for a scheme
-  int scheme;                  // the scheme cycle before it (the scheme D applied)
+// What a change changes: every field, and the scheme the next D applies.
+struct ColorScreenState {
+  ColorSettingsRecord settings;
+  int scheme;
+  bool operator==(const ColorScreenState&) const = default;
 };
 
 // What the screen keeps while it runs.
 struct ColorHistory {
-  std::vector<ColorChange> undo;  // oldest first
-  std::vector<ColorChange> redo;  // latest last
-  int steppedItem = -1;           // the item the last key stepped: further
-                                  //   steps of it are the same change
+  UndoHistory<ColorScreenState, int> changes;  // each with the item stepped, -1 for a scheme
+  int steppedItem = -1;                        // the item the last key stepped: further
+                                               //   steps of it are the same change
 };
 
 // A change as the status row tells it: "Normal Text Foreground 2 Green ->
@@ -266,10 +267,8 @@ void runColorScreen() {
       case kKeyRight:
       case kKeyLeft: {
         // A run of steps of one item is one change to undo.
-        if (selected != stepped || history.undo.empty()) {
-          history.undo.push_back({colorsState.ColorSettings, selected, scheme});
-          history.redo.clear();
-        }
+        if (selected != stepped || !history.changes.canUndo())
+          history.changes.remember({colorsState.ColorSettings, scheme}, selected);
         history.steppedItem = selected;
         const ColorItem& item = ColorItems[selected];
         int16_t& value = colorsState.ColorSettings.*item.field;
@@ -290,8 +289,7 @@ void runColorScreen() {
       }
       case 'D':
       case 'd':
-        history.undo.push_back({colorsState.ColorSettings, -1, scheme});
-        history.redo.clear();
+        history.changes.remember({colorsState.ColorSettings, scheme}, -1);
         applyColorScheme(scheme);
         drawColorPreview();
         note = "Scheme " + std::to_string(scheme) + " of " + std::to_string(kColorSchemes) + ": " +
@@ -302,26 +300,23 @@ void runColorScreen() {
       case 'U': {
         // u takes the last change back, U makes the last one taken back again.
         const bool undo = key == 'u';
-        std::vector<ColorChange>& from = undo ? history.undo : history.redo;
-        std::vector<ColorChange>& to = undo ? history.redo : history.undo;
-        if (from.empty()) {
+        const ColorScreenState was{colorsState.ColorSettings, scheme};
+        ColorScreenState now = was;
+        const std::optional<int> item = undo ? history.changes.undo(now) : history.changes.redo(now);
+        if (!item) {
           note = undo ? "Nothing to undo: the colours are as loaded" : "Nothing to redo";
           break;
         }
-        const ColorChange change = from.back();
-        from.pop_back();
-        const ColorSettingsRecord was = colorsState.ColorSettings;
-        const int wasScheme = scheme;
-        to.push_back({was, change.item, wasScheme});
-        colorsState.ColorSettings = change.before;
-        scheme = change.scheme;
+        colorsState.ColorSettings = now.settings;
+        scheme = now.scheme;
         drawColorPreview();
         // Told as the change it was, from the settings before it to those
         // it made; a D applied the scheme its cycle stood at before it.
+        const ColorScreenState& before = undo ? now : was;
+        const ColorScreenState& after = undo ? was : now;
         note = std::string(undo ? "undone: " : "redone: ") +
-               describeChange(change.item, undo ? colorsState.ColorSettings : was, undo ? was : colorsState.ColorSettings,
-                              undo ? scheme : wasScheme);
-        if (change.item >= 0) select(change.item);
+               describeChange(*item, before.settings, after.settings, before.scheme);
+        if (*item >= 0) select(*item);
         break;
       }
       default:
