@@ -10,6 +10,7 @@
 #include "ui/screen.h"
 #include "ui/window.h"
 #include "common/common_state.h"
+#include "common/text_fit.h"
 
 void setMessageSink(MessageSink sink) { commonState.messageSink = sink; }
 
@@ -26,10 +27,23 @@ KeyCode showErrorBox(const char* message) {
   ScreenContext ctx;
   screen_context(0, &ctx);
   hide_cursor();
-  int n = static_cast<int>(std::strlen(message));
+  // A message too long for a row goes on in the rows below, each after the
+  // blank the first begins with.
+  std::string text = message;
+  std::size_t indent = std::min<std::size_t>(text.find_first_not_of(' '), 4);
+  if (indent >= text.size()) indent = 0;
+  std::vector<std::string> rows = wrapText(text.substr(indent), kMaxMessage - indent);
+  if (rows.empty()) rows.push_back("");
+  std::size_t widest = 0;
+  for (std::string& row : rows) {
+    row.insert(0, indent, ' ');
+    widest = std::max(widest, row.size());
+  }
+  int n = static_cast<int>(widest);
   int left = (76 - n) / 2;
-  open_window(left, 10, left + n + 4, 12, 0, 7, 1, 1);
-  print_text("%s", message);
+  int last = static_cast<int>(rows.size()) - 1;
+  open_window(left, 10, left + n + 4, 12 + last, 0, 7, 1, 1);
+  for (int i = 0; i <= last; ++i) print_text("%s%s", rows[i].c_str(), i < last ? "\n" : "");
   KeyCode key = get_key_or_click();  // a click closes the box as a key does
   close_window();
   screen_context(1, &ctx);
@@ -76,7 +90,7 @@ std::string fitInBox(const std::vector<std::string>& forms, const std::vector<st
       if (std::string text = filledIn(form, listed(names, shown)); text.size() <= kMaxMessage) return text;
     if (shown <= 1) break;
   }
-  return filledIn(forms.back(), listed(names, names.empty() ? 0 : 1)).substr(0, kMaxMessage);
+  return filledIn(forms.back(), listed(names, names.empty() ? 0 : 1));  // the box wraps it
 }
 
 MessageSink collectMessages(std::string& text) {
@@ -90,27 +104,23 @@ MessageSink collectMessages(std::string& text) {
 }
 
 namespace {
-// Room the file's name keeps however long the reason is: "...MO.KEY".
-constexpr std::size_t kNameRoom = 9;
+// Room a path keeps in a box however long the reason is:
+// "/home/ann/.../MO.KEY".
+constexpr std::size_t kPathRoom = 20;
 }  // namespace
+
+std::string saveBoxMessage(const std::string& head, const std::string& path, const std::string& tail) {
+  if (commonState.messageSink) return head + path + tail;  // a line of its own: nothing need be cut
+  std::size_t fixed = head.size() + tail.size();
+  std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, kPathRoom);
+  return head + shortenPath(path, room) + tail;
+}
 
 void reportSaveFailure(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
-  std::string name = path;
-  if (commonState.messageSink) {  // a line of its own: nothing need be cut
-    showErrorBox((head + name + tail).c_str());
-    return;
-  }
-  if (head.size() + std::min(name.size(), kNameRoom) + tail.size() > kMaxMessage)
-    tail = ": " + dos::describe(result, true);  // the reason without its place
-  std::size_t fixed = head.size() + tail.size();
-  std::size_t room = std::max(kMaxMessage > fixed ? kMaxMessage - fixed : 0, std::min(name.size(), kNameRoom));
-  if (name.size() > room) {
-    // Keep the end of the path, which names the file.
-    name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
-  }
-  std::string message = head + name + tail;
-  if (message.size() > kMaxMessage) message.resize(kMaxMessage);
-  showErrorBox(message.c_str());
+  // Without the reason's place (a journal's directory) where the reason
+  // alone would fill more than a row of the box.
+  if (!commonState.messageSink && tail.size() >= kMaxMessage) tail = ": " + dos::describe(result, true);
+  showErrorBox(saveBoxMessage(head, path, tail).c_str());
 }

@@ -8,7 +8,8 @@
 #include "ui/keyboard.h"
 
 // Shows `message` in a framed black-on-grey box centred on rows 10 to 12 and
-// waits for one key, which it returns.
+// waits for one key, which it returns. A message longer than a row (72
+// characters) goes on in more rows, the box growing down.
 KeyCode showErrorBox(const char* message);
 
 // Where the boxes' messages go instead of the screen, for a run without one
@@ -31,13 +32,18 @@ char askInBox(const std::string& question, const char* answers);
 
 // The first of `forms` that the box holds with "{}" replaced by the most of
 // `names` that fit ("A", "A and B", "A, B and C", "A, B and 3 more"): all
-// the names in any form before fewer; the last form cut to fit when none
-// does.
+// the names in any form before fewer; the last form with one name, whole,
+// when none fits (the box then takes more rows).
 std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names);
 
 // A sink that adds each message to `text`, without its leading blanks, the
 // messages one a line.
 MessageSink collectMessages(std::string& text);
+
+// `head`, `path` and `tail` for the box, the path shortened in the middle
+// (text_fit.h) where a row of the box leaves it too little room (whole for
+// a message sink); what does not fit a row goes on in the next.
+std::string saveBoxMessage(const std::string& head, const std::string& path, const std::string& tail);
 
 // Tells the user that saving `path` failed and why (`result`), in the box of
 // showErrorBox.

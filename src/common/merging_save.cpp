@@ -14,7 +14,7 @@ int MergingSave::run() {
     const std::string path = target();
     dos::SaveLock lock({path});
     if (!lock.held()) {
-      showErrorBox((" ERROR: Cannot save " + path + ": " + lock.why()).substr(0, 72).c_str());
+      showErrorBox(saveBoxMessage(" ERROR: Cannot save ", path, ": " + lock.why()).c_str());
       return -1;
     }
     const ReadStamp read = lastRead();

@@ -94,6 +94,23 @@ class E2eTest : public ::testing::Test {
     return found;
   }
 
+  // The message of the box whose first row of text is `row`: the text
+  // between its frame's sides, row by row, joined by blanks.
+  std::string boxText(int row) {
+    const std::string side = "│";
+    std::string text;
+    for (; row <= term_->rows(); ++row) {
+      std::string line = term_->rowText(row);
+      std::size_t left = line.find(side), right = line.rfind(side);
+      if (left == std::string::npos || left == right) break;
+      std::string inside = line.substr(left + side.size(), right - left - side.size());
+      inside.erase(0, inside.find_first_not_of(' '));
+      inside.erase(inside.find_last_not_of(' ') + 1);
+      text += (text.empty() ? "" : " ") + inside;
+    }
+    return text;
+  }
+
   // The test directory's entries with their sizes, one a line, for failure
   // messages about saved files.
   std::string listing() const {

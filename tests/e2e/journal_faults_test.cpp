@@ -326,7 +326,7 @@ TEST_F(JournalFaults, ASaveThatCannotBeJournalledChangesNothing) {
     t.press("F2");
     int row = waitForTextAnywhere(" ERROR: Cannot save ");
     ASSERT_GT(row, 0) << t.dump();
-    EXPECT_NE(t.rowText(row).find("MO.KEY: " + c.reason.substr(0, 30)), std::string::npos) << t.dump();
+    EXPECT_NE(boxText(row).find("/MO.KEY: " + c.reason), std::string::npos) << t.dump();
     EXPECT_EQ(e2e::readFile(target()), kOld);
     t.press("Esc");
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(row).find(" ERROR: ") == std::string::npos; })) << t.dump();

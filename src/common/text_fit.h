@@ -1,0 +1,17 @@
+// Fitting texts built from data (paths, the terminal's reasons) into the
+// screen's rows without losing any of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// `text` in rows of at most `width` characters, broken at blanks (the blank
+// dropped); a word longer than a row goes on over the next. No row when
+// `text` is empty.
+std::vector<std::string> wrapText(const std::string& text, std::size_t width);
+
+// `path` in at most `room` characters: whole where it fits, else its start,
+// "..." and its last name ("/home/ann/pro.../MO.KEY"), and where the name
+// alone leaves no room for a start, "..." and the end of the name.
+std::string shortenPath(const std::string& path, std::size_t room);
