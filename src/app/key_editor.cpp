@@ -31,6 +31,7 @@ constexpr int kGridRows = 20;     // grid row r, column c shows row r + 20 * c
 constexpr int kGridColumns = 6;
 constexpr int kGridTop = 4;       // screen row of grid row 0
 constexpr int kStatusRow = 25;    // name and function of the cursor's key
+constexpr std::size_t kStatusWidth = 79;  // the characters a status row holds
 constexpr int kCellWidth = 13;    // two blanks and the name in 11
 
 // The list window and its inside, where the lines go.
@@ -214,6 +215,7 @@ std::string headerText() {
 // The title row in bright white on blue, the status row's yellow on blue,
 // and bright white on black for the grid.
 void drawEditorFrame() {
+  appState.keyEditor.underStatus.clear();  // the whole screen is drawn anew
   clear_window();
   set_colors(15, 1, screen_state().border);
   paint_rect(1, 1, 80, 1);
@@ -223,39 +225,69 @@ void drawEditorFrame() {
   set_colors(15, 0, screen_state().border);
 }
 
-// Writes `text` on the status row in the colours it has, over the whole
-// screen's width whatever window is open.
-void showStatus(const std::string& text) {
+// Gives the row above the status row back where the status took it.
+void releaseStatusRow() {
+  std::vector<uint8_t>& under = appState.keyEditor.underStatus;
+  if (under.empty()) return;
+  restore_rect(1, kStatusRow - 1, 80, kStatusRow - 1, under.data());
+  under.clear();
+}
+
+// Writes `rows` (one, or two where one would not hold it all) on the status
+// row in the colours it has, over the whole screen's width whatever window
+// is open: the last on the status row, the one before on the row above,
+// which takes the status row's colours until the status is one row again.
+void showStatus(const std::vector<std::string>& rows) {
   TextState state = current_text_state();
   use_whole_screen();
+  releaseStatusRow();
+  if (rows.size() > 1) {
+    std::vector<uint8_t>& under = appState.keyEditor.underStatus;
+    under.resize(80 * 2);
+    save_rect(1, kStatusRow - 1, 80, kStatusRow - 1, under.data());
+    for (int col = 1; col <= 80; ++col)
+      write_cell_byte(pc::cellOffset(kStatusRow - 1, col) + 1, read_cell_byte(pc::cellOffset(kStatusRow, col) + 1));
+    set_text_cursor(kStatusRow - 1, 1);
+    print_text("%s", rows[rows.size() - 2].substr(0, kStatusWidth).c_str());
+    clear_to_eol();
+  }
   set_text_cursor(kStatusRow, 1);
-  print_text("%s", text.substr(0, 79).c_str());
+  print_text("%s", rows.empty() ? "" : rows.back().substr(0, kStatusWidth).c_str());
   clear_to_eol();
   set_text_state(state);
 }
+void showStatus(const std::string& text) { showStatus(std::vector<std::string>{text}); }
 
 // A question on the status row; the answer is typed after it.
-void showPrompt(const std::string& text) {
-  showStatus(text);
-  mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
+void showPrompt(const std::vector<std::string>& rows) {
+  showStatus(rows);
+  mark_selection(kStatusRow, static_cast<int>(std::min<std::size_t>(rows.back().size(), kStatusWidth)) + 1);
 }
+void showPrompt(const std::string& text) { showPrompt(std::vector<std::string>{text}); }
 
 // The status row's own text: the name and function of row k, and why the
-// terminal keeps the key where it does.
-std::string statusText(int k) {
+// terminal keeps the key where it does; where that is more than the row
+// holds, why goes on the row above.
+std::vector<std::string> statusText(int k) {
   const KeyBinding& row = appState.KeyTable[k];
   char text[120];
   std::snprintf(text, sizeof text, " %11s │ %s"_cp, row.name, row.free ? "*Not in use*" : describe(row));
   std::string kept = row.name[0] == '.' ? "" : keptKeyReason(row.name);
-  return kept.empty() ? text : text + (" │ "_cp + kept);
+  if (kept.empty()) return {text};
+  std::string whole = text + (" │ "_cp + kept);
+  if (whole.size() <= kStatusWidth) return {whole};
+  return {" " + kept, text};
 }
 
 // A key the terminal keeps gets a function only when the user says so:
-// asks on the status row, true on Y.
+// asks on the status row (on two rows where one does not hold the question
+// whole), true on Y.
 bool confirmKeptKey(int k) {
   std::string kept = keptKeyReason(appState.KeyTable[k].name);
   if (kept.empty()) return true;
-  showPrompt(" " + kept + ": bind it anyway? (Y/N)");
+  std::string question = " " + kept + ": bind it anyway? (Y/N)";
+  if (question.size() <= kStatusWidth) showPrompt(question);
+  else showPrompt({" " + kept + ":", " bind it anyway? (Y/N)"});
   pc::InputEvent event;
   KeyCode key = 0;
   while ((key = get_key_or_event(event)) == 0 && event.kind != pc::InputEvent::Kind::Press) {}
@@ -667,6 +699,8 @@ void drawKeyGrid(int cursor, const std::string& matching) {
 }
 
 int runKeyList(int cursor) {
+  // The row above the status row is the list's frame while it is open.
+  releaseStatusRow();
   open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
   std::vector<int> allRows;
   for (int k = 0; k < kKeyTableRows; ++k) allRows.push_back(k);
@@ -704,7 +738,7 @@ int runKeyList(int cursor) {
   };
   for (;;) {
     draw();
-    showStatus(e.note.empty() ? statusText(cursor) : e.note);
+    showStatus(e.note.empty() ? statusText(cursor) : std::vector<std::string>{e.note});
     e.note.clear();
     pc::InputEvent event;
     KeyCode key = e.pending;
@@ -726,6 +760,7 @@ int runKeyList(int cursor) {
     const int selected = e.selected;
     if (!runCommand(e)) continue;  // redraw only
     if (e.done) {
+      releaseStatusRow();
       close_window();
       return cursor;
     }

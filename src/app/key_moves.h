@@ -27,6 +27,9 @@ struct BindingState {
 struct KeyEditorState {
   UndoHistory<BindingState> history;  // the bindings before each change
   std::string findText;               // the text of the find prompt
+  // The row above the status row as it was, while the status takes it too
+  // (two bytes a cell); empty while the status is one row.
+  std::vector<uint8_t> underStatus;
 
   bool operator==(const KeyEditorState&) const = default;
 };

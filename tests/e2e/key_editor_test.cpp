@@ -167,3 +167,37 @@ TEST_F(KeyEditor, KeysTheTerminalKeepsAreMarkedAndAskedFor) {
   t.press("Escape");
   EXPECT_TRUE(t.waitExit());
 }
+
+// In tmux (known here by TERM_PROGRAM), a reason too long for the status
+// row beside the key's name and function goes on the row above, which is
+// given back on the next key; the question before binding a kept key goes
+// on two rows the same way, its answer keys last, where the cursor waits.
+TEST_F(KeyEditor, ALongReasonTakesTheRowAboveTheStatusRow) {
+  ASSERT_TRUE(startAtMenu(options({"TERM_PROGRAM=tmux"})));
+  e2e::Terminal& t = term();
+  t.press("1");
+  ASSERT_TRUE(t.waitForText(25, statusFor("F1"))) << t.dump();
+  ASSERT_TRUE(moveTo("Down", "F2"));
+  t.press("Space");
+  ASSERT_TRUE(t.waitFor([&] { return t.cell(5, 3).blink; })) << "F2 not tagged\n" << t.dump();
+  for (const char* key : {"SHIFT-F2", "ALT-B", "ALT-V", "CTRL-B", "CTRL-Z"}) ASSERT_TRUE(moveTo("Right", key));
+  for (const char* key : {"SHIFT-TAB", "CTRL-CR"}) ASSERT_TRUE(moveTo("Down", key));
+  EXPECT_EQ(t.rowTrimmed(24), " tmux keeps CTRL-CR (sends a plain CR unless extended-keys is on)") << t.dump();
+  EXPECT_EQ(t.rowTrimmed(25), statusFor("CTRL-CR") + " Reformat paragraph");
+  EXPECT_EQ(t.cell(24, 2).bg, t.cell(25, 2).bg) << "the status row's colours";
+  ASSERT_TRUE(moveTo("Down", "CTRL-BS"));
+  EXPECT_EQ(t.rowTrimmed(24), "") << t.dump();
+  EXPECT_EQ(t.cell(24, 2).bg, t.cell(2, 2).bg) << "the row's own colours";
+  for (const char* key : {"CTRL-\\", "CTRL-]", "CTRL-2", "CTRL-6", "CTRL--"}) ASSERT_TRUE(moveTo("Down", key));
+  t.press("Enter");
+  ASSERT_TRUE(t.waitForText(25, " bind it anyway? (Y/N)")) << t.dump();
+  EXPECT_EQ(t.rowTrimmed(24), " tmux keeps CTRL-- (sends a plain \"-\" unless extended-keys is on):") << t.dump();
+  e2e::Cursor c = t.cursor();
+  EXPECT_EQ(c.row, 25);
+  EXPECT_EQ(c.col, 23);
+  t.press("y");
+  ASSERT_TRUE(t.waitForText(25, " moved: Save current file F2 -> CTRL--")) << t.dump();
+  EXPECT_EQ(t.rowTrimmed(24), "") << t.dump();
+  t.press("Escape");
+  EXPECT_TRUE(t.waitExit());
+}

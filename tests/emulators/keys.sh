@@ -312,24 +312,35 @@ check_kept_keys() {
   if [ -n "$first" ] && [ $bad -eq 0 ]; then
     key=${names[first]}
     move_to $((first / 20)) $((first % 20))
-    expected=$(printf ' %11s │ %s │ %s keeps %s (%s)' "$key" "*Not in use*" "$emulator" "$key" "${why[$key]}")
-    expected=${expected:0:79}
-    expected=${expected%"${expected##*[! ]}"}
-    if ! wait_for 5000 status_is "$expected"; then
-      echo "FAIL kept keys: on $key the status row says: $(screen_row $n 25)"
-      echo "  expected: $expected"
+    # Why, after the key's name and function where the row holds all three,
+    # else on the row above.
+    reason="$emulator keeps $key (${why[$key]})"
+    expected=$(printf ' %11s │ %s' "$key" "*Not in use*")
+    local above=""
+    if [ $((${#expected} + 3 + ${#reason})) -le 79 ]; then
+      expected="$expected │ $reason"
+    else
+      above=" $reason"
+    fi
+    if ! wait_for 5000 status_is "$expected" "$above"; then
+      echo "FAIL kept keys: on $key the status rows say: $(screen_row $n 24) / $(screen_row $n 25)"
+      echo "  expected: $above / $expected"
       bad=1
     else
-      echo "the status row on $key:${expected#*│ \*Not in use\* │}"
+      echo "the status row on $key: $reason"
     fi
   fi
   [ $bad -eq 0 ] || failed=$((failed + 1))
 }
-# The status row of run n, less trailing blanks, is $1.
+# The status row of run n, less trailing blanks, is $1, and the row above
+# it is $2 (when given).
 status_is() {
   local row
   row=$(screen_row $n 25)
-  [ "${row%"${row##*[! ]}"}" = "$1" ]
+  [ "${row%"${row##*[! ]}"}" = "$1" ] || return 1
+  [ -n "${2:-}" ] || return 0
+  row=$(screen_row $n 24)
+  [ "${row%"${row##*[! ]}"}" = "$2" ]
 }
 # The status row of run n names key $1.
 status_names() { [[ "$(screen_row $n 25)" == "$(printf ' %11s │' "$1")"* ]]; }
