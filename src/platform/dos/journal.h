@@ -18,12 +18,15 @@
 // and the user told once.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/dos/save_result.h"
+
+// The file's status as the system gives it (sys/stat.h): named here, not
+// read, so that the layers above that include this header do not read the
+// system's file headers through it.
+struct stat;
 
 namespace dos {
 
