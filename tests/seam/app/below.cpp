@@ -1,0 +1,2 @@
+// builds: a layer below
+#include "popups/help.h"

@@ -1,0 +1,2 @@
+// fails: a layer above, included by a header
+#include "in_header.h"

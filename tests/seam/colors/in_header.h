@@ -1,0 +1,2 @@
+#pragma once
+#include "app/app_state.h"

@@ -1,0 +1,2 @@
+// fails: a layer above
+#include "popups/help.h"

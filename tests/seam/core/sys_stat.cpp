@@ -1,0 +1,2 @@
+// fails: a system header beyond its system list
+#include <sys/stat.h>

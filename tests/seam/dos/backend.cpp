@@ -1,0 +1,2 @@
+// fails: a backend
+#include "platform/terminal/terminal.h"

@@ -1,0 +1,2 @@
+// fails: ncurses outside the terminal backend
+#include <ncursesw/curses.h>

@@ -1,0 +1,2 @@
+// fails: another backend
+#include "platform/terminal/terminal.h"

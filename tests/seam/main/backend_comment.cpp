@@ -1,0 +1,2 @@
+// fails: a backend's internal header after a comment
+#include /**/ "platform/terminal/tty.h"

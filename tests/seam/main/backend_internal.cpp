@@ -1,0 +1,2 @@
+// fails: a backend's internal header
+#include "platform/terminal/renderer.h"

@@ -1,0 +1,3 @@
+// fails: an ncurses call, declared by hand
+extern "C" int tigetnum(const char*);
+int probe() { return tigetnum("cols"); }

@@ -1,0 +1,2 @@
+// fails: a layer above
+#include "platform/dos/files.h"

@@ -1,0 +1,2 @@
+// fails: a subsystem
+#include "ui/screen.h"

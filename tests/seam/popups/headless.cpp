@@ -1,0 +1,2 @@
+// fails: a backend
+#include "platform/headless/headless.h"

@@ -1,0 +1,2 @@
+// fails: another backend
+#include "platform/headless/headless.h"

@@ -1,0 +1,3 @@
+// builds: ncurses in the terminal backend
+#include <term.h>
+int probe() { return tigetnum("cols"); }

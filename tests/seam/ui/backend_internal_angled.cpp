@@ -1,0 +1,2 @@
+// fails: a backend's internal header, in angle brackets
+#include <platform/terminal/tty.h>

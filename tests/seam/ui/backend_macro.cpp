@@ -1,0 +1,3 @@
+// fails: a backend's internal header named by a macro
+#define H "../../../src/platform/terminal/tty.h"
+#include H

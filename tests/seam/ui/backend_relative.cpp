@@ -1,0 +1,2 @@
+// fails: a backend's internal header by a path with ../
+#include "../../../src/platform/terminal/tty.h"

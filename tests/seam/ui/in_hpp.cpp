@@ -1,0 +1,2 @@
+// fails: a layer above, included by a .hpp
+#include "in_hpp.hpp"

@@ -1,0 +1,2 @@
+// fails: a layer above, included by a .inc
+#include "in_inc.inc"

@@ -1,0 +1,2 @@
+// fails: ncurses outside the terminal backend
+#include <ncurses.h>

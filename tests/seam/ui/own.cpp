@@ -1,0 +1,2 @@
+// builds: its own layer's header
+#include "ui/screen.h"

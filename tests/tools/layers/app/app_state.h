@@ -1,3 +1,0 @@
-// The app/ record: only app/ names it.
-struct AppState {};
-extern AppState appState;

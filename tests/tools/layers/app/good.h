@@ -1,3 +1,0 @@
-// Includes below its own layer: allowed.
-#include "colors/color_settings.h"
-#include "platform/pc/pc.h"

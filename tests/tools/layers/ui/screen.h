@@ -1,1 +1,0 @@
-// A header of ui/ that ui/'s sources may name bare.

@@ -1,3 +1,0 @@
-// The ui/ record: only ui/ names it.
-struct UiState {};
-extern UiState ui_state;
