@@ -1,6 +1,11 @@
 #include "app/kept_keys.h"
 
+#include "app/key_catalogue.h"
+#include "app/app_state.h"
+#include "common/help_topic.h"
 #include "platform/pc/pc.h"
+#include "popups/help.h"
+#include "ui/keyboard.h"
 
 namespace {
 
@@ -26,4 +31,23 @@ KeyCode spareHelpKey() {
 std::string spareHelpNote() {
   if (spareHelpKey() == 0) return "";
   return std::string(" ").append(pc::terminalFacts().name).append(" keeps F1 for itself: SHIFT-F1 opens the help");
+}
+
+const char* workingHelpKey() {
+  // The first live slot of the two help keys whose key reaches the program
+  // (a 0 ends the table, so a slot after one is dead).
+  const char* name = "";
+  for (int slot = 2; slot <= 3 && hot_key_code(slot) != 0; ++slot) {
+    int row = hot_key_code(slot) > 0 ? keyRowOfCode(hot_key_code(slot)) : -1;
+    if (row < 0) continue;
+    const char* key = appState.KeyTable[row].name;
+    if (!*name) name = key;  // kept or not, the key MO.KEY gave the help
+    if (keptKeyReason(key).empty()) return key;
+  }
+  return name;
+}
+
+void followTerminal() {
+  set_hot_key(3, spareHelpKey(), onHelpHotKey);
+  setHelpKeyName(workingHelpKey());
 }

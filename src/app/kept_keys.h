@@ -22,3 +22,14 @@ KeyCode spareHelpKey();
 // What the status row says about opening the help there (empty where F1
 // arrives).
 std::string spareHelpNote();
+
+// The name of the key that opens the help here: the hot key MO.KEY gives
+// the help, or the spare one where the terminal keeps that; empty when none
+// works.
+const char* workingHelpKey();
+
+// Follows what the terminal keeps: the spare help hot key (slot 3), and the
+// help key that the title rows name (the one MO.KEY gives the help, or
+// the spare one where the terminal keeps that). Run at the start, after
+// MO.KEY is read, and whenever the terminal says more of itself.
+void followTerminal();

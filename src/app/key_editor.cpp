@@ -197,12 +197,12 @@ std::string moveTaggedOnto(int k) {
 // ---------------------------------------------------------------------------
 
 // The title row: the editor's keys, help on the key that opens it now (the
-// hot key MO.KEY gave Online Help at the start; none when it has no key).
-// Where a long key name leaves no room, the bars lose their blanks.
+// hot key MO.KEY gave Online Help at the start, or the spare one where the
+// terminal keeps that; none when it has no key). Where a long key name
+// leaves no room, the bars lose their blanks.
 std::string headerText() {
   std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
-  if (int row = keyRowOfCode(hot_key_code(2)); row >= 0 && hot_key_code(2) > 0)
-    parts.push_back(std::string("(") + appState.KeyTable[row].name + ") Help");
+  if (const char* help = workingHelpKey(); *help) parts.push_back(std::string("(") + help + ") Help");
   parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
   for (const char* bar : {" │ "_cp, "│"_cp}) {
     std::string text = " ";
@@ -212,14 +212,25 @@ std::string headerText() {
   return "";
 }
 
-// The title row in bright white on blue, the status row's yellow on blue,
-// and bright white on black for the grid.
+// The title row in bright white on blue, whatever window is open; drawn
+// with the grid and the list, as the help key it names may change.
+void drawTitleRow() {
+  TextState state = current_text_state();
+  use_whole_screen();
+  set_colors(15, 1, screen_state().border);
+  paint_rect(1, 1, 80, 1);
+  set_text_cursor(1, 1);
+  print_text("%-80s", headerText().c_str());
+  set_text_state(state);
+}
+
+// The title row, the status row's yellow on blue, and bright white on black
+// for the grid.
 void drawEditorFrame() {
   appState.keyEditor.underStatus.clear();  // the whole screen is drawn anew
   clear_window();
+  drawTitleRow();
   set_colors(15, 1, screen_state().border);
-  paint_rect(1, 1, 80, 1);
-  write_text((headerText() + "\n\n\n").c_str());
   set_fg(14);
   paint_rect(1, kStatusRow, 80, kStatusRow);
   set_colors(15, 0, screen_state().border);
@@ -317,14 +328,22 @@ std::string spelledOut(const std::string& bytes) {
 // is to say instead of the cursor's key: a key without a cell, or a sequence
 // the terminal sent that is no key. A mouse press gives up.
 int findKey(int cursor, std::string& note) {
-  std::string name = pc::terminalFacts().name;
-  bool keeps = !pc::terminalFacts().kept.empty();
-  showPrompt(keeps ? " Press the key to find (" + std::string(1, kKeptKeyMark) + " " + name +
-                         " keeps for itself: they never arrive)"
-                   : std::string(" Press the key to find"));
+  auto prompt = [] {
+    std::string name = pc::terminalFacts().name;
+    bool keeps = !pc::terminalFacts().kept.empty();
+    showPrompt(keeps ? " Press the key to find (" + std::string(1, kKeptKeyMark) + " " + name +
+                           " keeps for itself: they never arrive)"
+                     : std::string(" Press the key to find"));
+  };
+  prompt();
   pc::InputEvent event;
   for (;;) {
     KeyCode key = get_key_or_event(event, false);
+    if (key == 0 && event.kind == pc::InputEvent::Kind::Terminal) {
+      drawKeyGrid(cursor);  // its marks, under the prompt again
+      prompt();
+      continue;
+    }
     flush_keys();
     if (key != 0) {
       int row = keyRowOfCode(key);
@@ -676,6 +695,7 @@ std::string keyEditorHelpList(const char* topic) {
 }
 
 void drawKeyGrid(int cursor, const std::string& matching) {
+  drawTitleRow();
   set_text_cursor(kGridTop, 1);
   char cell[kCellWidth + 1];
   for (int r = 0; r < kGridRows; ++r) {
@@ -705,7 +725,17 @@ int runKeyList(int cursor) {
   std::vector<int> allRows;
   for (int k = 0; k < kKeyTableRows; ++k) allRows.push_back(k);
   ListView view{allRows, cursor, 0};
+  // The terminal said what it keeps after the grid was drawn under the
+  // window: the grid's marks beside the window are drawn again, under it.
+  unsigned gridDrawnAt = pc::terminalChanges();
   auto draw = [&] {
+    if (gridDrawnAt != pc::terminalChanges()) {
+      gridDrawnAt = pc::terminalChanges();
+      close_window();
+      drawKeyGrid(cursor);
+      open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);
+    }
+    drawTitleRow();
     view.top = std::clamp(view.top, 0, view.lastTop());
     for (int i = 0; i < kListLines; ++i) {
       set_text_cursor(kListInsideTop + i, kListInsideLeft);
@@ -776,6 +806,7 @@ void runKeyBindingEditor() {
   KeyEditing e(kInGrid);
   e.note = spareHelpNote();
   e.show = [](int k, const std::string& text) { drawKeyGrid(k, text); };
+  bool keyed = false;  // a key came since the start
   for (;;) {
     drawKeyGrid(e.selected);
     if (!e.note.empty()) showStatus(e.note);
@@ -786,8 +817,15 @@ void runKeyBindingEditor() {
     if (key == 0) {
       key = get_key_or_event(event);
       // Type-ahead is dropped, but for the text that follows "/".
-      if (key != '/') flush_keys();
+      if (key != '/' && event.kind != pc::InputEvent::Kind::Terminal) flush_keys();
     }
+    if (key == 0 && event.kind == pc::InputEvent::Kind::Terminal) {
+      // Drawn again as it would have been with the terminal's word at the
+      // start: the note of the spare help key stays until the first key.
+      if (!keyed) e.note = spareHelpNote();
+      continue;
+    }
+    keyed = true;
     if (key == 0) {
       // A click moves the cursor to its cell; a double click also tags.
       int k = isLeftPress(event) ? gridCellAt(event.row, event.col) : -1;

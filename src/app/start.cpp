@@ -14,6 +14,7 @@
 #include "popups/shell.h"
 #include "popups/system_info.h"
 #include "ui/key_codes.h"
+#include "ui/input_events.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/video.h"
@@ -27,32 +28,54 @@ void showBanner() {
 
 void setStartNotice(std::string notice) { appState.startNotice = std::move(notice); }
 
+namespace {
+
+// The menu's bottom row: what the start found, or else how to open the help
+// where the terminal keeps F1.
+void drawMenuNotice() {
+  std::string notice = appState.startNotice.empty() ? spareHelpNote() : appState.startNotice;
+  TextState state = current_text_state();
+  set_text_cursor(25, 1);
+  print_text("%.79s", notice.c_str());
+  clear_to_eol();
+  set_text_state(state);
+}
+
+// The menu's choice; what the terminal says of itself meanwhile shows at once.
+KeyCode menuChoice() {
+  pc::InputEvent event;
+  for (;;) {
+    KeyCode key = get_key_or_event(event);
+    if (key != 0) return key;
+    if (event.kind == pc::InputEvent::Kind::Terminal) drawMenuNotice();
+  }
+}
+
+}  // namespace
+
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
   set_hot_key(0, kKeyAltS, onShellHotKey);
   set_hot_key(1, kKeyAltM, onSystemInfoHotKey);
   set_hot_key(2, kKeyF1, onHelpHotKey);
-  // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too.
-  set_hot_key(3, spareHelpKey(), onHelpHotKey);
+  // Where the terminal keeps F1 for itself, SHIFT-F1 opens the help too;
+  // the terminal may tell what it keeps at any time.
+  followTerminal();
+  pc::setTerminalChangeHandler(followTerminal);
   useStartupHelpColors();
   setCurrentHelpTopic("index");
   hide_cursor();
   showBanner();
   setCurrentHelpTopic("mo_cfg");
   write_text(" 1. Key Bindings\n 2. Color Selection\n\nSelect (1) or (2).\n\n");
-  std::string notice = appState.startNotice.empty() ? spareHelpNote() : appState.startNotice;
-  if (!notice.empty()) {
-    TextState state = current_text_state();
-    set_text_cursor(25, 1);
-    print_text("%.79s", notice.c_str());
-    set_text_state(state);
-  }
+  drawMenuNotice();
   mark_selection(9, 19);  // after the prompt
-  KeyCode key = get_key();
+  KeyCode key = menuChoice();
   if (key == '1') {
     setCurrentHelpTopic("keys");
     loadKeyBindings();
+    followTerminal();  // MO.KEY's help key
     runKeyBindingEditor();
   } else if (key == '2') {
     runColorScreen();

@@ -53,10 +53,36 @@ constexpr int kFirstItemRow = 3;
 constexpr int kLabelWidth = 41;  // the mock-up starts in column 42
 constexpr int kBarWidth = 36;    // the longest label
 
-// Row 1; the four %c take the arrows up, down, left, right.
-constexpr const char* kHeader =
-    " Set Colors │ (D) Default │ (F1) Help │ (F2) Save │ %c %c Select │ %c %c Change"_cp;
 constexpr int kArrows[4] = {30, 31, 17, 16};  // ▲ ▼ ◄ ►
+
+// Row 1: the screen's keys, help on the key that opens it here. Where a
+// long key name leaves no room, the bars lose their blanks.
+std::string headerText() {
+  char select[16], change[16];
+  std::snprintf(select, sizeof select, "%c %c Select", kArrows[0], kArrows[1]);
+  std::snprintf(change, sizeof change, "%c %c Change", kArrows[2], kArrows[3]);
+  std::vector<std::string> parts = {"Set Colors", "(D) Default"};
+  if (*helpKeyName()) parts.push_back("(" + std::string(helpKeyName()) + ") Help");
+  parts.insert(parts.end(), {"(F2) Save", select, change});
+  std::string text;
+  for (const char* bar : {" │ "_cp, "│"_cp}) {
+    text = " ";
+    for (const std::string& part : parts) text += (&part == &parts.front() ? "" : bar) + part;
+    if (text.size() <= 80) break;
+  }
+  return text.substr(0, 80);
+}
+
+// The title row in bright white on blue, leaving the colours and the
+// cursor as they were.
+void drawTitleRow() {
+  TextState state = current_text_state();
+  set_colors(15, 1, screen_state().border);
+  paint_rect(1, 1, 80, 1);
+  set_text_cursor(1, 1);
+  print_text("%-80s", headerText().c_str());
+  set_text_state(state);
+}
 
 // The mock-up of the editor's screen, rows 3 to 24 from column 42.
 constexpr const char* MockupRows[kColorItems - 1] = {
@@ -84,12 +110,11 @@ constexpr const char* MockupRows[kColorItems - 1] = {
     "═[ End-of-File ]═"_cp,
 };
 
-// The whole screen as one format string: the header, an empty row, then
-// each label padded to the mock-up's column and that row of the mock-up.
-// The last row holds its label alone, with no line feed after it.
-std::string screenFormat() {
-  std::string text = kHeader;
-  text += "\n\n";
+// The whole screen below the title row: an empty row, then each label
+// padded to the mock-up's column and that row of the mock-up. The last row
+// holds its label alone, with no line feed after it.
+std::string screenText() {
+  std::string text = "\n\n";
   char label[kLabelWidth + 1];
   for (int i = 0; i < kColorItems - 1; ++i) {
     std::snprintf(label, sizeof label, "%-*s", kLabelWidth, ColorItems[i].label);
@@ -221,10 +246,9 @@ void runColorScreen() {
   setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
+  drawTitleRow();
   set_colors(15, 1, screen_state().border);
-  paint_rect(1, 1, 80, 1);
-  std::string format = screenFormat();
-  print_text(format.c_str(), kArrows[0], kArrows[1], kArrows[2], kArrows[3]);
+  write_text(screenText().c_str());
   drawColorPreview();
   selectItem(0);
 
@@ -243,6 +267,10 @@ void runColorScreen() {
     selectItem(selected);  // the cursor back on the selected label
     pc::InputEvent event;
     KeyCode key = get_key_or_event(event);
+    if (key == 0 && event.kind == pc::InputEvent::Kind::Terminal) {
+      drawTitleRow();  // the help key it names
+      continue;
+    }
     flush_keys();
     if (key == 0) {
       int item = clickedItem(event);

@@ -15,6 +15,9 @@ struct CommonState {
   // The help topic that F1 shows: one of the static topic names, compared
   // by its text (the same name may stand at two addresses).
   std::string_view CurrentHelpTopic = "index";
+  // The key the title rows name for the help (help_topic.h), one of the key
+  // grid's static names.
+  std::string_view helpKeyName = "F1";
   MessageSink messageSink;                // where the boxes' messages go: the screen
 
   bool operator==(const CommonState&) const = default;

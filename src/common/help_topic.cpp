@@ -5,3 +5,7 @@
 const char* currentHelpTopic() { return commonState.CurrentHelpTopic.data(); }
 
 void setCurrentHelpTopic(const char* topic) { commonState.CurrentHelpTopic = topic; }
+
+const char* helpKeyName() { return commonState.helpKeyName.data(); }
+
+void setHelpKeyName(const char* name) { commonState.helpKeyName = name; }

@@ -7,3 +7,10 @@
 // reads it.
 const char* currentHelpTopic();
 void setCurrentHelpTopic(const char* topic);
+
+// The name of the key that opens the help here, as the title rows name it
+// ("F1", "SHIFT-F1" where the terminal keeps F1; empty: none). The
+// configuration program sets it whenever its hot keys or what the terminal
+// keeps change.
+const char* helpKeyName();
+void setHelpKeyName(const char* name);

@@ -7,7 +7,17 @@ KeyCode get_key_or_event(pc::InputEvent& event, bool hotKeys) {
     pc::waitKeyOrEvent();
     if (pc::keyBuffered()) {
       KeyCode key = read_key_code();
-      if (hotKeys && run_hot_keys(key)) continue;
+      const unsigned changes = pc::terminalChanges();
+      if (hotKeys && run_hot_keys(key)) {
+        // The terminal said more of itself while the hot key's screen was
+        // open: the screen below draws what it shows of it again.
+        if (pc::terminalChanges() != changes) {
+          event = pc::InputEvent{};
+          event.kind = pc::InputEvent::Kind::Terminal;
+          return 0;
+        }
+        continue;
+      }
       return key;
     }
     if (pc::takeEvent(event)) return 0;

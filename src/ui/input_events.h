@@ -10,7 +10,9 @@
 
 // Waits for a key or an input event. A key found in the HotKeyTable runs its
 // handler and waiting goes on, unless `hotKeys` is false. Returns the key, or
-// 0 with `event` filled in.
+// 0 with `event` filled in. An event of kind Terminal asks the screen to
+// draw again what it shows of the terminal (its kept keys, the help key);
+// one comes too after a hot key's screen during which the terminal changed.
 KeyCode get_key_or_event(pc::InputEvent& event, bool hotKeys = true);
 
 // For the boxes that wait for any key: waits for a key or a mouse button

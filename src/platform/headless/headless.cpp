@@ -59,13 +59,25 @@ void HeadlessBackend::unknownSequence(const std::string& bytes) {
   event(e);
 }
 
+void HeadlessBackend::terminalSays(pc::TerminalFacts facts) {
+  Step step;
+  step.action = [this, facts = std::move(facts)] {
+    terminal = facts;
+    pc::terminalChanged();
+  };
+  step.wakes = true;
+  script_.push_back(std::move(step));
+}
+
 bool HeadlessBackend::waitInput(int timeout_ms) {
   while (!script_.empty()) {
     Step& step = script_.front();
     if (step.action) {
       auto action = std::move(step.action);
+      bool wakes = step.wakes;
       script_.pop_front();
       action();
+      if (wakes) return true;
       continue;
     }
     if (step.idle > 0) {

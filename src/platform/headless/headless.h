@@ -42,6 +42,9 @@ class HeadlessBackend : public pc::Backend {
   void doubleClick(int row, int col);              // two presses, the second a double click
   void wheel(int row, int col, bool down);         // one turn of the wheel
   void unknownSequence(const std::string& bytes);  // a sequence the decoder does not know
+  // The terminal says more of itself: `facts` become terminalFacts() and
+  // the PC is told (pc::terminalChanged), as a late answer does.
+  void terminalSays(pc::TerminalFacts facts);
 
   int rows = 25;           // what the font-information call answers
   bool mono = false;       // monochrome display
@@ -70,6 +73,7 @@ class HeadlessBackend : public pc::Backend {
     std::function<void()> action;
     int idle = 0;
     std::vector<pc::InputEvent> events;
+    bool wakes = false;  // the action ends the wait, as input does
   };
   std::deque<Step> script_;
 };

@@ -188,6 +188,19 @@ TerminalFacts terminalFacts() {
   return b ? b->terminalFacts() : TerminalFacts{};
 }
 
+void setTerminalChangeHandler(TerminalChangeHandler handler) { theMachine.terminalChange = handler; }
+
+void terminalChanged() {
+  Machine& m = theMachine;
+  ++m.terminalChanges;
+  if (m.terminalChange) m.terminalChange();
+  InputEvent e;
+  e.kind = InputEvent::Kind::Terminal;
+  queueEvent(std::move(e));
+}
+
+unsigned terminalChanges() { return theMachine.terminalChanges; }
+
 bool dosInputStatus() {
   Machine& m = theMachine;
   if (!m.keys.empty()) return true;

@@ -36,6 +36,10 @@ constexpr std::array<uint8_t, kColumns * kMaxRows * 2> blankVideoMemory() {
   return video;
 }
 
+// What the program runs when the terminal said more of itself (see
+// terminalChanged).
+using TerminalChangeHandler = void (*)();
+
 // The machine's state, all of it; its default value is a colour PC at
 // power-on with no backend attached.
 struct Machine {
@@ -62,6 +66,8 @@ struct Machine {
   int soundHz = 0;              // speaker frequency while a tone sounds, else 0
   bool statusIdle = false;      // the last input-status call said "no", and no
                                  //   key was read and no work done since
+  TerminalChangeHandler terminalChange = nullptr;  // see setTerminalChangeHandler
+  unsigned terminalChanges = 0;  // see terminalChanged
   Backend* backend = nullptr;    // monitor, keyboard and speaker
 };
 
@@ -125,6 +131,18 @@ void consoleClearScreen();
 // Which terminal the keyboard is and the keys it keeps for itself (nothing
 // known without a backend).
 TerminalFacts terminalFacts();
+
+// What the program has run when the terminal has said more of itself, so
+// that what follows from its facts (which keys work) follows at once.
+void setTerminalChangeHandler(TerminalChangeHandler handler);
+
+// Called by the backend when terminalFacts() changed (the terminal's answers
+// came after the start): runs the program's handler, counts the change and
+// queues an InputEvent of kind Terminal, so that a screen waiting for input
+// draws what it shows of the terminal again.
+void terminalChanged();
+// How many times terminalChanged() was called since the reset.
+unsigned terminalChanges();
 
 // An extended key reaches the buffer as two bytes, 0 and its scan code; the
 // program's key codes number it this plus the scan code (F1, scan code 59:
