@@ -262,6 +262,12 @@ std::vector<uint8_t> KeyDecoder::feed(std::string_view bytes) {
 
 std::vector<uint8_t> KeyDecoder::flush() { return decode(true); }
 
+bool KeyDecoder::pendingAnswer() const {
+  if (!awaitingSelf_ || pending_.size() < 3 || pending_[0] != kEsc) return false;
+  std::string_view start = std::string_view(pending_).substr(1, 2);
+  return start == "[>" || start == "[?" || start == "P>";
+}
+
 std::vector<uint8_t> KeyDecoder::decode(bool final) {
   std::vector<uint8_t> out;
   size_t pos = 0;

@@ -65,6 +65,12 @@ class KeyDecoder {
   // True when bytes of an unfinished key are kept.
   bool pending() const { return !pending_.empty(); }
 
+  // True when the kept bytes begin as an answer to the start-up queries
+  // does, while answers may come (CSI > and CSI ?, which begin no key, and
+  // the version string's Esc P >): the rest is worth a longer wait than a
+  // lone Esc.
+  bool pendingAnswer() const;
+
   // No more bytes came after a short wait: decides the kept bytes as they
   // stand (a lone Esc is the Esc key, Esc and "[" Alt-[) and returns the
   // DOS key bytes.

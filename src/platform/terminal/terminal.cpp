@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/pc/pc.h"
@@ -66,11 +67,10 @@ int positive(const char* text, int otherwise) {
   return end != text && *end == '\0' && n > 0 && n <= 9999 ? static_cast<int>(n) : otherwise;
 }
 
-// How long open() waits at most for the answers, from when it asked: a
-// terminal nearby answers within a millisecond or two, while the program's
-// own start goes on; one that does not answer is not waited for longer than
-// a glance.
-constexpr int kAnswerWaitMs = 60;
+// How long the rest of an answer to the start-up queries is waited for once
+// part of it came: a terminal sends each answer in one write, but a slow
+// link may cut it, and no key begins as an answer does.
+constexpr int kAnswerRestWaitMs = 500;
 
 // The kitty keyboard protocol: push flag 1 (disambiguate escape codes; every
 // key that the plain encoding cannot tell apart comes as CSI ... u, Esc as
@@ -124,7 +124,7 @@ const char* environment(const char* name) { return std::getenv(name); }
 class TerminalBackend : public pc::Backend {
  public:
   TerminalBackend(const Options& options, Capabilities caps, KeyboardSetup keys, int in, int out)
-      : options_(options), renderer_(std::move(caps)), decoder_(std::move(keys)), in_(in), out_(out) {
+      : options_(options), renderer_(caps), decoder_(std::move(keys)), plainCaps_(std::move(caps)), in_(in), out_(out) {
     std::string smkx = terminfo::sequence("smkx");
     std::string rmkx = terminfo::sequence("rmkx");
     start_ = smkx + kReportOtherKeys;
@@ -142,52 +142,18 @@ class TerminalBackend : public pc::Backend {
     updateSize();
   }
 
-  // The start-up queries (kQueries) went out at `when`.
-  void asked(Clock::time_point when) {
-    decoder_.expectSelfReport();
-    asked_ = when;
-  }
+  // The start-up queries (kQueries) went out: their answers are picked out
+  // of the input whenever they come.
+  void asked() { decoder_.expectSelfReport(); }
 
-  // Waits for the answers to the queries until they are all in or the short wait
-  // is over, and makes the terminal's quirks the decoder's and its palette
-  // form the renderer's. Keys typed meanwhile are kept for the program.
+  // Recognises the terminal from what is known before it answers (its
+  // environment, TERM) and sets up the palette form for that. Nothing waits
+  // for the answers: they are applied as they arrive (see applyAnswers).
   // Returns a line to show before the screen starts, or an empty one.
-  std::string settle() {
-    Clock::time_point deadline = asked_ + std::chrono::milliseconds(kAnswerWaitMs);
-    while (!decoder_.replies().self.answered) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{in_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
-      char buf[512];
-      ssize_t n = read(in_, buf, sizeof buf);
-      if (n <= 0) break;
-      std::vector<uint8_t> got = decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
-      early_.insert(early_.end(), got.begin(), got.end());
-    }
+  std::string begin() {
     recognise();
-    std::string notice;
-    if (options_.pcPalette) {
-      PaletteForm form = paletteForm();
-      if (renderer_.caps().colors == 0) {
-        notice = "--pc-palette: this terminal shows no colours here";
-      } else if (form == PaletteForm::Direct) {
-        Capabilities caps = renderer_.caps();
-        usePcColours(caps);
-        renderer_.setCaps(std::move(caps));
-        if (type_ && type_->nearest256)
-          notice = "--pc-palette: " + std::string(type_->name) + " shows the nearest of its 256 colours";
-      } else if (form == PaletteForm::None) {
-        notice = "--pc-palette: " + std::string(type_->name) +
-                 " takes neither 24-bit colours nor a new palette: its own colours stay";
-      } else {
-        PaletteStrings palette = paletteFor(form);
-        start_ += palette.set;
-        stop_ = palette.reset + stop_;
-      }
-    }
-    notice_ = notice;
-    return notice;
+    applyPalette();
+    return notice_;
   }
 
   pc::TerminalFacts terminalFacts() override {
@@ -202,7 +168,8 @@ class TerminalBackend : public pc::Backend {
   // The modes go out with the next frame, in the same write.
   void start() {
     if (!tty::inRaw()) tty::enterRaw();  // open() set it already to ask its questions
-    unsent_ += start_;
+    unsent_ += start_ + palette_.set;
+    started_ = true;
     updateLeaveBytes();
   }
 
@@ -212,11 +179,6 @@ class TerminalBackend : public pc::Backend {
   }
 
   bool waitInput(int timeout_ms) override {
-    if (!early_.empty()) {  // typed while the terminal was answering
-      pc::queueKeys(early_);
-      early_.clear();
-      return true;
-    }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
       handleSignals();
@@ -256,7 +218,7 @@ class TerminalBackend : public pc::Backend {
   bool monochrome() override { return renderer_.caps().colors == 0; }
 
   void beginChild() override {
-    tty::write(frame() + renderer_.restore() + stop_);
+    tty::write(frame() + renderer_.restore() + stopBytes());
     tty::leaveRaw();
     // Type-ahead is dropped: what was typed before the child started is
     // neither the child's nor, afterwards, the program's.
@@ -282,7 +244,7 @@ class TerminalBackend : public pc::Backend {
     closed_ = true;
     // The last screen and the way out go in one write.
     handleSignals();
-    std::string out = frame() + renderer_.restore() + stop_;
+    std::string out = frame() + renderer_.restore() + stopBytes();
     // After a fatal error the message stays, and so does the too-small
     // notice; the prompt starts a fresh line.
     if ((status != 0 && renderer_.cursorColumn() != 0) || renderer_.showingNotice()) out += "\r\n";
@@ -344,7 +306,7 @@ class TerminalBackend : public pc::Backend {
     readSome(keys);
     while (decoder_.pending()) {
       pollfd p{in_, POLLIN, 0};
-      int n = poll(&p, 1, kEscapeWaitMs);
+      int n = poll(&p, 1, decoder_.pendingAnswer() ? kAnswerRestWaitMs : kEscapeWaitMs);
       if (n > 0 && (p.revents & POLLIN)) {
         readSome(keys);
       } else if (n > 0) {
@@ -355,7 +317,7 @@ class TerminalBackend : public pc::Backend {
       }
     }
     takeReplies();
-    if (decoder_.replies().self != recognised_) recognise();  // answers that came late
+    bool changed = decoder_.replies().self != recognised_ && applyAnswers();
     std::vector<pc::InputEvent> events = decoder_.takeEvents();
     // Keys typed while the screen cannot be shown are dropped, but for those
     // that quit: the notice must not hold the user. Mouse events are dropped.
@@ -363,7 +325,7 @@ class TerminalBackend : public pc::Backend {
       if (quitsUnderNotice(keys)) pc::exitProgram(0);
       return false;
     }
-    if (keys.empty() && events.empty()) return false;
+    if (keys.empty() && events.empty()) return changed;
     pc::queueKeys(keys);
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     for (pc::InputEvent& e : events) {
@@ -416,11 +378,56 @@ class TerminalBackend : public pc::Backend {
     decoder_.setShiftF1IsF11(type_ && type_->shiftF1IsF11);
   }
 
+  // The terminal said more of itself: everything that follows from which
+  // terminal it is follows the new answer, as if it had come at once (key
+  // quirks, palette form, and for the program the facts and what its screens
+  // show of them). True when the terminal turned out to be another one.
+  bool applyAnswers() {
+    const TerminalType* before = type_;
+    recognise();
+    if (type_ == before) return false;
+    applyPalette();
+    updateLeaveBytes();
+    pc::terminalChanged();
+    return true;
+  }
+
+  // Makes the PC's own colours (--pc-palette) reach the terminal in the form
+  // it takes, undoing the form set for what it was taken for before.
+  void applyPalette() {
+    if (!options_.pcPalette) return;
+    if (plainCaps_.colors == 0) {
+      notice_ = "--pc-palette: this terminal shows no colours here";
+      return;
+    }
+    PaletteForm form = paletteForm();
+    if (form == paletteForm_) return;
+    // The colours redefined for the last form go back at once; before the
+    // start, nothing was sent yet, and start() sends the new ones.
+    if (started_) unsent_ += palette_.reset;
+    palette_ = paletteFor(form);
+    if (started_) unsent_ += palette_.set;
+    Capabilities caps = plainCaps_;
+    if (form == PaletteForm::Direct) usePcColours(caps);
+    if (form == PaletteForm::Direct || paletteForm_ == PaletteForm::Direct) renderer_.setCaps(std::move(caps));
+    else if (paletteForm_) renderer_.invalidate();  // the new colours on every cell
+    notice_.clear();
+    if (form == PaletteForm::None)
+      notice_ = "--pc-palette: " + std::string(type_->name) +
+                " takes neither 24-bit colours nor a new palette: its own colours stay";
+    else if (form == PaletteForm::Direct && type_ && type_->nearest256)
+      notice_ = "--pc-palette: " + std::string(type_->name) + " shows the nearest of its 256 colours";
+    paletteForm_ = form;
+  }
+
   // How the PC's colours get onto this terminal.
   PaletteForm paletteForm() const {
     if (terminfo::directColour(std::getenv("COLORTERM")) || (type_ && type_->direct)) return PaletteForm::Direct;
     return type_ ? type_->palette : PaletteForm::Osc4;
   }
+
+  // What puts the terminal's modes and colours back.
+  std::string stopBytes() const { return palette_.reset + stop_; }
 
   // The terminal went away: end as a hangup does.
   [[noreturn]] void hangUp() {
@@ -450,7 +457,7 @@ class TerminalBackend : public pc::Backend {
   // What a fatal signal or a stop sends: modes back, cursor below the screen.
   void updateLeaveBytes() {
     int bottom = std::min(pc::machine().rows, termRows_) - 1;
-    std::string leave = renderer_.restore() + stop_ +
+    std::string leave = renderer_.restore() + stopBytes() +
                         renderer_.cursorAddress(std::max(bottom, 0), 0) + "\r\n";
     if (leave != leave_) {
       leave_ = leave;
@@ -461,11 +468,12 @@ class TerminalBackend : public pc::Backend {
   Options options_;
   Renderer renderer_;
   KeyDecoder decoder_;
-  Clock::time_point asked_;          // when ask() asked
   SelfReport recognised_;            // the answers type_ was recognised from
   const TerminalType* type_ = nullptr;  // which terminal this is; null: not known
-  std::vector<uint8_t> early_;       // keys typed before the first wait
-  std::string notice_;               // what settle() had to say, said again at the end
+  Capabilities plainCaps_;           // the renderer's colours before --pc-palette
+  std::optional<PaletteForm> paletteForm_;  // the form set up for --pc-palette
+  PaletteStrings palette_;           // its strings, sent with start() and at the end
+  std::string notice_;               // what --pc-palette has to say, said again at the end
   ClickCounter clicks_;  // tells double clicks
   int in_;
   int out_;
@@ -479,6 +487,7 @@ class TerminalBackend : public pc::Backend {
   unsigned long resizesSeen_ = 0;
   unsigned long resumesSeen_ = 0;
   bool closed_ = false;
+  bool started_ = false;  // start() sent the modes
   bool kittyKeys_ = false;  // the kitty keyboard protocol is pushed
   bool metaEscape_ = false;  // Meta as Esc turned on by the program
 };
@@ -545,13 +554,12 @@ pc::Backend* open(const Options& options, std::string& error, std::string& notic
   // set-up is worked out.
   tty::enterRaw();
   tty::write(kQueries);
-  Clock::time_point asked = Clock::now();
   const char* noColor = std::getenv("NO_COLOR");
   bool mono = noColor && *noColor;
   auto* backend = new TerminalBackend(options, terminfo::capabilities(utf8, mono), terminfo::keyboard(utf8),
                                 STDIN_FILENO, STDOUT_FILENO);
-  backend->asked(asked);
-  notice = backend->settle();
+  backend->asked();
+  notice = backend->begin();
   backend->start();
   terminalState.backend = backend;
   return backend;
