@@ -140,9 +140,10 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
   KeyBindingsSave() : MergingSaveOf("MO.KEY", appState.keysRead) {}
 
  private:
-  // The same search as the reader's, so that the file saved is the one
-  // read: where both MO.KEY and mo.key exist, the exact name MO.KEY wins.
-  std::string target() override { return saveTargetPath("MO.KEY"); }
+  // The file read or saved last, while it is there; else the same search as
+  // the reader's, so that the file saved is the one read: where both MO.KEY
+  // and mo.key exist, the exact name MO.KEY wins.
+  std::string target() override { return saveTargetKnown("MO.KEY", appState.keysRead.path); }
   bool readValues(const std::string& path, KeyFileCodes& codes) override { return readCodes(path, codes.data()); }
   KeyFileCodes current() override { return currentCodes(); }
   // The same keys for the same functions, whatever the records past the end.
@@ -160,7 +161,9 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
 
 void loadKeyBindings() {
   std::string path = findOnSearchPath("MO.KEY");
-  const std::string remembered = path.empty() ? saveTargetPath("MO.KEY") : path;
+  // Searched once: where nothing was found, the save's path is that of a new
+  // file here.
+  const std::string remembered = path.empty() ? saveTargetHere("MO.KEY") : path;
   const long long taken = nowSeconds();
   const dos::FileStamp stamp = dos::stampOf(remembered);
   if (path.empty()) {

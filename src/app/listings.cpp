@@ -221,7 +221,7 @@ bool saveChanges(bool keys, bool colors, std::string& error, std::string& notes)
 // The paths the change's files are saved to, as the saves find them.
 std::vector<std::string> savePaths() {
   std::string colors = findOnSearchPath("mo.cfg");
-  return {saveTargetPath("MO.KEY"), colors.empty() ? saveTargetPath("MO.CFG") : colors};
+  return {saveTargetPath("MO.KEY"), colors.empty() ? saveTargetHere("MO.CFG") : colors};
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
 void loadColorSettings() {
   const std::string found = findOnSearchPath("mo.cfg");
   colorsState.ColorSettingsPath = found;
-  const std::string remembered = found.empty() ? saveTargetPath("MO.CFG") : found;
+  const std::string remembered = found.empty() ? saveTargetHere("MO.CFG") : found;
   const long long taken = nowSeconds();
   const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
   if (!found.empty()) {

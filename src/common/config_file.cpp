@@ -148,9 +148,18 @@ std::string findOnSearchPath(const char* name) {
 
 std::string saveTargetPath(const char* name) {
   if (std::string found = findOnSearchPath(name); !found.empty()) return found;
+  return saveTargetHere(name);
+}
+
+std::string saveTargetHere(const char* name) {
   std::string onDisk;
   if (dos::findEntryNoCase(".", name, onDisk)) return onDisk;
   return name;
+}
+
+std::string saveTargetKnown(const char* name, const std::string& known) {
+  if (!known.empty() && dos::isRegularFile(known)) return known;
+  return saveTargetPath(name);
 }
 
 int16_t parseConfigNumber(const char* text) {

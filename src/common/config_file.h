@@ -69,12 +69,22 @@ class ConfigFileSave {
 std::string findOnSearchPath(const char* name);
 
 // The path a save of `name` writes: the file findOnSearchPath finds; else
-// whatever the current directory holds under that name in any case, so that
-// a save refuses a FIFO or a device there, or creates a dangling link's
-// target, rather than put a second file beside it; else `name` itself, so
-// that a new file is named as given (MO.KEY, MO.CFG: in capitals, as DOS
-// stored every name) and an existing one keeps the name it has.
+// saveTargetHere's.
 std::string saveTargetPath(const char* name);
+
+// The path a save of `name` writes where no search finds the file: whatever
+// the current directory holds under that name in any case, so that a save
+// refuses a FIFO or a device there, or creates a dangling link's target,
+// rather than put a second file beside it; else `name` itself, so that a new
+// file is named as given (MO.KEY, MO.CFG: in capitals, as DOS stored every
+// name) and an existing one keeps the name it has. Searches nothing.
+std::string saveTargetHere(const char* name);
+
+// The path a save of `name` writes when this run last read or saved the file
+// at `known`: `known` itself while it names a regular file, without a
+// search; else saveTargetPath's, so that a file that has gone, or one that
+// was not there to read and has appeared since, is looked for again.
+std::string saveTargetKnown(const char* name, const std::string& known);
 
 // The directories findOnSearchPath looks in, in order: "." (the current
 // directory), then each PATH entry.

@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "colors/settings_file.h"
+#include "platform/dos/dos_state.h"
 #include "common/config_file.h"
 #include "app/key_catalogue.h"
 #include "support/scratch_dir.h"
@@ -197,6 +200,57 @@ TEST_F(KeyBindingsTest, SaveGoesToTheFileThatWasRead) {
       if (f.rfind("work/", 0) == 0) inWork.push_back(f.substr(5));
     std::sort(inWork.begin(), inWork.end());
     EXPECT_EQ(names("."), inWork) << c.what;
+  }
+}
+
+// The save writes the file the load found without looking for it again,
+// while that file is there; where it has gone, or none was there to read,
+// the save looks again.
+TEST_F(KeyBindingsTest, BetweenTheLoadAndTheSave) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;  // under the root, before the load
+    std::vector<std::string> path;
+    std::function<void()> between;   // done after the load
+    const char* written;             // the one file the save writes
+  } cases[] = {
+      {"PATH changed: the file read is saved", {"a/MO.KEY"}, {"a"}, [this] { setPath({"b"}); }, "a/MO.KEY"},
+      {"an earlier one appeared: the file read is saved", {"b/MO.KEY"}, {"a", "b"},
+       [this] { writeFile(root() / "a/MO.KEY", ""); }, "b/MO.KEY"},
+      {"the file read has gone: looked for again", {"a/MO.KEY", "b/MO.KEY"}, {"a", "b"},
+       [this] { fs::remove(root() / "a/MO.KEY"); }, "b/MO.KEY"},
+      // (holding what the load gave: nothing to merge)
+      {"none at the load, one since", {}, {"a"},
+       [this] { writeFile(root() / "a/mo.key", dosLines(defaultLines())); }, "a/mo.key"},
+  };
+  for (const auto& c : cases) {
+    for (const char* d : {"a", "b"}) fs::remove_all(root() / d);
+    for (const auto& n : names(".")) fs::remove(n);
+    dir("a");
+    dir("b");
+    for (const auto& f : c.files) writeFile(root() / f, dosLines({"1210", "F1"}));
+    setPath(c.path);
+    resetAppState();
+    loadKeyBindings();
+    c.between();
+    appState.FunctionKeyCodes[0] = 1211;
+    EXPECT_EQ(saveKeyBindings(), 0) << c.what;
+    EXPECT_EQ(readFile(root() / c.written).substr(0, 10), "1211\r\nF2\r\n") << c.what;
+    EXPECT_TRUE(names(".").empty()) << c.what;
+  }
+}
+
+// A load looks along PATH once: each directory is looked in once, found or
+// not (a fault injected after as many looks as there are directories is
+// left untaken).
+TEST_F(KeyBindingsTest, ALoadLooksInEachDirectoryOnce) {
+  dir("a");
+  setPath({"a"});  // the current directory, then a/
+  for (void (*load)() : {loadKeyBindings, loadColorSettings}) {
+    dos::injectFault(dos::Op::Search, ENOENT, 1, 2);
+    load();
+    EXPECT_EQ(dos::dosState.faults.count(dos::Op::Search), 1u);
+    dos::clearFaults();
   }
 }
 

@@ -99,6 +99,11 @@ std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
   return where;
 }
 
+bool isRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool findEntryNoCase(const std::string& dir, const std::string& name, std::string& onDisk) {
   if (name.empty()) return false;
   std::string prefix = dir.back() == '/' ? dir : dir + "/";

@@ -30,4 +30,7 @@ std::vector<int> findFilesNoCase(const std::vector<std::string>& dirs,
                                  const std::vector<std::string>& names,
                                  std::vector<std::string>& onDisk);
 
+// True when `path` names a regular file, links followed.
+bool isRegularFile(const std::string& path);
+
 }  // namespace dos
