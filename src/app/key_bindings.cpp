@@ -80,9 +80,9 @@ std::string keyText(KeyCode code) {
 // The question for `conflict`, short enough for the box.
 std::string question(const KeyConflict& conflict, const KeyList& mine, const KeyList& theirs) {
   if (conflict.functions.size() > 1)
-    return fitInBox({" MO.KEY changed elsewhere too. Keys of {}: keep (Y)ours or (T)heirs?",
-                     " Both moved keys of {}: keep (Y)ours or (T)heirs?", " Both moved {}: (Y)ours or (T)heirs?"},
-                    functionNames(conflict.functions));
+    return fitAllInBox({" MO.KEY changed elsewhere too. Keys of {}: keep (Y)ours or (T)heirs?",
+                        " Both moved keys of {}: keep (Y)ours or (T)heirs?", " Both moved {}: (Y)ours or (T)heirs?"},
+                       functionNames(conflict.functions));
   const int f = conflict.functions[0];
   const std::string q = std::string(EditorFunctionNames[f]) + ": (Y)ours " + keyText(mine[f]) + " or (T)heirs " +
                         keyText(theirs[f]) + "?";
@@ -105,9 +105,9 @@ Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept, dos::SaveLoc
   for (const KeyConflict& c : m.conflicts) {
     char answer = askInBox(question(c, mine, other), "YT");
     if (answer == 0) {
-      showErrorBox(fitInBox({" MO.KEY not saved: another program changed {} too",
-                             " MO.KEY not saved: changed elsewhere too"},
-                            functionNames(c.functions))
+      showErrorBox(fitAllInBox({" MO.KEY not saved: another program changed {} too",
+                                " MO.KEY not saved: changed elsewhere too: {}"},
+                               functionNames(c.functions))
                        .c_str());
       return Merged::Cancelled;
     }

@@ -84,7 +84,15 @@ std::string filledIn(const std::string& form, const std::string& list) {
 
 }  // namespace
 
+std::string fitAllInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names) {
+  const std::string all = listed(names, names.size());
+  for (const std::string& form : forms)
+    if (std::string text = filledIn(form, all); text.size() <= kMaxMessage) return text;
+  return filledIn(forms.front(), all);  // the box wraps it
+}
+
 std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names) {
+  if (commonState.messageSink) return fitAllInBox(forms, names);  // a line of its own: nothing need be cut
   for (std::size_t shown = names.size();; --shown) {
     for (const std::string& form : forms)
       if (std::string text = filledIn(form, listed(names, shown)); text.size() <= kMaxMessage) return text;

@@ -1,4 +1,4 @@
-// The one-line message box of the program's screens.
+// The message box of the program's screens.
 #pragma once
 
 #include <string>
@@ -35,6 +35,11 @@ char askInBox(const std::string& question, const char* answers);
 // the names in any form before fewer; the last form with one name, whole,
 // when none fits (the box then takes more rows).
 std::string fitInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names);
+
+// As fitInBox, for a question or a refusal that must name every one of
+// `names`: the first form that holds them all in one row; else the first,
+// which the box wraps.
+std::string fitAllInBox(const std::vector<std::string>& forms, const std::vector<std::string>& names);
 
 // A sink that adds each message to `text`, without its leading blanks, the
 // messages one a line.

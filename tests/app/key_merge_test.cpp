@@ -16,7 +16,7 @@
 namespace {
 
 constexpr KeyCode kF2 = 1211, kCtrlF1 = 1245, kCtrlF2 = 1246, kCtrlF3 = 1247;
-constexpr int kSave = 36, kHelp = 69, kDeleteWord = 0;
+constexpr int kSave = 36, kHelp = 69, kDeleteWord = 0, kLinesPerPage = 23, kClipboardIn = 25;
 
 KeyList defaults() {
   setDefaultKeyBindings();
@@ -117,6 +117,16 @@ TEST_F(KeyMergeTest, ASaveWithoutAScreenMergesOrRefuses) {
        "Another program changed MO.KEY too: kept its changes to Online Help"},
       {"clashing", {{kSave, kCtrlF3}}, -1, {{kSave, kCtrlF3}},
        "MO.KEY not saved: another program changed Save current file too"},
+      {"a chained clash, every function named",
+       {{kLinesPerPage, kCtrlF2}, {kClipboardIn, kF2}},
+       -1,
+       {{kLinesPerPage, kCtrlF2}, {kClipboardIn, kF2}},
+       "MO.KEY not saved: another program changed Set lines per printed pg., Copy block from clipboard and "
+       "Save current file too"},
+      {"kept, every function named", {{kLinesPerPage, kCtrlF1}, {kClipboardIn, kCtrlF3}, {kHelp, kF2 + 1}},
+       0, {{kSave, kCtrlF2}, {kLinesPerPage, kCtrlF1}, {kClipboardIn, kCtrlF3}, {kHelp, kF2 + 1}},
+       "MO.KEY was changed by another program; its changes to Set lines per printed pg., Copy block from "
+       "clipboard and Online Help were kept"},
       {"the same change", {{kSave, kCtrlF2}}, 0, {{kSave, kCtrlF2}}, ""},
       {"a change of no binding", {}, 0, {{kSave, kCtrlF2}}, ""},
   };
@@ -136,4 +146,38 @@ TEST_F(KeyMergeTest, ASaveWithoutAScreenMergesOrRefuses) {
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(readFile("MO.KEY"), dosLines(c.status == 0 ? saved : other));
   }
+}
+
+// A chained clash on the screen: the box that asks names every function of
+// it, over as many lines as that takes, none wider than the box's room.
+TEST_F(KeyMergeTest, TheQuestionOfAChainedClashNamesEveryFunction) {
+  loadKeyBindings();
+  KeyList other = changed({{kLinesPerPage, kCtrlF2}, {kClipboardIn, kF2}});
+  std::vector<std::string> lines;
+  for (int f = 0; f < kBindableFunctions; ++f) {
+    lines.push_back(std::to_string(other[f]));
+    lines.push_back(appState.KeyTable[keyRowOfCode(other[f])].name);
+  }
+  appState.FunctionKeyCodes[kSave] = kCtrlF2;
+  writeFile("MO.KEY", dosLines(lines));
+  std::string shown;  // the box's lines, one text
+  pc().then([&] {
+    const std::string side = "│";
+    for (int row = 11; row <= 15; ++row) {
+      std::string line = headless::rowTrimmed(row);
+      std::size_t from = line.find(side), to = line.rfind(side);
+      if (from == std::string::npos || to <= from) continue;
+      std::string text = line.substr(from + side.size(), to - from - side.size());
+      text.erase(0, text.find_first_not_of(' '));
+      text.erase(text.find_last_not_of(' ') + 1);
+      shown += (shown.empty() ? "" : " ") + text;
+    }
+  });
+  pc().key(27);  // ESC at the question
+  pc().key('x');  // the box that says nothing was saved
+  EXPECT_EQ(saveKeyBindings(), -1);
+  for (const char* name : {"Save current file", "Set lines per printed pg.", "Copy block from clipboard"})
+    EXPECT_NE(shown.find(name), std::string::npos) << name << " not in\n" << shown;
+  EXPECT_EQ(shown.find("more"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("(Y)ours or (T)heirs?"), std::string::npos) << shown;
 }
