@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     if (status != 0) {
       for (std::size_t at = 0; (at = error.find('\n', at)) != std::string::npos; at += 8) error.insert(at + 1, "mo-cfg: ");
       std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
-      finishOutput(0);
+      // A failure to write the lines is told already: the close of the
+      // output that failed would only tell it again, and worse.
+      std::fclose(stdout);
       return status;
     }
     // The lines were written and flushed before the save: once it is done,

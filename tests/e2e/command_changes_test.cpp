@@ -308,15 +308,18 @@ TEST_F(CommandChanges, AFailedColourSavePutsTheBindingsBack) {
 TEST_F(CommandChanges, AnOutputThatFailsSavesNothing) {
   ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}).status, 0);
   const std::string keys = e2e::readFile(dir().file("MO.KEY"));
-  for (const char* output : {"/dev/full", "-"}) {
+  const struct {
+    const char* output;
+    const char* why;  // the one error it gives
+  } cases[] = {{"/dev/full", "No space left on device"}, {"-", "Bad file descriptor"}};
+  for (const auto& [output, why] : cases) {
     SCOPED_TRACE(output);
     e2e::Options o = options();
     o.args = {"--bind", "Delete Line", "ALT-F5", "--set-color", "blockFg", "3"};
     o.plainStdout = output;
     e2e::PlainResult r = e2e::runPlain(o);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("mo-cfg: write error: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("; nothing saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, std::string("mo-cfg: write error: ") + why + "; nothing saved\n");
     EXPECT_EQ(e2e::readFile(dir().file("MO.KEY")), keys);
     EXPECT_EQ(listing(), "  MO.KEY " + std::to_string(keys.size()) + "\n");
   }
