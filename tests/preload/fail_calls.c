@@ -6,11 +6,12 @@
  *                           made absolute against the current directory)
  *   FAIL_CALLS_FAIL=NAME:N:ERR
  *                           the Nth counted call of NAME fails with errno ERR
- *                           (a name like ENOSPC, or a number); NAME is one of
+ *                           (a name like ENOSPC, or a number); N "*": every
+ *                           counted call of NAME fails; NAME is one of
  *                           write pwrite fsync fdatasync ftruncate fallocate
  *                           posix_fallocate rename linkat fsetxattr openat
- *                           mkdirat (openat stands for every open, mkdirat
- *                           for mkdir too)
+ *                           mkdirat flock (openat stands for every open,
+ *                           mkdirat for mkdir too)
  *   FAIL_CALLS_KILL=NAME:N  the process kills itself (SIGKILL) at the Nth
  *                           counted call of NAME, before making it
  *   FAIL_CALLS_ARMED=PATH   calls count only while PATH exists
@@ -30,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -54,6 +56,7 @@ static const struct {
     {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EIO", EIO},         {"EACCES", EACCES},
     {"EPERM", EPERM},   {"EROFS", EROFS},   {"ENOTSUP", ENOTSUP}, {"EXDEV", EXDEV},
     {"EBUSY", EBUSY},   {"EINTR", EINTR},   {"EFBIG", EFBIG},     {"ENOMEM", ENOMEM},
+    {"ENOLCK", ENOLCK}, {"EINVAL", EINVAL},
 };
 
 __attribute__((constructor)) static void readSettings(void) {
@@ -65,8 +68,9 @@ __attribute__((constructor)) static void readSettings(void) {
   const char* killing = getenv("FAIL_CALLS_KILL");
   if (killing && sscanf(killing, "%31[^:]:%ld", killName, &killAt) != 2) killAt = 0;
   const char* fail = getenv("FAIL_CALLS_FAIL");
-  char err[32];
-  if (fail && sscanf(fail, "%31[^:]:%ld:%31s", failName, &failAt, err) == 3) {
+  char err[32], at[32];
+  if (fail && sscanf(fail, "%31[^:]:%31[^:]:%31s", failName, at, err) == 3) {
+    failAt = strcmp(at, "*") == 0 ? -1 : atol(at);
     failErrno = atoi(err);
     for (size_t i = 0; i < sizeof errnoNames / sizeof errnoNames[0]; ++i)
       if (strcmp(err, errnoNames[i].name) == 0) failErrno = errnoNames[i].value;
@@ -111,7 +115,7 @@ static int shouldFail(const char* name, int counted) {
     nanosleep(&t, NULL);
   }
   if (strcmp(name, killName) == 0 && ++killCalls == killAt) kill(getpid(), SIGKILL);
-  int fails = strcmp(name, failName) == 0 && ++calls == failAt;
+  int fails = strcmp(name, failName) == 0 && (failAt < 0 || ++calls == failAt);
   if (logPath) {
     int saved = errno;
     FILE* log = fopen(logPath, "a");
@@ -185,6 +189,12 @@ int posix_fallocate64(int fd, off_t offset, off_t length) {
   REAL(posix_fallocate64);
   if (shouldFail("posix_fallocate", fdMatches(fd))) return errno;
   return real(fd, offset, length);
+}
+
+int flock(int fd, int operation) {
+  REAL(flock);
+  if (shouldFail("flock", fdMatches(fd))) return -1;
+  return real(fd, operation);
 }
 
 int rename(const char* from, const char* to) {
