@@ -211,7 +211,7 @@ bool saveChanges(bool keys, bool colors, std::string& error, std::string& notes)
   }
   setMessageSink({});
   if (saved == 0) {
-    notes = said;
+    if (!said.empty()) notes += (notes.empty() ? "" : "\n") + said;
     return true;
   }
   error = said;
@@ -237,6 +237,7 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
     error = "MO.KEY and MO.CFG not changed: " + lock.why();
     return 1;
   }
+  notes = lock.notice();
   const SettingsRead read = readSettings();
   if (!planChanges(parsed, read, error)) return 1;
   applyColors(parsed);

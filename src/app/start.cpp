@@ -6,8 +6,10 @@
 #include "app/key_editor.h"
 #include "colors/color_screen.h"
 #include "colors/color_settings.h"
+#include "common/error_box.h"
 #include "common/help_topic.h"
 #include "mo_cfg_version.h"
+#include "platform/dos/lock_wait.h"
 #include "platform/pc/pc.h"
 #include "popups/critical_error.h"
 #include "popups/help.h"
@@ -56,6 +58,7 @@ KeyCode menuChoice() {
 void runMoCfg() {
   init_video();
   installCriticalErrorHandler();
+  dos::setWaitTeller(tellOnBottomRow);
   set_hot_key(0, kKeyAltS, onShellHotKey);
   set_hot_key(1, kKeyAltM, onSystemInfoHotKey);
   set_hot_key(2, kKeyF1, onHelpHotKey);

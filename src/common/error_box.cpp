@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/files.h"
+#include "platform/pc/pc.h"
 #include "ui/input_events.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -48,6 +49,15 @@ KeyCode showErrorBox(const char* message) {
   close_window();
   screen_context(1, &ctx);
   return key;
+}
+
+void tellOnBottomRow(const std::string& text) {
+  TextState state = current_text_state();
+  use_whole_screen();
+  set_text_cursor(screen_state().screen_lines, 1);
+  print_text("%-79.79s", (" " + text).c_str());
+  set_text_state(state);
+  pc::delay(0);  // shown now, while the wait goes on
 }
 
 char askInBox(const std::string& question, const char* answers) {

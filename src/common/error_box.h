@@ -25,6 +25,10 @@ struct MessageSink {
 // record's messageSink, common_state.h); an empty one, the screen again.
 void setMessageSink(MessageSink sink);
 
+// Shows `text` on the screen's bottom row at once, without waiting for a
+// key: what a wait that lasts waits for (the row is drawn again later).
+void tellOnBottomRow(const std::string& text);
+
 // Asks `question` in the box of showErrorBox until a key of `answers` (upper
 // case letters; either case counts) or ESC is pressed: the letter, or 0 for
 // ESC. Without a screen (a message sink) nobody can answer: 0 at once.

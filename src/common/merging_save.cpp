@@ -6,6 +6,15 @@
 #include "common/error_box.h"
 #include "platform/pc/pc.h"
 
+void tellLockNotice(const dos::SaveLock& lock) {
+  const std::string& notice = lock.notice();
+  for (std::size_t at = 0; at < notice.size();) {
+    std::size_t end = std::min(notice.find('\n', at), notice.size());
+    showErrorBox(fitAllInBox({" " + notice.substr(at, end - at)}, {}).c_str());
+    at = end + 1;
+  }
+}
+
 long long nowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
 int MergingSave::run() {
@@ -17,6 +26,7 @@ int MergingSave::run() {
       showErrorBox(saveBoxMessage(" ERROR: Cannot save ", path, ": " + lock.why()).c_str());
       return -1;
     }
+    tellLockNotice(lock);
     const ReadStamp read = lastRead();
     const long long taken = nowSeconds();
     const dos::FileStamp stamp = dos::stampOf(path);

@@ -11,6 +11,10 @@
 
 #include "platform/dos/file_lock.h"
 
+// Tells the user, a box each, of the places `lock` could not lock
+// (SaveLock::notice).
+void tellLockNotice(const dos::SaveLock& lock);
+
 // The clock in whole seconds, as a read remembers when it looked.
 long long nowSeconds();
 

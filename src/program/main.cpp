@@ -14,6 +14,7 @@
 #include "mo_cfg_version.h"
 #include "platform/dos/critical.h"
 #include "platform/dos/journal.h"
+#include "platform/dos/lock_wait.h"
 #include "platform/pc/pc.h"
 #include "platform/printout/printout.h"
 #include "platform/terminal/terminal.h"
@@ -73,10 +74,13 @@ int main(int argc, char** argv) {
   if (int status = parseCommandLine(argc, argv, c)) return status;
   // Saves that a killed program left half done are settled before anything
   // is read; the list modes tell of them on standard error.
+  bool screens = c.mode == CommandLine::Mode::Screens && c.binds.empty() && c.colors.empty();
+  // A wait for another program's lock is told as it lasts: on standard
+  // error here, on the screen's bottom row once the screens run.
+  if (!screens) dos::setWaitTeller([](const std::string& text) { std::fprintf(stderr, "mo-cfg: %s\n", text.c_str()); });
   std::vector<std::string> recovered;
   if (c.mode != CommandLine::Mode::Help && c.mode != CommandLine::Mode::Version)
     recovered = dos::recoverInterruptedSaves();
-  bool screens = c.mode == CommandLine::Mode::Screens && c.binds.empty() && c.colors.empty();
   if (!screens)
     for (const std::string& line : recovered) std::fprintf(stderr, "mo-cfg: %s\n", line.c_str());
   switch (c.mode) {

@@ -271,6 +271,47 @@ TEST_F(CommandChanges, ASaveRemovesOnlyTheLeftoversNoSaveHolds) {
   EXPECT_NE(access(held.c_str(), F_OK), 0);
 }
 
+// A --bind that finds its files' lock held waits for it, says once what it
+// waits for and who holds it, and saves once it is let go; a lock that is
+// never let go ends the wait, and the message names its holder.
+TEST_F(CommandChanges, AWaitForTheLockSaysWhatItWaitsForAndEnds) {
+  const std::string place = std::filesystem::canonical(dir().path()).string();
+  for (bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go after 1.5 s" : "never let go");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+      int fd = open(place.c_str(), O_RDONLY | O_DIRECTORY);
+      char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      if (letGo) usleep(1500000);
+      else pause();
+      _exit(0);
+    }
+    char ok = 0;
+    EXPECT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    close(ready[0]);
+    close(ready[1]);
+    e2e::PlainResult r = run({"--bind", "0", letGo ? "ALT-F4" : "ALT-F5"});
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    const std::string who = "mo-cfg-e2e (pid " + std::to_string(holder) + ")";
+    const std::string waiting = "mo-cfg: waiting for the lock of " + place + ", which " + who + " holds\n";
+    if (letGo) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, waiting);
+      EXPECT_EQ(r.out, "Delete word: CTRL-T -> ALT-F4\n");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, waiting + "mo-cfg: MO.KEY and MO.CFG not changed: " + who + " holds the lock of " + place + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(listKeys().substr(0, 21), "0\tDelete word\tALT-F4\n");
+}
+
 // A save that fails says why and leaves MO.CFG unwritten. The changes were
 // printed before the save was tried (so that a failure to print them stops
 // it first); the status tells that none was saved.

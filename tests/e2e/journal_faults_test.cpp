@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +57,40 @@ std::vector<std::string> namesIn(const std::string& dir) {
   return out;
 }
 
+// A child process that holds an flock on `path` until the object goes.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    held_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 class JournalFaults : public E2eTest {
  protected:
   void SetUp() override {
@@ -98,13 +133,18 @@ class JournalFaults : public E2eTest {
   e2e::PlainResult bind(std::vector<std::string> env = {}) {
     return e2e::runPlain(runOptions({"--bind", "0", "CTRL-F1"}, std::move(env)));
   }
-  e2e::PlainResult listKeys() { return e2e::runPlain(runOptions({"--list-keys"})); }
+  e2e::PlainResult listKeys(std::vector<std::string> env = {}) {
+    return e2e::runPlain(runOptions({"--list-keys"}, std::move(env)), 5000);
+  }
 
   // A --bind killed as it is about to cut MO.KEY to its new length: the
-  // file torn, its journal left. The journal's name.
-  std::string killedSave() {
-    e2e::PlainResult r = bind({"LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-                               "FAIL_CALLS_PATH=" + target(), "FAIL_CALLS_KILL=ftruncate:1"});
+  // file torn, its journal left. The journal's name. The calls on files
+  // under `counted` count, and `env` is added.
+  std::string killedSave(std::string counted = {}, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), {"LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+                             "FAIL_CALLS_PATH=" + (counted.empty() ? target() : counted),
+                             "FAIL_CALLS_KILL=ftruncate:1"});
+    e2e::PlainResult r = bind(env);
     EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
     EXPECT_EQ(e2e::readFile(target()), kTorn);
     std::vector<std::string> left = namesIn(journals());
@@ -386,6 +426,88 @@ TEST_F(JournalFaults, RootWithAnotherUsersHomeLeavesThatHomeAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(namesIn(ours + "/.local/state/mo-cfg").empty());
   }
+}
+
+// A state directory that another program holds locked: a start does not
+// wait for it (the screen comes up, --list-keys lists), says so once, and
+// leaves its journals for the next start, which settles them.
+TEST_F(JournalFaults, AStartNeverWaitsForTheStateDirectory) {
+  plant();
+  const std::string journal = killedSave();
+  ASSERT_FALSE(journal.empty());
+  LockHolder holder(journals());
+  ASSERT_TRUE(holder.held());
+  e2e::PlainResult r = listKeys();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "mo-cfg: " + journals() + " is locked by mo-cfg-e2e (pid " + std::to_string(holder.pid()) +
+                       "); its journals are left for the next start\n");
+  EXPECT_EQ(e2e::readFile(target()), kTorn);
+  EXPECT_EQ(namesIn(journals()), std::vector<std::string>{journal});
+  ASSERT_TRUE(startAtMenu(runOptions({})));
+  EXPECT_NE(term().rowText(25).find(" is locked by "), std::string::npos) << term().dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+
+  holder.release();
+  r = listKeys();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("restored " + target()), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::readFile(target()), kOld);
+}
+
+// MO.KEY in the state directory itself, saved in place (a second link): the
+// save lock holds that directory already, and the journal does not wait for
+// it a second time.
+TEST_F(JournalFaults, AFileInTheStateDirectoryIsSavedWithoutWaitingForItself) {
+  plant();
+  fs::create_directories(journals());
+  chmod(journals().c_str(), 0700);
+  const std::string key = journals() + "/MO.KEY";
+  writeBytes(key, kOld);
+  fs::create_hard_link(key, home() + "/second");
+  e2e::Options o = runOptions({"--bind", "0", "CTRL-F1"});
+  o.cwd = journals();
+  e2e::PlainResult r = e2e::runPlain(o, 5000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(e2e::readFile(key), kNew);
+  EXPECT_EQ(e2e::readFile(home() + "/second"), kNew);
+  EXPECT_EQ(namesIn(journals()), std::vector<std::string>{"MO.KEY"});
+}
+
+// Where the file system takes no locks: a save in place goes on (said once)
+// and its journal carries its pid, so that a start leaves the journal of a
+// live mo-cfg alone and settles one whose mo-cfg is gone.
+TEST_F(JournalFaults, WithoutLocksAJournalIsJudgedByItsSavesPid) {
+  const std::vector<std::string> noLocks = {"LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB,
+                                            "ASAN_OPTIONS=verify_asan_link_order=0", "FAIL_CALLS_PATH=" + dir().path(),
+                                            "FAIL_CALLS_FAIL=flock:*:ENOLCK"};
+  plant();
+  e2e::PlainResult r = bind(noLocks);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "mo-cfg: locks are not available on " + work() +
+                       ": another program's save in the same instant could be lost\n");
+  EXPECT_EQ(e2e::readFile(work() + "/other"), kNew);
+  EXPECT_TRUE(namesIn(journals()).empty());
+
+  plant();
+  ASSERT_TRUE(startAtMenu(runOptions({}, noLocks)));
+  const std::string journal = killedSave(dir().path(), {"FAIL_CALLS_FAIL=flock:*:ENOLCK"});
+  ASSERT_FALSE(journal.empty());
+  // The same journal as a live mo-cfg's: left to it, without a word.
+  const std::string live = "save-0000000000000001." + std::to_string(term().pid()) + ".journal";
+  fs::rename(journals() + "/" + journal, journals() + "/" + live);
+  r = listKeys(noLocks);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(e2e::readFile(target()), kTorn);
+  EXPECT_EQ(namesIn(journals()), std::vector<std::string>{live});
+  ASSERT_TRUE(leaveWith("Esc"));
+  // Its mo-cfg gone: the torn file is put back.
+  r = listKeys(noLocks);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("restored " + target()), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::readFile(target()), kOld);
+  EXPECT_TRUE(namesIn(journals()).empty());
 }
 
 }  // namespace

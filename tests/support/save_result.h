@@ -12,6 +12,7 @@ inline void PrintTo(const SaveResult& r, std::ostream* out) {
   *out << kinds[static_cast<int>(r.kind)];
   if (r.error != 0) *out << " (" << errorText(r.error) << ")";
   if (!r.where.empty()) *out << " in " << r.where;
+  if (!r.holder.empty()) *out << ", held by " << r.holder;
 }
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include "platform/dos/critical.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/journal.h"
+#include "platform/dos/lock_wait.h"
 #include "platform/dos/process.h"
 
 namespace dos {
@@ -56,6 +57,11 @@ struct DosState {
   SaveInProgress saving;
   // The save locks held: none.
   std::vector<HeldLock> saveLocks;
+  // Where a wait for another program's lock is told (lock_wait.h): nowhere.
+  WaitTeller waitTeller = nullptr;
+  // The places where no lock could be had that the user was told of: each
+  // is told once a run.
+  std::vector<std::string> toldNoLocks;
 
   bool operator==(const DosState&) const = default;
 };

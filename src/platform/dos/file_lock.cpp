@@ -8,18 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 
 #include "platform/dos/dos_state.h"
+#include "platform/dos/lock_wait.h"
+#include "platform/dos/save_result.h"
 
 namespace dos {
 
 namespace {
 
 using Key = std::pair<unsigned long long, unsigned long long>;
-
-// How long a save waits for another run's lock: its saves take milliseconds.
-constexpr long kWaitMs = 10000;
 
 std::string directoryOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -48,27 +46,13 @@ HeldLock* heldLock(const Key& key) {
   return nullptr;
 }
 
-// flock(LOCK_EX) on `fd`, waiting up to kWaitMs for another holder.
-bool lockWaiting(int fd) {
-  long waited = 0;
-  for (long pause = 1;; pause = std::min(pause * 2, 20L)) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (waited >= kWaitMs) {
-      errno = EWOULDBLOCK;
-      return false;
-    }
-    struct timespec t = {0, pause * 1000000L};
-    nanosleep(&t, nullptr);
-    waited += pause;
-  }
-}
-
 // What a lock is taken on: an open directory or file, by its key.
 struct LockTarget {
   Key key;
   int fd = -1;
   std::string file;  // a file locked in place of its directory; empty for a directory
+  std::string name;  // the directory or file locked; with fd -1, the directory that could not be
+  int error = 0;     // with fd -1: why the directory could not be opened
 };
 
 // The directory of the file `path` names, opened; else the file itself;
@@ -76,34 +60,50 @@ struct LockTarget {
 LockTarget openTarget(const std::string& path) {
   LockTarget t;
   std::string file = followedPath(path);
-  int fd = ::open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file.empty() || file[0] != '/') {  // named from the root in what the user is told
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) file = std::string(cwd) + (cwd[1] ? "/" : "") + file;
+  }
+  t.name = directoryOf(file);
+  int fd = ::open(t.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
+    t.error = errno;
     fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) t.error = 0;  // no file yet, nothing another save can replace
     t.file = file;
   }
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || (!t.file.empty() && !S_ISREG(st.st_mode))) {
     if (fd >= 0) ::close(fd);
-    return {};
+    return {{}, -1, {}, t.name, t.error};
   }
+  if (!t.file.empty()) t.name = file;
   t.fd = fd;
   t.key = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
   return t;
 }
 
 // Locks `t`; for a file, until its name still holds the file locked (a save
-// may have put a new file in its place meanwhile). False when the wait ran
-// out.
-bool lockTarget(LockTarget& t) {
+// may have put a new file in its place meanwhile).
+Locked lockTarget(LockTarget& t) {
   for (;;) {
-    if (!lockWaiting(t.fd)) return false;
-    if (t.file.empty()) return true;
+    Locked l = lockWithin(t.fd, LOCK_EX, kLockWaitMs, "the lock of " + t.name);
+    if (l != Locked::Taken || t.file.empty()) return l;
     FileStamp now = stampOf(t.file);
-    if (!now.exists || Key{now.device, now.inode} == t.key) return true;
+    if (!now.exists || Key{now.device, now.inode} == t.key) return l;
     ::close(t.fd);
     t = openTarget(t.file);
-    if (t.fd < 0) return true;  // gone: nothing left to lock
+    if (t.fd < 0) return Locked::Taken;  // gone: nothing left to lock
   }
+}
+
+// Whether the user is yet to hear that `place` (a path, or the device and
+// inode of one) cannot be locked; from now on, told.
+bool firstTold(const std::string& place) {
+  auto& told = dosState.toldNoLocks;
+  if (std::find(told.begin(), told.end(), place) != told.end()) return false;
+  told.push_back(place);
+  return true;
 }
 
 }  // namespace
@@ -128,10 +128,17 @@ bool settledAt(const FileStamp& stamp, long long takenSec) {
 }
 
 SaveLock::SaveLock(const std::vector<std::string>& paths) {
+  constexpr char kMayBeLost[] = ": another program's save in the same instant could be lost";
+  auto note = [&](const std::string& text) { notice_ += (notice_.empty() ? "" : "\n") + text + kMayBeLost; };
   std::vector<LockTarget> targets;
   for (const std::string& path : paths) {
     LockTarget t = openTarget(path);
-    if (t.fd < 0) continue;  // nothing to lock it by: the save goes on without
+    if (t.fd < 0) {
+      // Nothing to lock it by: the save goes on without, and says so.
+      if (t.error != 0 && firstTold(t.name))
+        note(t.name + " cannot be opened to lock it (" + errorText(t.error) + ")");
+      continue;
+    }
     bool known = heldLock(t.key) ||
                  std::any_of(targets.begin(), targets.end(), [&](const LockTarget& o) { return o.key == t.key; });
     if (known) {
@@ -150,9 +157,27 @@ SaveLock::SaveLock(const std::vector<std::string>& paths) {
   std::sort(targets.begin(), targets.end(), [](const LockTarget& a, const LockTarget& b) { return a.key < b.key; });
   held_ = true;
   for (LockTarget& t : targets) {
-    if (held_ && !lockTarget(t)) {
-      held_ = false;
-      why_ = errno == EWOULDBLOCK ? "another program holds its lock" : "its lock cannot be taken";
+    if (held_) {
+      std::string name = t.name;
+      Key key = t.key;
+      switch (lockTarget(t)) {
+        case Locked::Taken: break;
+        case Locked::NoLocks:
+          // The look again before the write is all there is here.
+          if (firstTold(std::to_string(key.first) + ":" + std::to_string(key.second)))
+            note("locks are not available on " + name);
+          ::close(t.fd);
+          t.fd = -1;
+          break;
+        case Locked::Busy:
+          held_ = false;
+          why_ = lockHolder(t.fd) + " holds the lock of " + t.name;
+          break;
+        case Locked::Failed:
+          held_ = false;
+          why_ = "the lock of " + t.name + " cannot be taken (" + errorText(errno) + ")";
+          break;
+      }
     }
     if (!held_ || t.fd < 0) {
       if (t.fd >= 0) ::close(t.fd);

@@ -9,7 +9,13 @@
 // is. Where the directory cannot be opened, the file itself is locked, and
 // the lock is taken again until the name still holds the locked file. The
 // program's own locks nest: a lock taken again by the same run is the same
-// lock.
+// lock, and one run never holds two locks on one directory.
+//
+// Where the file system takes no locks (some network and FUSE mounts), or
+// neither the directory nor the file can be opened, the save goes on
+// without the lock, with the look at the file again just before it is
+// written as all that guards it; the user is told once a run for each
+// such place (notice()).
 #pragma once
 
 #include <string>
@@ -40,7 +46,7 @@ bool settledAt(const FileStamp& stamp, long long takenSec);
 
 // The save lock of the files `paths` name, held from construction to
 // destruction (or release). Waits for another run that holds it, up to a
-// few seconds.
+// few seconds (lock_wait.h), telling the wait once it lasts.
 class SaveLock {
  public:
   explicit SaveLock(const std::vector<std::string>& paths);
@@ -48,9 +54,14 @@ class SaveLock {
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
-  // False when another run held the lock all the while: `why` says so.
+  // False when another run held the lock all the while, or it could not
+  // be taken: `why` says so ("mo-cfg (pid 1234) holds the lock of /dir").
   bool held() const { return held_; }
   const std::string& why() const { return why_; }
+  // What the user is to hear of the places where no lock could be had, a
+  // line each ("locks are not available on /dir: another program's save in
+  // the same instant could be lost"): each place once a run, empty after.
+  const std::string& notice() const { return notice_; }
   // Lets the lock go before the destructor would.
   void release();
 
@@ -58,6 +69,7 @@ class SaveLock {
   std::vector<std::pair<unsigned long long, unsigned long long>> taken_;  // device, inode
   bool held_ = false;
   std::string why_;
+  std::string notice_;
 };
 
 }  // namespace dos

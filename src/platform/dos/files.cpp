@@ -21,6 +21,7 @@
 #include "platform/dos/dos_state.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/journal.h"
+#include "platform/dos/lock_wait.h"
 #include "platform/dos/search.h"
 #include "platform/dos/process.h"
 #include "platform/pc/pc.h"
@@ -301,8 +302,9 @@ class Save {
     if (unnamed) {
       fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        // Locked before it has a name (nameTemp), so never seen unlocked.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Locked before it has a name (nameTemp), so never seen unlocked;
+        // where the file system takes no locks, it goes without.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || noLocksError(errno)) {
           isUnnamed = true;
           return fd;
         }
@@ -316,11 +318,15 @@ class Save {
       fd = mkostemp(pattern.data(), O_CLOEXEC);
       if (fd < 0) return -1;
       // Between the create and the lock another save may judge the new file
-      // a leftover and remove it: then it is made again.
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsName(fd, pattern)) {
+      // a leftover and remove it: then it is made again. Where the file
+      // system takes no locks, no save can judge it so, and it goes
+      // without.
+      bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0 || noLocksError(errno);
+      if (locked && holdsName(fd, pattern)) {
         state().tempName = pattern;
         return fd;
       }
+      if (holdsName(fd, pattern)) unlink(pattern.c_str());
       ::close(fd);
     }
     errno = EEXIST;

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <random>
 
+#include "platform/dos/dos_state.h"
+#include "platform/dos/lock_wait.h"
+
 
 namespace dos {
 
@@ -338,6 +341,28 @@ bool isRunningMoCfg(long pid) {
   return moCfg;
 }
 
+// The pid of the save that wrote the journal `name`
+// ("save-RANDOM.PID.journal"), 0 when the name holds none.
+long pidOfJournal(const std::string& name) {
+  std::size_t end = name.size() - (sizeof kSuffix - 1);
+  std::size_t dot = name.rfind('.', end - 1);
+  if (name.compare(0, 5, "save-") != 0 || dot == std::string::npos || dot + 1 >= end) return 0;
+  char* after = nullptr;
+  long pid = std::strtol(name.c_str() + dot + 1, &after, 10);
+  return pid > 0 && after == name.c_str() + end ? pid : 0;
+}
+
+// Whether this run holds the save lock (file_lock.h) of the directory open
+// as `dir`.
+bool holdsSaveLock(int dir) {
+  struct stat st;
+  if (fstat(dir, &st) != 0) return false;
+  for (const HeldLock& h : dosState.saveLocks)
+    if (h.device == static_cast<unsigned long long>(st.st_dev) && h.inode == static_cast<unsigned long long>(st.st_ino))
+      return true;
+  return false;
+}
+
 // One journal found in the state directory, open and locked.
 struct Found {
   int dir;
@@ -445,10 +470,21 @@ void settle(int dir, const std::string& dirPath, const std::string& name, std::v
   struct stat named;
   // The save's lock: held for as long as it runs. Once it is ours, the name
   // must still be this file (the save may have removed it in between).
-  bool ours = fstat(jfd, &j.st) == 0 && S_ISREG(j.st.st_mode) && j.st.st_uid == geteuid() &&
-              j.st.st_size <= (off_t{1} << 30) && flock(jfd, LOCK_EX | LOCK_NB) == 0 &&
-              fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == j.st.st_ino &&
-              named.st_dev == j.st.st_dev;
+  // Where the file system takes no locks, the pid in its name tells whether
+  // its save still runs.
+  bool candidate = fstat(jfd, &j.st) == 0 && S_ISREG(j.st.st_mode) && j.st.st_uid == geteuid() &&
+                   j.st.st_size <= (off_t{1} << 30);
+  bool locked = candidate && flock(jfd, LOCK_EX | LOCK_NB) == 0;
+  if (candidate && !locked && noLocksError(errno)) {
+    long pid = pidOfJournal(name);
+    if (pid == 0) {
+      told.push_back(j.path() + " cannot be locked (" + errorText(errno) + "); left as it is");
+    } else {
+      locked = !isRunningMoCfg(pid);
+    }
+  }
+  bool ours = locked && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+              named.st_ino == j.st.st_ino && named.st_dev == j.st.st_dev;
   std::string data;
   if (ours && readWhole(jfd, j.st.st_size, data)) {
     if (data.compare(0, sizeof kMagicV1 - 1, kMagicV1) == 0) {
@@ -489,29 +525,43 @@ SaveResult writeJournal(const std::string& target, int fd, const struct stat& st
 
   // Created and locked while the directory's shared lock is held: a start
   // takes that lock exclusively to look for journals, so it never finds one
-  // between its creation and its lock.
+  // between its creation and its lock. Where this run holds the directory's
+  // save lock already (a file saved in the state directory itself), that
+  // lock keeps starts out: a second one on the same directory would wait
+  // for the first.
   static std::mt19937_64 random{std::random_device{}()};
   std::string name;
   int jfd = -1;
   int err = 0;
-  if (flock(dir, LOCK_SH) != 0) {
+  bool heldHere = holdsSaveLock(dir);
+  Locked shared = heldHere ? Locked::Taken : lockWithin(dir, LOCK_SH, kLockWaitMs, "the lock of " + dirPath);
+  if (shared == Locked::Busy) {
+    SaveResult busy = SaveResult::noJournal(EWOULDBLOCK, dirPath);
+    busy.holder = lockHolder(dir);
+    ::close(dir);
+    return busy;
+  }
+  if (shared == Locked::Failed) {
     err = errno;
   } else {
     for (int tries = 0; jfd < 0 && tries < 100; ++tries) {
-      char chosen[40];
-      std::snprintf(chosen, sizeof chosen, "save-%016" PRIx64 "%s", static_cast<std::uint64_t>(random()), kSuffix);
+      char chosen[64];
+      std::snprintf(chosen, sizeof chosen, "save-%016" PRIx64 ".%ld%s", static_cast<std::uint64_t>(random()),
+                    static_cast<long>(getpid()), kSuffix);
       name = chosen;
       jfd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (jfd < 0 && errno != EEXIST) break;
     }
     err = errno;
-    if (jfd >= 0 && flock(jfd, LOCK_EX | LOCK_NB) != 0) {
+    // Where the file system takes no locks, the pid in the name tells a
+    // start that the save still runs.
+    if (jfd >= 0 && flock(jfd, LOCK_EX | LOCK_NB) != 0 && !noLocksError(errno)) {
       err = errno;
       ::close(jfd);
       unlinkat(dir, name.c_str(), 0);
       jfd = -1;
     }
-    flock(dir, LOCK_UN);
+    if (shared == Locked::Taken && !heldHere) flock(dir, LOCK_UN);
   }
   if (jfd >= 0) {
     bool flushed = writeAll(jfd, data, 0) && fsync(jfd) == 0 && fsync(dir) == 0;
@@ -562,8 +612,23 @@ std::vector<std::string> recoverInterruptedSaves() {
     ::close(dir);
     return told;
   }
-  // No journal is between its creation and its lock while this is held.
-  flock(dir, LOCK_EX);
+  // No journal is between its creation and its lock while this is held. A
+  // start never waits for it: a save holds it shared for an instant, and
+  // one that holds it longer is another program's, whose journals are left
+  // for the next start.
+  Locked locked = Locked::Busy;
+  for (int tries = 0; tries < 5 && locked == Locked::Busy; ++tries) {
+    if (tries > 0) usleep(10000);
+    locked = lockWithin(dir, LOCK_EX, 0, "");
+  }
+  if (locked == Locked::Busy || locked == Locked::Failed) {
+    told.push_back(locked == Locked::Busy
+                       ? dirPath + " is locked by " + lockHolder(dir) + "; its journals are left for the next start"
+                       : dirPath + " cannot be locked (" + errorText(errno) + "); its journals are left for the next start");
+    closedir(entries);
+    ::close(dir);
+    return told;
+  }
   std::vector<std::string> names;
   while (dirent* e = readdir(entries)) {
     std::string name = e->d_name;

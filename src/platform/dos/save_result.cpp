@@ -21,28 +21,35 @@ std::string describe(const SaveResult& r, bool brief) {
     case SaveResult::Kind::RewriteInPlace: return "cannot be replaced";
     case SaveResult::Kind::Failed: return errorText(r.error);
     case SaveResult::Kind::NotRegularFile: return "Not a regular file";
-    case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where);
+    case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where, r.holder);
   }
   return "";
 }
 
-std::string journalProblem(int err, const std::string& dir) {
-  if (dir.empty()) {
-    if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal";
-    if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-      return "no private place for its rollback journal";
-    if (err == ENOENT) return "no state directory for its rollback journal";
-    return "cannot write its rollback journal (" + errorText(err) + ")";
-  }
-  std::string where = dir;
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/' && home[1] &&
-                                               where.compare(0, std::strlen(home), home) == 0 &&
-                                               where[std::strlen(home)] == '/')
-    where = "~" + where.substr(std::strlen(home));
-  if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal in " + where;
+namespace {
+
+// `path` with the user's home as "~".
+std::string shortened(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/' || !home[1]) return path;
+  std::size_t n = std::strlen(home);
+  return path.compare(0, n, home) == 0 && path.size() > n && path[n] == '/' ? "~" + path.substr(n) : path;
+}
+
+}  // namespace
+
+std::string journalProblem(int err, const std::string& dir, const std::string& holder) {
+  const std::string where = shortened(dir);
+  const std::string in = where.empty() ? "" : " in " + where;
+  if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal" + in;
+  // Another's, open to others, or a link or a file on the way.
   if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
-    return "no private place for its rollback journal: " + where;
-  return "cannot write its rollback journal in " + where + " (" + errorText(err) + ")";
+    return "no private place for its rollback journal" + (where.empty() ? "" : ": " + where);
+  if (err == EWOULDBLOCK)
+    return (holder.empty() ? "another program" : holder) + " holds the lock of " +
+           (where.empty() ? "its state directory" : where);
+  if (err == ENOENT && where.empty()) return "no state directory for its rollback journal";
+  return "cannot write its rollback journal" + in + " (" + errorText(err) + ")";
 }
 
 }  // namespace dos

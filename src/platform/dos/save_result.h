@@ -20,16 +20,18 @@ struct SaveResult {
     NotRegularFile,  // the path names a FIFO, a device or a socket
     NoJournal,       // a rewrite in place found no durable place for its
                      // rollback journal (`error` why, `where` the state
-                     // directory, empty when there is none): nothing changed
+                     // directory, empty when there is none; EWOULDBLOCK:
+                     // `holder` holds the directory's lock): nothing changed
   };
   Kind kind = Kind::Saved;
   int error = 0;
   std::string where;
+  std::string holder;
 
-  static SaveResult failed(int err) { return {Kind::Failed, err, {}}; }
-  static SaveResult rewriteInPlace() { return {Kind::RewriteInPlace, 0, {}}; }
-  static SaveResult notRegularFile() { return {Kind::NotRegularFile, 0, {}}; }
-  static SaveResult noJournal(int err, std::string dir) { return {Kind::NoJournal, err, std::move(dir)}; }
+  static SaveResult failed(int err) { return {Kind::Failed, err, {}, {}}; }
+  static SaveResult rewriteInPlace() { return {Kind::RewriteInPlace, 0, {}, {}}; }
+  static SaveResult notRegularFile() { return {Kind::NotRegularFile, 0, {}, {}}; }
+  static SaveResult noJournal(int err, std::string dir) { return {Kind::NoJournal, err, std::move(dir), {}}; }
   bool saved() const { return kind == Kind::Saved; }
   bool operator==(const SaveResult&) const = default;
 };
@@ -43,7 +45,8 @@ std::string errorText(int err);
 std::string describe(const SaveResult& result, bool brief = false);
 
 // Why no journal could be written (`err`, in the state directory `dir`;
-// empty: said without the place), as the end of "Cannot save NAME: ...".
-std::string journalProblem(int err, const std::string& dir);
+// empty: said without the place; `holder` what holds its lock, for
+// EWOULDBLOCK), as the end of "Cannot save NAME: ...".
+std::string journalProblem(int err, const std::string& dir, const std::string& holder = {});
 
 }  // namespace dos
