@@ -474,6 +474,41 @@ TEST_F(JournalFaults, AFileInTheStateDirectoryIsSavedWithoutWaitingForItself) {
   EXPECT_EQ(namesIn(journals()), std::vector<std::string>{"MO.KEY"});
 }
 
+// A journal whose text cannot be trusted (not one at all, or its checksum
+// broken) is set aside under *.kept, said once; the file it names is not
+// touched.
+TEST_F(JournalFaults, AJournalThatCannotBeReadIsSetAsideOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> spoil;
+  } cases[] = {
+      {"no journal at all", [](const std::string& path) { writeBytes(path, "mo-cfg journal 2\nnot a journal\n"); }},
+      {"a byte of its old text changed",
+       [](const std::string& path) {
+         std::string text = e2e::readFile(path);
+         std::size_t at = text.rfind(kOld);
+         ASSERT_NE(at, std::string::npos);
+         text[at + 1] ^= 1;
+         rewriteInPlace(path, text);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plant();
+    const std::string journal = killedSave();
+    ASSERT_FALSE(journal.empty());
+    c.spoil(journals() + "/" + journal);
+    e2e::PlainResult r = listKeys();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "mo-cfg: " + journals() + "/" + journal + " is no journal mo-cfg can read; set aside as " +
+                         journal + ".kept\n");
+    EXPECT_EQ(namesIn(journals()), std::vector<std::string>{journal + ".kept"});
+    EXPECT_EQ(e2e::readFile(target()), kTorn);
+    r = listKeys();
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // Where the file system takes no locks: a save in place goes on (said once)
 // and its journal carries its pid, so that a start leaves the journal of a
 // live mo-cfg alone and settles one whose mo-cfg is gone.

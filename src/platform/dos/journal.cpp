@@ -380,6 +380,13 @@ struct Found {
     renameat(dir, name.c_str(), dir, kept.c_str());
     told.push_back(target + " " + why + "; left as it is, its old text is in " + dirPath + "/" + kept);
   }
+  // A journal that cannot be read goes under a name no later start takes up,
+  // for the user to look at: `what` says what it is.
+  void setAside(const std::string& what) const {
+    std::string kept = name + ".kept";
+    renameat(dir, name.c_str(), dir, kept.c_str());
+    told.push_back(what + "; set aside as " + kept);
+  }
 };
 
 // Settles a journal of the first format: its file is never written, for
@@ -405,9 +412,7 @@ void settleV2(const Found& j, const std::string& data) {
   switch (decode(data, r)) {
     case Decoded::Complete: break;
     case Decoded::Short: return j.drop();  // never complete, so the file was never touched
-    case Decoded::Unreadable:
-      j.told.push_back(j.path() + " is no journal mo-cfg can read; left as it is");
-      return;
+    case Decoded::Unreadable: return j.setAside(j.path() + " is no journal mo-cfg can read");
   }
   int fd = ::open(r.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -486,7 +491,9 @@ void settle(int dir, const std::string& dirPath, const std::string& name, std::v
   bool ours = locked && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
               named.st_ino == j.st.st_ino && named.st_dev == j.st.st_dev;
   std::string data;
-  if (ours && readWhole(jfd, j.st.st_size, data)) {
+  if (ours && !readWhole(jfd, j.st.st_size, data)) {
+    j.setAside(j.path() + " cannot be read (" + errorText(errno) + ")");
+  } else if (ours) {
     if (data.compare(0, sizeof kMagicV1 - 1, kMagicV1) == 0) {
       char* after = nullptr;
       long pid = std::strtol(name.c_str(), &after, 10);
