@@ -545,4 +545,37 @@ TEST_F(JournalFaults, WithoutLocksAJournalIsJudgedByItsSavesPid) {
   EXPECT_TRUE(namesIn(journals()).empty());
 }
 
+// What stops the journal of an unprivileged user's save is said as it is:
+// a state directory of the user's own that cannot be written is no "private
+// place" problem, and a password entry's home that does not exist is named.
+TEST_F(JournalFaults, AStateDirectoryThatCannotBeMadeIsSaidAsItIs) {
+  const struct {
+    const char* what;
+    bool withHome;       // HOME given (else the password entry's: /nonexistent)
+    std::string reason;  // the end of "Cannot save ...MO.KEY: "
+  } cases[] = {
+      {"the user's own state directory, read-only", true,
+       "cannot write its rollback journal in ~/.local/state/mo-cfg (Permission denied)"},
+      {"no HOME, and the password entry's home not there", false,
+       "no home for its rollback journal: /nonexistent does not exist"},
+  };
+  chmod(dir().path().c_str(), 0755);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plant();
+    fs::create_directories(journals());
+    for (const std::string& d : {home(), home() + "/.local", home() + "/.local/state", journals(), work()})
+      ASSERT_EQ(chown(d.c_str(), kNobody, kNobody), 0) << d;
+    for (const std::string& f : {target(), colours()}) ASSERT_EQ(chown(f.c_str(), kNobody, kNobody), 0);
+    chmod(journals().c_str(), 0500);
+    e2e::Options o = runOptions({"--bind", "0", "CTRL-F1"});
+    if (!c.withHome) std::erase_if(o.env, [](const std::string& v) { return v.rfind("HOME=", 0) == 0; });
+    e2e::PlainResult r = e2e::runPlain(e2e::asOtherUser(o, kNobody), 5000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save " + target() + ": " + c.reason + "\n");
+    EXPECT_EQ(e2e::readFile(target()), kOld);
+    chmod(journals().c_str(), 0700);
+  }
+}
+
 }  // namespace

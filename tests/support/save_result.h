@@ -8,7 +8,7 @@
 namespace dos {
 
 inline void PrintTo(const SaveResult& r, std::ostream* out) {
-  const char* kinds[] = {"Saved", "RewriteInPlace", "Failed", "NotRegularFile", "NoJournal"};
+  const char* kinds[] = {"Saved", "RewriteInPlace", "Failed", "NotRegularFile", "NoJournal", "NoHome"};
   *out << kinds[static_cast<int>(r.kind)];
   if (r.error != 0) *out << " (" << errorText(r.error) << ")";
   if (!r.where.empty()) *out << " in " << r.where;

@@ -220,8 +220,19 @@ std::string passwordHome() {
   return pw->pw_dir;
 }
 
-std::string underHome(const std::string& home) {
-  return home + (home.size() > 1 ? "/" : "") + ".local/state/mo-cfg";
+constexpr char kUnderHome[] = ".local/state/mo-cfg";
+
+std::string underHome(const std::string& home) { return home + (home.size() > 1 ? "/" : "") + kUnderHome; }
+
+// The home that the state directory `dir` goes under, when it does not
+// exist (a password entry's home that was never made); else empty.
+std::string missingHome(const std::string& dir) {
+  const std::size_t n = sizeof kUnderHome - 1;
+  if (dir.size() <= n || dir.compare(dir.size() - n, n, kUnderHome) != 0) return "";
+  std::string home = dir.substr(0, dir.size() - n);
+  if (home.size() > 1) home.pop_back();
+  struct stat st;
+  return stat(home.c_str(), &st) != 0 && errno == ENOENT ? home : "";
 }
 
 }  // namespace
@@ -520,7 +531,11 @@ SaveResult writeJournal(const std::string& target, int fd, const struct stat& st
   journal = Journal{};
   std::string dirPath = journalDirectory();
   int dir = openStateDirectory(true);
-  if (dir < 0) return SaveResult::noJournal(errno, dirPath);
+  if (dir < 0) {
+    int err = errno;
+    if (std::string home = missingHome(dirPath); !home.empty()) return SaveResult::noHome(home);
+    return SaveResult::noJournal(err, dirPath);
+  }
   char* absolute = realpath(target.c_str(), nullptr);
   if (!absolute) {
     int err = errno;

@@ -22,6 +22,8 @@ std::string describe(const SaveResult& r, bool brief) {
     case SaveResult::Kind::Failed: return errorText(r.error);
     case SaveResult::Kind::NotRegularFile: return "Not a regular file";
     case SaveResult::Kind::NoJournal: return journalProblem(r.error, brief ? std::string() : r.where, r.holder);
+    case SaveResult::Kind::NoHome:
+      return brief ? "no home for its rollback journal" : "no home for its rollback journal: " + r.where + " does not exist";
   }
   return "";
 }
@@ -43,7 +45,7 @@ std::string journalProblem(int err, const std::string& dir, const std::string& h
   const std::string in = where.empty() ? "" : " in " + where;
   if (err == ENOSPC || err == EDQUOT) return "no room for its rollback journal" + in;
   // Another's, open to others, or a link or a file on the way.
-  if (err == EPERM || err == EACCES || err == ELOOP || err == ENOTDIR)
+  if (err == EPERM || err == ELOOP || err == ENOTDIR)
     return "no private place for its rollback journal" + (where.empty() ? "" : ": " + where);
   if (err == EWOULDBLOCK)
     return (holder.empty() ? "another program" : holder) + " holds the lock of " +

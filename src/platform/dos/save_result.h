@@ -3,6 +3,7 @@
 // answer with one.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,8 @@ struct SaveResult {
                      // rollback journal (`error` why, `where` the state
                      // directory, empty when there is none; EWOULDBLOCK:
                      // `holder` holds the directory's lock): nothing changed
+    NoHome,          // the same, for the home the state directory goes
+                     // under (`where`) does not exist
   };
   Kind kind = Kind::Saved;
   int error = 0;
@@ -32,6 +35,7 @@ struct SaveResult {
   static SaveResult rewriteInPlace() { return {Kind::RewriteInPlace, 0, {}, {}}; }
   static SaveResult notRegularFile() { return {Kind::NotRegularFile, 0, {}, {}}; }
   static SaveResult noJournal(int err, std::string dir) { return {Kind::NoJournal, err, std::move(dir), {}}; }
+  static SaveResult noHome(std::string home) { return {Kind::NoHome, ENOENT, std::move(home), {}}; }
   bool saved() const { return kind == Kind::Saved; }
   bool operator==(const SaveResult&) const = default;
 };
