@@ -102,8 +102,9 @@ if ! fresh "$cache/iso-c.names"; then
     "$cxx" -std=c11 -E -P -x c - 2>/dev/null | tr '\n' ' ' | tr ';' '\n' |
     grep -oE '^[[:space:]]*extern[^(]*[[:alnum:]_]+[[:space:]]*\(' |
     grep -oE '[[:alnum:]_]+[[:space:]]*\($' | tr -d ' (' | sort -u >"$cache/iso-c.names"
-  # Its objects: the standard streams.
-  printf '%s\n' stdin stdout stderr >>"$cache/iso-c.names"
+  # Its objects, the standard streams; and what a compiler calls for ISO C's
+  # own (clang compares with bcmp where the code says memcmp).
+  printf '%s\n' stdin stdout stderr bcmp >>"$cache/iso-c.names"
 fi
 
 # The symbols ncurses' libraries define. A library file may be a linker
