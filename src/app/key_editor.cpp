@@ -9,9 +9,11 @@
 
 #include "app/app_state.h"
 #include "common/error_box.h"
+#include "common/title_row.h"
 #include "common/word_match.h"
 #include "app/key_bindings.h"
 #include "app/key_catalogue.h"
+#include "app/key_merge.h"
 #include "app/kept_keys.h"
 #include "app/key_moves.h"
 #include "platform/pc/cp437.h"
@@ -113,10 +115,18 @@ int boundRows() { return static_cast<int>(matchingRows("").size()); }
 
 // SPACE on row k: tags a row that carries a function when none is tagged,
 // and clears the tag otherwise. Free rows and placeholders are passed over.
-void toggleTag(int k) {
+// Returns what the status row is to say.
+std::string toggleTag(int k) {
   const KeyBinding& row = appState.KeyTable[k];
-  if (row.free != 0 || row.name[0] == '.') return;
-  appState.TaggedKey = static_cast<int16_t>(appState.TaggedKey < 0 ? k : -1);
+  if (row.name[0] == '.') return std::string(" ") + kNotAvailable;
+  if (row.free != 0) return std::string(" ") + row.name + " is free: SPACE tags a key that runs a function";
+  if (appState.TaggedKey >= 0) {
+    const std::string name = appState.KeyTable[appState.TaggedKey].name;
+    appState.TaggedKey = -1;
+    return " tag taken off " + name;
+  }
+  appState.TaggedKey = static_cast<int16_t>(k);
+  return std::string(" tagged ") + row.name + " " + describe(row) + ": ENTER on a free key moves it";
 }
 
 // ---------------------------------------------------------------------------
@@ -177,14 +187,33 @@ int changedRow(const std::vector<KeyChange>& changes, int cursor) {
 // Returns what the status row is to say.
 bool confirmKeptKey(int k);
 
+// Refuses a move or a swap: the tone, then the box with `why` (its first
+// line) until a key is pressed.
+void refuse(const std::string& why) {
+  pc::beep();
+  showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
+}
+
+// True when row k is a key (no placeholder) that another function than the
+// tagged one runs: ENTER on it is refused, and s swaps the two.
+bool holdsAnother(int k) {
+  const KeyBinding& row = appState.KeyTable[k];
+  return appState.TaggedKey >= 0 && k != appState.TaggedKey && row.name[0] != '.' && !row.free && row.function >= 0;
+}
+
 std::string moveTaggedOnto(int k) {
+  const int t = appState.TaggedKey;
+  if (holdsAnother(k)) {
+    refuse(std::string(appState.KeyTable[k].name) + " runs " + describe(appState.KeyTable[k]) + ": s swaps it with " +
+           describe(appState.KeyTable[t]));
+    return "";
+  }
   BindingState before = currentBindings();
   std::string why = kMoveRule;
-  if (appState.TaggedKey >= 0 && k != appState.TaggedKey && appState.KeyTable[k].free && !confirmKeptKey(k)) return "";
-  if (appState.TaggedKey >= 0 && k != appState.TaggedKey) why = moveFunctions({{appState.KeyTable[appState.TaggedKey].function, k}});
+  if (t >= 0 && k != t && appState.KeyTable[k].free && !confirmKeptKey(k)) return "";
+  if (t >= 0 && k != t) why = moveFunctions({{appState.KeyTable[t].function, k}});
   if (!why.empty()) {
-    pc::beep();
-    showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
+    refuse(why);
     return "";
   }
   rememberBindings(before);
@@ -192,24 +221,51 @@ std::string moveTaggedOnto(int k) {
   return " moved: " + describeChanges(changesBetween(before, currentBindings()));
 }
 
+// "s" on row k: the tagged key's function and row k's change places, as one
+// change; on a free key, s moves as ENTER does. Returns what the status row
+// is to say.
+std::string swapTaggedWith(int k) {
+  const int t = appState.TaggedKey;
+  if (t < 0) return " Nothing tagged: SPACE tags a key, then s on another swaps their functions";
+  if (!holdsAnother(k)) return moveTaggedOnto(k);
+  const int mine = appState.KeyTable[t].function, theirs = appState.KeyTable[k].function;
+  BindingState before = currentBindings();
+  if (std::string why = moveFunctions({{mine, k}, {theirs, t}}); !why.empty()) {
+    refuse(why);
+    return "";
+  }
+  rememberBindings(before);
+  appState.TaggedKey = -1;
+  return std::string(" swapped: ") + EditorFunctionNames[mine] + " onto " + appState.KeyTable[k].name + ", " +
+         EditorFunctionNames[theirs] + " onto " + appState.KeyTable[t].name;
+}
+
 // ---------------------------------------------------------------------------
 // Screen
 // ---------------------------------------------------------------------------
 
+// How many functions have other keys than in MO.KEY as last read or saved.
+int unsavedChanges() {
+  const KeyList now = keyListOf(appState.FunctionKeyCodes), file = keyListOf(appState.keysRead.values.data());
+  int n = 0;
+  for (int f = 0; f < kBindableFunctions; ++f) n += now[f] != file[f];
+  return n;
+}
+
 // The title row: the editor's keys, help on the key that opens it now (the
 // hot key MO.KEY gave Online Help at the start, or the spare one where the
-// terminal keeps that; none when it has no key). Where a long key name
-// leaves no room, the bars lose their blanks.
+// terminal keeps that; none when it has no key), and while there are
+// changes not saved, how many ("(F2) Save 3 changes"). Where a long key
+// name leaves no room, the bars lose their blanks, then the count its word.
 std::string headerText() {
   std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
   if (const char* help = workingHelpKey(); *help) parts.push_back(std::string("(") + help + ") Help");
   parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
-  for (const char* bar : {" │ "_cp, "│"_cp}) {
-    std::string text = " ";
-    for (const std::string& part : parts) text += (&part == &parts.front() ? "" : bar) + part;
-    if (text.size() <= 80 || std::string(bar).size() == 1) return text.substr(0, 80);
-  }
-  return "";
+  std::vector<std::string> shorter = parts;
+  const int unsaved = unsavedChanges();
+  parts[parts.size() - 2] += unsavedCount(unsaved);
+  shorter[shorter.size() - 2] += unsavedCount(unsaved, true);
+  return fitTitleRow(parts, shorter);
 }
 
 // The title row in bright white on blue, whatever window is open; drawn
@@ -529,8 +585,9 @@ KeyCode findByName(KeyEditing& outer) {
 // Edits: tag, move, back to the default, undo and redo
 // ---------------------------------------------------------------------------
 
-void tag(KeyEditing& e, int) { toggleTag(e.selected); }
+void tag(KeyEditing& e, int) { e.note = toggleTag(e.selected); }
 void move(KeyEditing& e, int) { e.note = moveTaggedOnto(e.selected); }
+void swap(KeyEditing& e, int) { e.note = swapTaggedWith(e.selected); }
 void find(KeyEditing& e, int) { e.pending = findByName(e); }
 
 void backToDefault(KeyEditing& e, int) {
@@ -561,8 +618,13 @@ void allDefaults(KeyEditing& e, int) {
     return;
   }
   appState.TaggedKey = -1;
-  const std::size_t moved = changesBetween(before, currentBindings()).size();
-  e.note = " Every function back on its default key (" + std::to_string(moved) + " moved)";
+  const std::vector<KeyChange> changes = changesBetween(before, currentBindings());
+  e.selected = changedRow(changes, e.selected);
+  if (changes.size() == 1)
+    e.note = std::string(" Every function back on its default key: ") + EditorFunctionNames[changes.front().function] +
+             " back on " + rowName(changes.front().to);
+  else
+    e.note = " Every function back on its default key (" + std::to_string(changes.size()) + " moved)";
 }
 
 void undo(KeyEditing& e, int) {
@@ -607,10 +669,17 @@ int saveBindings() {
 
 void findAKey(KeyEditing& e, int) { e.selected = findKey(e.selected, e.note); }
 void openList(KeyEditing& e, int) { runKeyList(e.selected); }
-void save(KeyEditing&, int) { saveBindings(); }
+// Saves; the status row tells how that went (a failure's box has said
+// why). True when saved.
+bool saved(KeyEditing& e) {
+  const bool ok = saveBindings() == 0;
+  e.note = ok ? " saved MO.KEY" : " MO.KEY not saved";
+  return ok;
+}
+void save(KeyEditing& e, int) { saved(e); }
 // Leaves only with the bindings safely saved; after a failed save the
 // user's changes are still here to save again or to drop with ESC.
-void saveAndLeave(KeyEditing& e, int) { e.done = saveBindings() == 0; }
+void saveAndLeave(KeyEditing& e, int) { e.done = saved(e); }
 // Nothing saved, nothing asked.
 void leave(KeyEditing& e, int) { e.done = true; }
 
@@ -643,13 +712,15 @@ const std::vector<KeyEditorCommand> KeyEditorCommands = {
     // Tagging and moving, in the grid and the list.
     {kKeySpace, "SPACE", kInGrid | kInList, "keys", nullptr, tag},
     {kKeyEnter, "ENTER", kInGrid | kInList, "keys", nullptr, move},
+    {'s', "s", kInGrid | kInList, "key_edit",
+     "swap: the tagged key's function and the one under the cursor\n"
+     "change keys (on a free key, s moves as ENTER does)",
+     swap},
     {'/', "/", kInGrid | kInList, "key_edit",
      "find a function by words of its name, in any order (\"line\n"
-     "del\" finds Delete line), case alike; BS takes one back. The\n"
-     "bar counts the matches (\"3 of 72\"), the grid marks each with\n"
-     "a triangle, the list shows only them. ENTER or / (in the list\n"
-     "Down and Up too) goes to the next. ESC ends the search there,\n"
-     "the list whole again; an arrow key ends it and moves on.",
+     "del\" finds Delete line); BS takes one back. The bar counts\n"
+     "the matches, the grid marks them, the list shows only them;\n"
+     "ENTER or / (in the list Down and Up) goes on; ESC ends it.",
      find},
     {'d', "d", kInGrid | kInList, "key_edit",
      "back to the default: a moved function goes back to its own\n"
@@ -657,13 +728,13 @@ const std::vector<KeyEditorCommand> KeyEditorCommands = {
      backToDefault},
     {'D', "D", kInGrid | kInList, "key_edit", "every key back to its default, after \"(Y/N)\" is answered Y",
      allDefaults},
-    {'u', "u", kInGrid | kInList, "key_edit", "undo the last move (ENTER, d or D), back to the file as read",
+    {'u', "u", kInGrid | kInList, "key_edit", "undo the last change (ENTER, s, d, D), back to the file as read",
      undo},
     {'U', "U", kInGrid | kInList, "key_edit", "redo what u undid", redo},
     // The grid's own.
     {kKeyF3, "F3", kInGrid, "key_mouse", nullptr, findAKey},
     {kKeyTab, "TAB", kInGrid, "key_list", nullptr, openList},
-    {kKeyF2, "F2", kInGrid, "key_list", "save to MO.KEY and stay; a beep says the file is written", save},
+    {kKeyF2, "F2", kInGrid, "key_list", "save to MO.KEY and stay; the bar says \"saved MO.KEY\"", save},
     {kKeyAltX, "ALT-X", kInGrid, "key_list", "save to MO.KEY and leave MO-CFG", saveAndLeave},
     {kKeyEsc, "ESC", kInGrid, "key_list", "leave without saving: changes are lost, nothing is asked", leave},
     {kKeyEsc, "ESC", kInList, "key_list", nullptr, leave},
@@ -831,7 +902,7 @@ void runKeyBindingEditor() {
       int k = isLeftPress(event) ? gridCellAt(event.row, event.col) : -1;
       if (k >= 0) {
         e.selected = k;
-        if (event.clicks == 2) toggleTag(k);
+        if (event.clicks == 2) e.note = toggleTag(k);
       }
       continue;
     }

@@ -10,6 +10,7 @@
 #include "colors/colors_state.h"
 #include "colors/settings_file.h"
 #include "common/help_topic.h"
+#include "common/title_row.h"
 #include "common/undo_history.h"
 #include "platform/pc/cp437.h"
 #include "ui/input_events.h"
@@ -55,8 +56,18 @@ constexpr int kBarWidth = 36;    // the longest label
 
 constexpr int kArrows[4] = {30, 31, 17, 16};  // ▲ ▼ ◄ ►
 
-// Row 1: the screen's keys, help on the key that opens it here. Where a
-// long key name leaves no room, the bars lose their blanks.
+// How many lines of MO.CFG differ from the file as last read or saved.
+int unsavedChanges() {
+  int n = 0;
+  for (int line = 1; line <= kSettingsLines; ++line)
+    n += settingsLineValue(line) != colorsState.settingsRead.values[line - 1];
+  return n;
+}
+
+// Row 1: the screen's keys, help on the key that opens it here, and while
+// there are changes not saved, how many ("(F2) Save 3 changes"). Where a
+// long key name leaves no room, the bars lose their blanks, then the count
+// its word.
 std::string headerText() {
   char select[16], change[16];
   std::snprintf(select, sizeof select, "%c %c Select", kArrows[0], kArrows[1]);
@@ -64,13 +75,11 @@ std::string headerText() {
   std::vector<std::string> parts = {"Set Colors", "(D) Default"};
   if (*helpKeyName()) parts.push_back("(" + std::string(helpKeyName()) + ") Help");
   parts.insert(parts.end(), {"(F2) Save", select, change});
-  std::string text;
-  for (const char* bar : {" │ "_cp, "│"_cp}) {
-    text = " ";
-    for (const std::string& part : parts) text += (&part == &parts.front() ? "" : bar) + part;
-    if (text.size() <= 80) break;
-  }
-  return text.substr(0, 80);
+  std::vector<std::string> shorter = parts;
+  const std::size_t save = parts.size() - 3;
+  parts[save] += unsavedCount(unsavedChanges());
+  shorter[save] += unsavedCount(unsavedChanges(), true);
+  return fitTitleRow(parts, shorter);
 }
 
 // The title row in bright white on blue, leaving the colours and the
@@ -262,6 +271,7 @@ void runColorScreen() {
     selected = item;
   };
   for (;;) {
+    drawTitleRow();
     showStatus(note.empty() ? itemText(selected) : note);
     note.clear();
     selectItem(selected);  // the cursor back on the selected label
@@ -311,6 +321,7 @@ void runColorScreen() {
         // Undo would go back to settings without the other program's
         // changes: after a merge it starts afresh.
         if (merged) history = ColorHistory{};
+        note = saved == 0 ? "saved MO.CFG" : "MO.CFG not saved";
         // Leaving after a failed save would lose the edits: stay instead.
         if (key == kKeyAltX && saved == 0) return;
         break;

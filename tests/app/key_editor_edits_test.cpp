@@ -95,7 +95,7 @@ class KeyEditorEditsTest : public ScratchDirTest {
   void runCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       machine(25);
-      setDefaultKeyBindings();
+      defaultsAsRead();
       if (c.bindings_before) c.bindings_before();
       for (int k : c.keys) press(k);
       int cursor = -2;
@@ -182,8 +182,10 @@ TEST_F(KeyEditorEditsTest, BackToTheDefault) {
       {"the message goes with the next key", script({'d', kKeyDown}), "F2", "          F2 │ Save current file"},
       {"D asks first", kMoveF2 + script({'D'}), "CTRL-F1", " Put every key back to its default? (Y/N)",
        {{kSaveCurrentFile, "CTRL-F1"}}},
-      {"D and Y put every key back and count them; the cursor stays", kMoveF2 + kMoveF3 + script({'D', 'y'}),
-       "CTRL-F2", " Every function back on its default key (2 moved)", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"D and Y put every key back, count them and go to the first", kMoveF2 + kMoveF3 + script({'D', 'y'}),
+       "F2", " Every function back on its default key (2 moved)", {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"one moved is named", kMoveF2 + script({kKeyHome, 'D', 'y'}), "F2",
+       " Every function back on its default key: Save current file back on F2", {{kSaveCurrentFile, "F2"}}},
       {"D and N leave them", kMoveF2 + script({'D', 'n'}), "CTRL-F1", "     CTRL-F1 │ Save current file",
        {{kSaveCurrentFile, "CTRL-F1"}}},
       {"D and ESC leave them and the editor stays", kMoveF2 + script({'D', kKeyEsc, kKeyDown}), "CTRL-F2",
@@ -218,6 +220,34 @@ TEST_F(KeyEditorEditsTest, UndoAndRedo) {
        " undone: Save current file F2 -> CTRL-F1", {{kSaveCurrentFile, "F2"}}},
       {"a refused move is no change", script({kKeyEnter, 'x', 'u'}), "F1",
        " Nothing to undo: the bindings are as loaded", {}, -1, 1},
+  });
+}
+
+TEST_F(KeyEditorEditsTest, TagAndSwap) {
+  // F2 tagged, the cursor then on F3 (Load file).
+  const std::vector<int> tagF2OnF3 = {kKeyDown, kKeySpace, kKeyDown};
+  runCases({
+      {"SPACE says what it tagged", {kKeyDown, kKeySpace}, "F2",
+       " tagged F2 Save current file: ENTER on a free key moves it", {}, 1},
+      {"and what it took the tag off", {kKeyDown, kKeySpace, kKeyDown, kKeySpace}, "F3", " tag taken off F2"},
+      {"a free key takes no tag, and says why", {kKeyPgDn, kKeyPgDn, kKeySpace}, "CTRL-F1",
+       " CTRL-F1 is free: SPACE tags a key that runs a function"},
+      {"nor a placeholder", {kKeyUp, kKeySpace}, "..", " Key not available for use"},
+      {"s swaps the tagged key's function with the cursor's, and says so", tagF2OnF3 + script({'s'}), "F3",
+       " swapped: Save current file onto F3, Load file onto F2", {{kSaveCurrentFile, "F3"}, {kLoadFile, "F2"}}},
+      {"u takes the swap back whole", tagF2OnF3 + script({'s', 'u'}), "F2",
+       " undone: 2 functions, Save current file F2 -> F3, Load file F3 -> F2",
+       {{kSaveCurrentFile, "F2"}, {kLoadFile, "F3"}}},
+      {"and U makes it again", tagF2OnF3 + script({'s', 'u', 'U'}), "F3",
+       " redone: 2 functions, Save current file F2 -> F3, Load file F3 -> F2",
+       {{kSaveCurrentFile, "F3"}, {kLoadFile, "F2"}}},
+      {"s on a free key moves, as ENTER does", {kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, 's'}, "CTRL-F1", " moved: Save current file F2 -> CTRL-F1", {{kSaveCurrentFile, "CTRL-F1"}}},
+      {"s with nothing tagged says how", script({'s'}), "F1",
+       " Nothing tagged: SPACE tags a key, then s on another swaps their functions"},
+      {"s on the tagged key itself is refused", {kKeyDown, kKeySpace, 's', 'x'}, "F2", "          F2 │ Save current file",
+       {{kSaveCurrentFile, "F2"}}, 1, 1},
+      {"s onto a placeholder is refused, the tag kept", {kKeyDown, kKeySpace, kKeyUp, kKeyUp, 's', 'x'}, "..",
+       "          .. │ Key not available for use", {{kSaveCurrentFile, "F2"}}, 1, 1},
   });
 }
 
@@ -257,6 +287,8 @@ TEST_F(KeyEditorEditsTest, FindAndDefaultsInTheList) {
        "          F1 │ Online Help"},
       {"and so does a key that leaves the prompt", script({'/', "del", '/', kKeyRight}), "CTRL-T", 0,
        "          F1 │ Online Help"},
+      {"s swaps in the list", script({kKeySpace, kKeyDown, 's'}), "F1", 1,
+       " swapped: Online Help onto F2, Save current file onto F1"},
       {"d in the list says why on the status row", script({'d'}), "F1", 0, " Online Help is on its default key, F1"},
       {"and the next key puts the status back", script({'d', kKeyDown}), "F1", 1, "          F1 │ Online Help"},
       {"d and u on the highlighted line", script({kKeyDown, kKeySpace, kKeyDown, kKeyDown, kKeyDown, kKeyDown,

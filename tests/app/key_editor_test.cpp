@@ -247,9 +247,11 @@ TEST_F(KeyEditorTest, RefusedMoves) {
     const char* what;
     std::vector<int> keys;  // before ENTER
     int tagged;
+    std::string message = kRefused;
   } cases[] = {
       {"nothing tagged", {kKeyPgDn, kKeyPgDn}, -1},
-      {"onto a bound key", {kKeyDown, kKeySpace, kKeyDown}, 1},
+      {"onto a bound key: which function holds it, and that s swaps", {kKeyDown, kKeySpace, kKeyDown}, 1,
+       " F3 runs Load file: s swaps it with Save current file"},
       {"onto a placeholder", {kKeyDown, kKeySpace, kKeyUp, kKeyUp}, 1},
       {"onto a placeholder with a code", {kKeySpace, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
                                           kKeyDown, kKeyRight, kKeyRight, kKeyRight}, 0},
@@ -263,20 +265,21 @@ TEST_F(KeyEditorTest, RefusedMoves) {
     std::vector<std::string> box;
     size_t tones = 9;
     uint8_t textAttr = 0, shadowAttr = 0;
+    int left = 0;  // the column before the box's corner
     check([&] {
-      box = rows(10, 12, 5, 75);
+      while (left < 79 && rowText(10, left + 1, left + 1) != "┌") ++left;
+      box = rows(10, 12, left, left + static_cast<int>(c.message.size()) + 3);
       tones = pc().tones.size();
-      textAttr = attrAt(11, 7);
-      shadowAttr = attrAt(13, 10);
+      textAttr = attrAt(11, left + 2);
+      shadowAttr = attrAt(13, left + 5);
     });
     press('x');  // any key closes the box
     std::vector<uint8_t> after;
     check([&] { after = headless::videoSnapshot(); });
     run();
     std::string rule;
-    for (int i = 0; i < 67; ++i) rule += "─";
-    EXPECT_EQ(box, (std::vector<std::string>{" ┌" + rule + "┐", std::string(" │") + kRefused + " │",
-                                             " └" + rule + "┘"}))
+    for (std::size_t i = 0; i < c.message.size() + 1; ++i) rule += "─";
+    EXPECT_EQ(box, (std::vector<std::string>{" ┌" + rule + "┐", " │" + c.message + " │", " └" + rule + "┘"}))
         << c.what;
     EXPECT_EQ(tones, 1u) << c.what;  // the tone comes first
     EXPECT_EQ(textAttr, 0x70) << c.what;
@@ -514,7 +517,9 @@ TEST_F(KeyEditorTest, AltXStaysWhenTheSaveFails) {
   EXPECT_EQ(runToExit(runKeyBindingEditor), -1);  // the second ALT-X left
   EXPECT_NE(message.find(" ERROR: Cannot save "), std::string::npos) << message;
   EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
-  EXPECT_EQ(grid, kDefaultGrid);
+  std::vector<std::string> failed = kDefaultGrid;
+  failed.back() = " MO.KEY not saved";
+  EXPECT_EQ(grid, failed);
   EXPECT_EQ(afterFailure, old);
   EXPECT_EQ(pc().tones.size(), 1u);  // only the save that worked
   const std::string saved = readFile("MO.KEY");
@@ -571,4 +576,34 @@ TEST_F(KeyEditorTest, TheHeaderNamesTheKeyThatOpensHelp) {
     run();
     EXPECT_EQ(header, c.header) << c.helpKey;
   }
+}
+
+TEST_F(KeyEditorTest, TheTitleRowCountsWhatIsNotSavedAndTheBarSaysSaved) {
+  const std::string plain = kDefaultGrid.front();
+  auto counted = [](const char* count) {
+    return " Key Bindings│(SPACE) Tag│(ENTER) Move│(F1) Help│(F2) Save " + std::string(count) + "│(TAB) List";
+  };
+  std::vector<std::string> titles, bars;
+  auto look = [&] {
+    check([&] {
+      titles.push_back(rowTrimmed(1));
+      bars.push_back(rowTrimmed(25));
+    });
+  };
+  look();
+  press({kKeyDown, kKeySpace, kKeyUp, kKeyPgDn, kKeyPgDn, kKeyEnter});  // F2's function onto CTRL-F1
+  look();
+  press({kKeyHome, kKeySpace, kKeyDown, kKeyDown, 's'});  // F1's and F3's swapped
+  look();
+  press(kKeyTab);  // the list keeps the title row
+  look();
+  press(kKeyEsc);
+  press(kKeyF2);
+  look();
+  press('u');  // back past the save: not saved again
+  look();
+  run();
+  EXPECT_EQ(titles, (std::vector<std::string>{plain, counted("1 change"), counted("3 changes"), counted("3 changes"),
+                                              plain, counted("2 changes")}));
+  EXPECT_EQ(bars[4], " saved MO.KEY");
 }

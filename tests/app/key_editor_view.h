@@ -2,10 +2,12 @@
 // key editor's tests.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/key_catalogue.h"
 #include "app/key_editor.h"
 #include "platform/headless/headless.h"
@@ -14,6 +16,14 @@
 #include "ui/keyboard.h"
 
 namespace key_editor_view {
+
+// The default bindings, as though a MO.KEY that holds them had been read:
+// nothing to save.
+inline void defaultsAsRead() {
+  setDefaultKeyBindings();
+  std::copy(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes),
+            appState.keysRead.values.begin());
+}
 
 // The grid cell of KeyTable row k: screen row and first column.
 inline int cellRow(int k) { return 4 + k % 20; }
@@ -50,13 +60,13 @@ class KeyEditorFixture : public ScratchDirTest {
  protected:
   void SetUp() override {
     ScratchDirTest::SetUp();
-    setDefaultKeyBindings();
+    defaultsAsRead();
     useHelpKey(kKeyF1);
   }
   // A fresh machine and catalogue for the next case of a table.
   void fresh() {
     machine(25);
-    setDefaultKeyBindings();
+    defaultsAsRead();
     useHelpKey(kKeyF1);
   }
   // The help hot key as start-up sets it (F1) or MO.KEY re-keys it; help

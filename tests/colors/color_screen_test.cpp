@@ -220,6 +220,7 @@ TEST_F(ColorScreenTest, SchemeFourRecoloursEveryGroup) {
 
   // Only attributes changed, and the status row names the scheme.
   std::vector<std::string> expected = kOpenedScreen;
+  expected[0] = " Set Colors│(D) Default│(F1) Help│(F2) Save 17 changes│▲ ▼ Select│◄ ► Change";
   expected[1] = " Scheme 4 of 4: Grey on Black, Blue Menus";
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(picture, kSchemeFourPicture);
@@ -321,18 +322,25 @@ TEST_F(ColorScreenTest, TypeAheadIsDroppedButOtherKeysIgnored) {
 
 TEST_F(ColorScreenTest, F2SavesAndStaysTwice) {
   std::vector<uint8_t> before, after;
-  std::string firstSave;
+  std::string firstSave, said;
   pc().then([&] { before = headless::videoSnapshot(); });
   press(kKeyF2);
   pc().then([&] {
     after = headless::videoSnapshot();
     firstSave = readFile("MO.CFG");
+    said = headless::rowTrimmed(2);
   });
   press(kKeyRight);  // statusBarFg 0 -> 1
   press(kKeyF2);
   press(kKeyEsc);
   run();
-  EXPECT_EQ(before, after);  // the screen is left as it was
+  // The screen is left as it was but for the status row, which says so.
+  auto notRow2 = [](std::vector<uint8_t> v) {
+    v.erase(v.begin() + 160, v.begin() + 320);
+    return v;
+  };
+  EXPECT_EQ(notRow2(before), notRow2(after));
+  EXPECT_EQ(said, " saved MO.CFG");
   ASSERT_EQ(pc().tones.size(), 2u);
   EXPECT_EQ(pc().tones[0].hz, 500);
   EXPECT_EQ(pc().tones[0].ms, 100);
@@ -430,4 +438,26 @@ TEST_F(ColorScreenTest, StatusRowUndoAndRedo) {
     EXPECT_EQ(normalText, c.normalText) << c.what;
     EXPECT_EQ(bar, c.barRow) << c.what;
   }
+}
+
+TEST_F(ColorScreenTest, TheTitleRowCountsTheLinesNotSaved) {
+  std::vector<std::string> titles;
+  auto look = [&] { pc().then([&] { titles.push_back(headless::rowTrimmed(1)); }); };
+  look();
+  press(kKeyRight);
+  look();
+  press(kKeyDown);
+  press(kKeyRight);
+  look();
+  press(kKeyF2);
+  look();
+  press('u');  // back past the save
+  look();
+  press(kKeyEsc);
+  run();
+  auto counted = [](const char* count) {
+    return " Set Colors│(D) Default│(F1) Help│(F2) Save " + std::string(count) + "│▲ ▼ Select│◄ ► Change";
+  };
+  EXPECT_EQ(titles, (std::vector<std::string>{kOpenedScreen[0], counted("1 change"), counted("2 changes"),
+                                              kOpenedScreen[0], counted("1 change")}));
 }

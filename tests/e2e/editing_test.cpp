@@ -104,8 +104,8 @@ TEST_F(Editing, EachChangeSaysWhatItDidAndGoesToTheKey) {
   ASSERT_TRUE(keys({"d"}, " Delete Line back on CTRL-Y"));
   EXPECT_EQ(cursorKey(), "CTRL-Y");
   ASSERT_TRUE(keys({"u", "Home", "D"}, " Put every key back to its default? (Y/N)"));
-  ASSERT_TRUE(keys({"y"}, " Every function back on its default key (1 moved)"));
-  EXPECT_EQ(cursorKey(), "F1");  // D leaves the cursor where it was
+  ASSERT_TRUE(keys({"y"}, " Every function back on its default key: Delete Line back on CTRL-Y"));
+  EXPECT_EQ(cursorKey(), "CTRL-Y");  // D goes to the key it changed
   // Undoing D takes back what D did: Delete Line from ALT-F4 onto CTRL-Y.
   ASSERT_TRUE(keys({"u"}, " undone: Delete Line ALT-F4 -> CTRL-Y"));
   EXPECT_EQ(cursorKey(), "ALT-F4");
@@ -223,3 +223,32 @@ TEST_F(Editing, ColourScreenNamesColoursAndUndoes) {
 }
 
 }  // namespace
+
+// A key another function runs: ENTER names it and points to s; s swaps the
+// two, u takes the swap back; every step and the save say so, the title row
+// counts what is not saved, and ESC leaves at once.
+TEST_F(Editing, SwapTagAndSaveSayWhatTheyDid) {
+  ASSERT_TRUE(openEditor());
+  e2e::Terminal& t = term();
+  ASSERT_TRUE(keys({"Down", "Space"}, " tagged F2 Save current file: ENTER on a free key moves it"));
+  ASSERT_TRUE(keys({"Down"}, statusFor("F3")));
+  const int bells = t.bells();
+  t.press("Enter");
+  ASSERT_GT(waitForTextAnywhere(" F3 runs Load file: s swaps it with Save current file "), 0) << t.dump();
+  EXPECT_GT(t.bells(), bells);
+  t.press("x");
+  ASSERT_TRUE(t.waitForText(25, statusFor("F3"))) << t.dump();
+  ASSERT_TRUE(keys({"s"}, " swapped: Save current file onto F3, Load file onto F2"));
+  EXPECT_NE(t.rowText(1).find("(F2) Save 2 changes"), std::string::npos) << t.dump();
+  EXPECT_EQ(cursorKey(), "F3");
+  ASSERT_TRUE(keys({"u"}, " undone: 2 functions, Save current file F2 -> F3, Load file F3 -> F2"));
+  EXPECT_EQ(t.rowText(1).find("change"), std::string::npos) << t.dump();
+  ASSERT_TRUE(keys({"U"}, " redone: 2 functions"));
+  ASSERT_TRUE(keys({"F2"}, " saved MO.KEY"));
+  EXPECT_EQ(t.rowText(1).find("change"), std::string::npos) << t.dump();
+  ASSERT_TRUE(keys({"Home", "Space", "Down", "s"}, " swapped: Online Help onto F2, Load file onto F1"));
+  EXPECT_NE(t.rowText(1).find("(F2) Save 2 changes"), std::string::npos) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));  // at once, nothing asked, the last swap not saved
+  std::string text = e2e::readFile(dir().file("MO.KEY"));
+  EXPECT_NE(text.find("\r\n1212\r\nF3\r\n"), std::string::npos);  // Save current file on F3
+}

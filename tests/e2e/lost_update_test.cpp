@@ -103,6 +103,10 @@ TEST_F(LostUpdate, TheKeyEditorKeepsAnotherProgramsChanges) {
     ASSERT_GT(waitForTextAnywhere(told), 0) << t.dump();
     t.press("x");
     // The grid shows the merged bindings: F1 free, CTRL-F1 Online Help.
+    ASSERT_TRUE(t.waitForText(25, " saved MO.KEY")) << t.dump();
+    t.press("Down");  // the status row names the cursor's key again
+    ASSERT_TRUE(at(t, "CTRL-F3"));
+    t.press("Up");
     ASSERT_TRUE(at(t, "CTRL-F2"));
     EXPECT_EQ(t.rowTrimmed(25), "     CTRL-F2 │ Save current file");
     ASSERT_TRUE(leaveWith("Esc"));

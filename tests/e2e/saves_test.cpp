@@ -97,7 +97,9 @@ class Saves : public E2eTest {
   // Presses F2, expects the box of a failed save ending in `reason` and no
   // beep, closes it with ESC and checks that the screen is back as it was
   // (the edit still there); then ESC leaves with status 0.
-  ::testing::AssertionResult saveFailsThenLeaves(const std::string& reason) {
+  // The box names `reason`; once it is closed, the screen is as it was but
+  // for its status row, `statusRow`, which says "<file> not saved".
+  ::testing::AssertionResult saveFailsThenLeaves(const std::string& reason, int statusRow, const std::string& file) {
     e2e::Terminal& t = term();
     e2e::Snapshot before = t.snapshot();
     int bells = t.bells();
@@ -107,6 +109,11 @@ class Saves : public E2eTest {
     if (t.rowText(11).find(reason) == std::string::npos)
       return ::testing::AssertionFailure() << "box without \"" << reason << "\":\n" << t.dump();
     t.press("Esc");
+    if (!t.waitForText(statusRow, " " + file + " not saved"))
+      return ::testing::AssertionFailure() << "the status row does not say so:\n" << t.dump();
+    const e2e::Snapshot now = t.snapshot();
+    const int from = (statusRow - 1) * before.cols;
+    std::copy(now.cells.begin() + from, now.cells.begin() + from + before.cols, before.cells.begin() + from);
     if (auto back = screenBackTo(before); !back) return back;
     if (t.bells() != bells) return ::testing::AssertionFailure() << "the failed save beeped";
     return leaveWith("Esc");
@@ -219,7 +226,7 @@ TEST_F(Saves, ASaveThatCannotBeDoneSaysWhyAndKeepsTheEdit) {
     for (const auto& e : fs::directory_iterator(d)) before.push_back(e.path().filename());
     ASSERT_TRUE(startIn(d, c.nobody));
     ASSERT_TRUE(moveF1ToCtrlF1());
-    ASSERT_TRUE(saveFailsThenLeaves(c.reason));
+    ASSERT_TRUE(saveFailsThenLeaves(c.reason, 25, "MO.KEY"));
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(d)) after.push_back(e.path().filename());
     EXPECT_EQ(after, before);
@@ -254,7 +261,7 @@ TEST_F(Saves, TheColourScreenSavesInAReadOnlyDirectoryAndSaysWhyWhenItCannot) {
   ASSERT_TRUE(term().waitForText(25, "Help - Background")) << term().dump();
   term().press("Right");
   ASSERT_TRUE(term().waitFor([&] { return term().cell(3, 44).fg == 1; })) << term().dump();
-  ASSERT_TRUE(saveFailsThenLeaves("mo.cfg: Not a regular file"));
+  ASSERT_TRUE(saveFailsThenLeaves("mo.cfg: Not a regular file", 2, "MO.CFG"));
   EXPECT_TRUE(fs::is_fifo(f + "/mo.cfg"));
 }
 
