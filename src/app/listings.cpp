@@ -190,12 +190,12 @@ bool putKeysBack(const KeyFileRead& before) {
 }
 
 // Saves the files the change touches (MO.KEY when `keys`, MO.CFG when
-// `colors`), MO.KEY first,
-// each as the screens save it; false with `error` set to what the save's
-// boxes say, and then neither file is changed (a saved MO.KEY is put back
-// when MO.CFG fails). `notes` gets what the boxes of a save that worked said
-// (another program's changes kept).
-bool saveChanges(bool keys, bool colors, std::string& error, std::string& notes) {
+// `colors`), MO.KEY first, each as the screens save it. The exit status: 0
+// saved; else `error` gets what the save's boxes say, and it is 1 when
+// neither file is changed (a saved MO.KEY is put back when MO.CFG fails),
+// kPartlySaved when MO.KEY could not be put back. `notes` gets what the
+// boxes of a save that worked said (another program's changes kept).
+int saveChanges(bool keys, bool colors, std::string& error, std::string& notes) {
   std::string said;
   setMessageSink(collectMessages(said));
   const KeyFileRead before = appState.keysRead;
@@ -203,19 +203,24 @@ bool saveChanges(bool keys, bool colors, std::string& error, std::string& notes)
   int saved = 0;
   if (keys) keysSaved = (saved = saveKeyBindings()) == 0;
   if (saved == 0 && colors) saved = saveColorSettings();
+  int status = saved == 0 ? 0 : 1;
   if (saved != 0 && keysSaved) {
     std::string failure = said;
     said.clear();
-    if (putKeysBack(before)) said = failure + "\nMO.KEY put back as it was";
-    else said = failure + "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
+    if (putKeysBack(before)) {
+      said = failure + "\nMO.KEY put back as it was";
+    } else {
+      said = failure + "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
+      status = kPartlySaved;
+    }
   }
   setMessageSink({});
-  if (saved == 0) {
+  if (status == 0) {
     if (!said.empty()) notes += (notes.empty() ? "" : "\n") + said;
-    return true;
+    return 0;
   }
   error = said;
-  return false;
+  return status;
 }
 
 // The paths the change's files are saved to, as the saves find them.
@@ -242,5 +247,5 @@ int changeSettings(const std::vector<NamedChange>& binds, const std::vector<Name
   if (!planChanges(parsed, read, error)) return 1;
   applyColors(parsed);
   if (!printChanges(describeChanges(parsed, read), out, error)) return 1;
-  return saveChanges(keysChanged(read), colorsChanged(read), error, notes) ? 0 : 1;
+  return saveChanges(keysChanged(read), colorsChanged(read), error, notes);
 }

@@ -36,12 +36,15 @@ int listColorSettings(std::FILE* out, bool changedOnly = false);
 // the file is not touched), and MO.CFG saved as the screens save them. Returns the exit status: 0
 // saved; 1 when the change breaks a rule, the lines cannot be written or a
 // save fails, and nothing is saved; 2 when a word names nothing, or several
-// things. `error` gets the message, its lines joined by '\n'.
+// things; kPartlySaved when MO.KEY was saved, MO.CFG could not be, and
+// MO.KEY could not be put back either. `error` gets the message, its lines
+// joined by '\n'.
 //
 // The files are read, changed and saved under their lock (file_lock.h), so
 // that two runs never interleave; where another program that takes no lock
 // saved a file meanwhile, the change is made on what it holds now, and
 // `notes` says whose changes were kept. Where both changed the same thing,
 // nothing is saved (no one is there to ask which to keep).
+inline constexpr int kPartlySaved = 3;
 int changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
                    std::FILE* out, std::string& error, std::string& notes);

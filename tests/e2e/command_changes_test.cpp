@@ -343,6 +343,22 @@ TEST_F(CommandChanges, AFailedColourSavePutsTheBindingsBack) {
   }
 }
 
+// Where putting MO.KEY back fails too (its rename fails the second time),
+// the status is 3, not 1: MO.KEY holds the new bindings, and says so.
+TEST_F(CommandChanges, APutBackThatFailsHasAStatusOfItsOwn) {
+  ASSERT_EQ(run({"--bind", "Delete Line", "ALT-F4"}).status, 0);
+  ASSERT_EQ(mkdir(dir().file("mo.cfg").c_str(), 0755), 0);
+  e2e::Options o = options({"LD_PRELOAD=" MO_CFG_FAIL_CALLS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
+                            "FAIL_CALLS_PATH=" + dir().file("MO.KEY"), "FAIL_CALLS_FAIL=rename:2:EIO"});
+  o.args = {"--bind", "Delete Line", "ALT-F5", "--set-color", "blockFg", "3"};
+  e2e::PlainResult r = e2e::runPlain(o);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "mo-cfg: ERROR: Cannot save mo.cfg: Is a directory\nmo-cfg: ERROR: Cannot save " +
+                       dir().file("MO.KEY") +
+                       ": Input/output error\nmo-cfg: MO.KEY could not be put back: it holds the new bindings\n");
+  EXPECT_NE(listKeys().find("39\tDelete Line\tALT-F5\n"), std::string::npos);
+}
+
 // The changes are printed and flushed before anything is saved: where they
 // cannot be written (a full device, standard output closed) the status is 1,
 // it says why, and no file is written or touched.
