@@ -40,10 +40,10 @@ TEST_F(Popups, SystemInformationAtTheMenu) {
   ASSERT_TRUE(t.waitForText(17, "  SYSTEM TIME: ", 12)) << t.dump();
   addClockTexts(std::time(nullptr), dates, times);
 
-  // The window: columns 10 to 40, rows 11 to 19, black on grey; its frame
+  // The window: columns 10 to 70, rows 11 to 22, black on grey; its frame
   // one column inside.
   EXPECT_EQ(t.rowText(11, 10, 12), " ┌─");
-  EXPECT_EQ(t.rowText(19, 38, 40), "─┘ ");
+  EXPECT_EQ(t.rowText(22, 68, 70), "─┘ ") << t.dump();
   EXPECT_EQ(t.cell(11, 10).bg, 7);
   EXPECT_EQ(t.cell(12, 12).fg, 0);
   EXPECT_EQ(t.cell(12, 12).bg, 7);
@@ -60,12 +60,35 @@ TEST_F(Popups, SystemInformationAtTheMenu) {
   EXPECT_EQ(value(15), "*OK*");
   EXPECT_TRUE(dates.count(value(16))) << value(16);
   EXPECT_TRUE(times.count(value(17))) << value(17);
+  // The terminal: the harness's answers name none; TERM does.
+  EXPECT_EQ(t.rowText(18, 12, 68), "     TERMINAL: xterm" + std::string(37, ' '));
+  EXPECT_EQ(t.rowText(19, 12, 68), "     KNOWN BY: TERM=xterm-256color" + std::string(23, ' '));
+  EXPECT_EQ(t.rowText(20, 12, 68), "    KEPT KEYS: none" + std::string(38, ' '));
 
   // A key closes it (and is not taken as a menu choice).
   t.press("x");
   ASSERT_TRUE(screenBackTo(menu));
   EXPECT_FALSE(t.cursor().visible);
   EXPECT_FALSE(t.exited());
+  ASSERT_TRUE(leaveWith("Esc"));
+}
+
+// A terminal known by its variable: named, with what told it and the keys
+// it keeps.
+TEST_F(Popups, SystemInformationNamesTheTerminal) {
+  ASSERT_TRUE(startAtMenu(options({"TERM_PROGRAM=tmux"})));
+  e2e::Terminal& t = term();
+  t.press("Alt-m");
+  ASSERT_TRUE(t.waitForText(17, "  SYSTEM TIME: ", 12)) << t.dump();
+  auto row = [&](int r) {
+    std::string text = t.rowText(r, 12, 68);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(18), "     TERMINAL: tmux");
+  EXPECT_EQ(row(19), "     KNOWN BY: the variable TERM_PROGRAM=tmux");
+  EXPECT_EQ(row(20), "    KEPT KEYS: CTRL-B CTRL-CR CTRL--");
+  EXPECT_EQ(t.rowText(22, 68, 70), "─┘ ") << t.dump();
+  t.press("x");
   ASSERT_TRUE(leaveWith("Esc"));
 }
 

@@ -73,13 +73,13 @@ class SystemInfoTest : public MachineTest {
     ui_state.HotKeyTable.handlers[0] = onSystemInfoHotKey;
   }
 
-  // Rows top..top + 9, columns 10 to 42, when the program next waits.
+  // Rows top..top + 10, columns 10 to 72, when the program next waits.
   void captureWhenWaiting(int top) {
     pc().then([this, top] {
       shown_.clear();
-      for (int row = top; row <= top + 9; ++row) shown_.push_back(rowText(row, 10, 42));
+      for (int row = top; row <= top + 10; ++row) shown_.push_back(rowText(row, 10, 72));
       frameAttr_ = attrAt(top, 11);
-      shadowAttr_ = attrAt(top + 1, 41);
+      shadowAttr_ = attrAt(top + 1, 71);
     });
   }
 
@@ -87,17 +87,27 @@ class SystemInfoTest : public MachineTest {
   uint8_t frameAttr_ = 0, shadowAttr_ = 0;
 };
 
+// A row of the window, columns 10 to 72: its text between the frame's sides.
+std::string inside(const std::string& text) { return " │" + text + std::string(57 - text.size(), ' ') + "│   "; }
+std::string frameRow(const char* left, const char* right) {
+  std::string row = std::string(" ") + left;
+  for (int i = 0; i < 57; ++i) row += "─";
+  return row + right + "   ";
+}
+
+// Where the terminal is not known (the test machine plays none).
 const std::vector<std::string> kWindow = {
-    " ┌───────────────────────────┐   ",
-    " │    NEAR FREE: 412344      │   ",
-    " │     FAR FREE: 7954771968  │   ",
-    " │    NEAR HEAP: *OK*        │   ",
-    " │     FAR HEAP: *OK*        │   ",
-    " │  SYSTEM DATE: 07-04-24    │   ",
-    " │  SYSTEM TIME: 03:42p      │   ",
-    " │                           │   ",
-    " └───────────────────────────┘   ",
-    "                                 ",
+    frameRow("┌", "┐"),
+    inside("    NEAR FREE: 412344"),
+    inside("     FAR FREE: 7954771968"),
+    inside("    NEAR HEAP: *OK*"),
+    inside("     FAR HEAP: *OK*"),
+    inside("  SYSTEM DATE: 07-04-24"),
+    inside("  SYSTEM TIME: 03:42p"),
+    inside("     TERMINAL: not known"),
+    inside(""),
+    frameRow("└", "┘"),
+    std::string(63, ' '),
 };
 
 TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
@@ -119,8 +129,8 @@ TEST_F(SystemInfoTest, WindowShowsTheSixLinesAndAKeyClosesIt) {
     pc().key('y');
     EXPECT_EQ(get_key(), 'y');  // the window took 'x'
 
-    ASSERT_EQ(shown_.size(), 10u);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(shown_[i], kWindow[i]) << "row " << top + i;
+    ASSERT_EQ(shown_.size(), 11u);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(shown_[i], kWindow[i]) << "row " << top + i;
     EXPECT_EQ(frameAttr_, 0x70);
     EXPECT_EQ(shadowAttr_, 0x08);
     EXPECT_EQ(headless::videoSnapshot(), video);
@@ -143,9 +153,9 @@ TEST_F(SystemInfoTest, FiguresAreRedrawnInPlaceWhileNoKeyIsWaiting) {
   pc().key('x');
   pc().key('y');
   get_key();
-  EXPECT_EQ(shown_[1], " │    NEAR FREE: 712344      │   ");
-  EXPECT_EQ(shown_[4], " │     FAR HEAP: -ERROR-     │   ");
-  EXPECT_EQ(shown_[6], " │  SYSTEM TIME: 03:43p      │   ");
+  EXPECT_EQ(shown_[1], inside("    NEAR FREE: 712344"));
+  EXPECT_EQ(shown_[4], inside("     FAR HEAP: -ERROR-"));
+  EXPECT_EQ(shown_[6], inside("  SYSTEM TIME: 03:43p"));
   EXPECT_EQ(clockReads, 3);  // one reading a pass, the first before the window shows
 }
 
@@ -157,7 +167,7 @@ TEST_F(SystemInfoTest, AltMInsideReturnsAtOnceAndTheWindowWaitsForAnotherKey) {
   pc().then([&] {
     EXPECT_EQ(popupsState.SystemInfoActive, 1);
     EXPECT_EQ(ui_state.window_count, 1);
-    timeRow = rowText(17, 10, 42);
+    timeRow = rowText(17, 10, 72);
   });
   pc().idle(3);  // a blocking read does not poll: nothing is redrawn
   pc().key('x');
@@ -207,3 +217,33 @@ TEST(HeapFigures, AllocatorFiguresAreReported) {
 }
 
 }  // namespace
+
+// The terminal as the program knows it when each pass draws: its name, what
+// told it and the keys it keeps, long values wrapped after their labels, and
+// what the terminal said shown without its control characters. Answers
+// that come while the window is open show at once, the window growing.
+TEST_F(SystemInfoTest, TheWindowNamesTheTerminalAsItIsKnownNow) {
+  pc().key(kKeyAltM);
+  pc().idle(1);
+  captureWhenWaiting(11);
+  pc().then([this] {
+    pc::TerminalFacts pterm{"pterm", {}, "its answerback: Pu\nTTY"};
+    for (int i = 1; i <= 10; ++i) pterm.kept.push_back({"CTRL-F" + std::to_string(i), "why"});
+    pc().terminal = pterm;
+  });
+  pc().idle(1);
+  std::vector<std::string> before;
+  pc().then([&] { before = shown_; });
+  captureWhenWaiting(11);
+  pc().key('x');
+  pc().key('y');
+  get_key();
+  ASSERT_EQ(before.size(), 11u);
+  EXPECT_EQ(before[7], inside("     TERMINAL: not known"));
+  ASSERT_EQ(shown_.size(), 11u);
+  EXPECT_EQ(shown_[7], inside("     TERMINAL: pterm"));
+  EXPECT_EQ(shown_[8], inside("     KNOWN BY: its answerback: Pu?TTY"));
+  EXPECT_EQ(shown_[9], inside("    KEPT KEYS: CTRL-F1 CTRL-F2 CTRL-F3 CTRL-F4 CTRL-F5"));
+  EXPECT_EQ(shown_[10], inside("               CTRL-F6 CTRL-F7 CTRL-F8 CTRL-F9 CTRL-F10"));
+  EXPECT_EQ(ui_state.window_count, 0);
+}

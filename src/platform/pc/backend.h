@@ -23,6 +23,8 @@ struct KeptKey {
 struct TerminalFacts {
   std::string name;           // as people call it ("xfce4-terminal"); empty: not known
   std::vector<KeptKey> kept;  // the keys it keeps
+  std::string knownBy;        // what told it ("its answer to XTVERSION: XTerm(379)"),
+                              //   or what did not ("nothing it answered, nor TERM=dumb")
   bool operator==(const TerminalFacts&) const = default;
 };
 

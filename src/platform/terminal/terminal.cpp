@@ -158,6 +158,7 @@ class TerminalBackend : public pc::Backend {
 
   pc::TerminalFacts terminalFacts() override {
     pc::TerminalFacts facts;
+    facts.knownBy = knownBy_;
     if (!type_) return facts;
     facts.name = std::string(type_->name);
     for (const KeptKey& k : keptKeys(type_->name)) facts.kept.push_back({std::string(k.key), std::string(k.why)});
@@ -374,7 +375,7 @@ class TerminalBackend : public pc::Backend {
   // the decoder.
   void recognise() {
     recognised_ = decoder_.replies().self;
-    type_ = terminal::recognise(recognised_, environment, processAncestors);
+    type_ = terminal::recognise(recognised_, environment, processAncestors, &knownBy_);
     decoder_.setShiftF1IsF11(type_ && type_->shiftF1IsF11);
   }
 
@@ -470,6 +471,7 @@ class TerminalBackend : public pc::Backend {
   KeyDecoder decoder_;
   SelfReport recognised_;            // the answers type_ was recognised from
   const TerminalType* type_ = nullptr;  // which terminal this is; null: not known
+  std::string knownBy_;              // what told type_ (or what did not)
   Capabilities plainCaps_;           // the renderer's colours before --pc-palette
   std::optional<PaletteForm> paletteForm_;  // the form set up for --pc-palette
   PaletteStrings palette_;           // its strings, sent with start() and at the end

@@ -89,41 +89,81 @@ const TerminalType* terminalNamed(std::string_view name) {
   return nullptr;
 }
 
-const TerminalType* recognise(const SelfReport& report, const EnvironmentLookup& env,
-                              const AncestorLookup& ancestors) {
+namespace {
+
+// The variable of t as it told this terminal.
+std::string variableText(const TerminalType& t) {
+  return "the variable " + std::string(t.variable) + (t.value.empty() ? "" : "=" + std::string(t.value));
+}
+
+// Which terminal this is, and (in `knownBy`) what told it.
+const TerminalType* recogniseBy(const SelfReport& report, const EnvironmentLookup& env,
+                                const AncestorLookup& ancestors, std::string& knownBy) {
   std::span<const TerminalType> table = knownTerminals();
   // What the terminal answers is its own word; variables may be inherited
   // from a terminal further out.
   for (const TerminalType& t : table)
-    if (startsWith(report.version, t.version)) return &t;
+    if (startsWith(report.version, t.version)) {
+      knownBy = "its answer to XTVERSION: " + report.version;
+      return &t;
+    }
   if (!report.answerback.empty())
     for (const TerminalType& t : table)
-      if (!t.answerback.empty() && report.answerback == t.answerback) return &t;
+      if (!t.answerback.empty() && report.answerback == t.answerback) {
+        knownBy = "its answerback: " + report.answerback;
+        return &t;
+      }
   if (!report.attributes.empty()) {
     std::string attributes = report.attributes + ";";
+    std::string said = "its device attributes (" + report.attributes + ")";
     const TerminalType* last = nullptr;
     std::vector<std::string> names;
     bool asked = false;
     for (const TerminalType& t : table) {
       if (!startsWith(attributes, t.attributes)) continue;
-      if (variableHolds(t, env)) return &t;
+      if (variableHolds(t, env)) {
+        knownBy = said + " and " + variableText(t);
+        return &t;
+      }
       if (!t.ancestor.empty()) {
         if (!asked) names = ancestors();
         asked = true;
-        if (ancestorHolds(t, names)) return &t;
+        if (ancestorHolds(t, names)) {
+          knownBy = said + " and its process " + std::string(t.ancestor);
+          return &t;
+        }
       }
       last = &t;
     }
-    if (last) return last;
+    if (last) {
+      knownBy = "its device attributes: " + report.attributes;
+      return last;
+    }
   }
   for (const TerminalType& t : table)
-    if (variableHolds(t, env)) return &t;
+    if (variableHolds(t, env)) {
+      knownBy = variableText(t);
+      return &t;
+    }
   // The longest TERM prefix: xterm-kitty is kitty's, not xterm's.
   const TerminalType* byTerm = nullptr;
-  if (const char* term = env("TERM"))
+  const char* term = env("TERM");
+  if (term)
     for (const TerminalType& t : table)
       if (startsWith(term, t.term) && (!byTerm || t.term.size() > byTerm->term.size())) byTerm = &t;
+  if (byTerm) knownBy = std::string("TERM=") + term;
+  else knownBy = term ? std::string("nothing it answered, nor TERM=") + term : "nothing it answered, and no TERM";
   return byTerm;
+}
+
+}  // namespace
+
+const TerminalType* recognise(const SelfReport& report, const EnvironmentLookup& env,
+                              const AncestorLookup& ancestors, std::string* knownBy) {
+  std::string said;
+  const TerminalType* t = recogniseBy(report, env, ancestors, said);
+  if (knownBy) *knownBy = said;
+  return t;
 }
 
 std::vector<std::string> processAncestors() {

@@ -81,9 +81,11 @@ const TerminalType* terminalNamed(std::string_view name);
 // Which terminal this is: by its XTVERSION text, else its answerback, else
 // its device attributes (with the environment or its process telling apart
 // terminals that answer alike), else by the variables terminals set, else
-// by TERM. Null when nothing says.
+// by TERM. Null when nothing says. `knownBy`, where given, gets what told
+// it, for people ("its answer to XTVERSION: XTerm(379)", "TERM=st-256color"),
+// or what did not ("nothing it answered, nor TERM=dumb").
 const TerminalType* recognise(const SelfReport& report, const EnvironmentLookup& env,
-                              const AncestorLookup& ancestors);
+                              const AncestorLookup& ancestors, std::string* knownBy = nullptr);
 
 // The names of the processes above this one, from /proc (parent first, at
 // most a few); empty where there is no /proc.

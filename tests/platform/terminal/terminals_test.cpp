@@ -157,6 +157,41 @@ TEST(TerminalsTest, AnswersWinOverVariablesAndVariablesOverTerm) {
   }
 }
 
+// What told the terminal, as the system-information window says it.
+TEST(TerminalsTest, WhatToldTheTerminalIsSaid) {
+  auto recorded = [](std::string_view name) {
+    for (const Recorded& r : kRecorded)
+      if (r.terminal == name) return r;
+    ADD_FAILURE() << name;
+    return kRecorded[0];
+  };
+  const std::pair<const char*, const char*> answered[] = {
+      {"xterm", "its answer to XTVERSION: XTerm(379)"},
+      {"pterm", "its answerback: PuTTY"},
+      {"gnome-terminal", "its device attributes (65;7006;1) and the variable GNOME_TERMINAL_SCREEN"},
+      {"xfce4-terminal", "its device attributes (65;7006;1) and its process xfce4-terminal"},
+      {"qterminal", "its device attributes: 0;115;0"},
+  };
+  for (const auto& [name, said] : answered) {
+    const Recorded r = recorded(name);
+    std::string knownBy;
+    terminal::recognise(reportOf(r.answers, false), lookup(r.environment), ancestorsFor(r.terminal), &knownBy);
+    EXPECT_EQ(knownBy, said);
+  }
+  const std::pair<std::map<std::string, std::string>, const char*> unanswered[] = {
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "tmux"}}, "the variable TERM_PROGRAM=tmux"},
+      {{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}}, "the variable KITTY_WINDOW_ID"},
+      {{{"TERM", "xterm-kitty"}}, "TERM=xterm-kitty"},
+      {{{"TERM", "vt100"}}, "nothing it answered, nor TERM=vt100"},
+      {{}, "nothing it answered, and no TERM"},
+  };
+  for (const auto& [environment, said] : unanswered) {
+    std::string knownBy;
+    terminal::recognise({"", "", "", true}, lookup(environment), ancestorsFor(""), &knownBy);
+    EXPECT_EQ(knownBy, said);
+  }
+}
+
 TEST(TerminalsTest, KeyQuirksAndPaletteFormsFollowTheTerminal) {
   struct Case {
     const char* terminal;
