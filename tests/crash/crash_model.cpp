@@ -319,10 +319,13 @@ Enumeration crashStates(const Trace& trace) {
   auto add = [&](Tree tree, std::string how, bool ended) {
     ++out.considered;
     auto [it, fresh] = index.emplace(key(tree), out.states.size());
-    if (fresh)
+    if (fresh) {
       out.states.push_back({std::move(tree), std::move(how), ended});
-    else
-      out.states[it->second].ended = out.states[it->second].ended || ended;
+    } else if (ended && !out.states[it->second].ended) {
+      // Told as a crash after the end: that is what it must hold up to.
+      out.states[it->second].how = std::move(how);
+      out.states[it->second].ended = true;
+    }
   };
 
   for (std::size_t point = 0; point <= n; ++point) {

@@ -181,7 +181,8 @@ struct Findings {
   std::string error;       // the tier could not run it
   std::size_t ops = 0;     // recorded
   long long considered = 0;
-  std::size_t states = 0;  // distinct trees, each started on
+  std::size_t states = 0;  // distinct trees
+  std::size_t started = 0;  // of them, started on
   std::vector<std::string> bad;  // what was wrong with each bad one
   double cpu = 0;
 };
@@ -258,8 +259,9 @@ class CrashStates : public ::testing::Test {
     chmod(top().c_str(), state[0].mode);
   }
 
-  // Runs `s` recorded, then the program on every crash state.
-  Findings explore(const Scenario& s, const std::vector<std::string>& fault = {}) {
+  // Runs `s` recorded, then the program on every crash state (up to the
+  // first bad one, when `firstBad`).
+  Findings explore(const Scenario& s, const std::vector<std::string>& fault = {}, bool firstBad = false) {
     Findings f;
     auto fail = [&](const std::string& why) {
       f.error = why;
@@ -336,6 +338,8 @@ class CrashStates : public ::testing::Test {
     f.states = crashes.states.size();
     const std::string listArg = s.targets[0].find("MO.CFG") != std::string::npos ? "--list-colors" : "--list-keys";
     for (const crash::CrashState& c : crashes.states) {
+      if (firstBad && !f.bad.empty()) break;
+      ++f.started;
       rebuild(c.tree, keepers);
       const crash::Listing rebuilt = listOf(top());
       e2e::PlainResult start = run({listArg});
@@ -523,22 +527,25 @@ TEST_F(CrashStates, BothFilesInPlace) {
                     }});
 }
 
-// The tier finds what a missing flush leaves: the save run once more with
-// one fsync taken out, the journal's (before the file is touched) or the
-// new file's (before its rename).
+// The tier finds what a missing flush leaves: a save run once more with one
+// fsync taken out (the Nth of those on a path that holds the text), its
+// states started on up to the first bad one.
 TEST_F(CrashStates, FindsAFlushTakenOut) {
   struct Planted {
     const Scenario& scenario;
     std::string skip;
+    const char* what;
   };
-  for (const Planted& p : {Planted{kKeysInPlaceShrinking, "fsync:.journal:1"},
-                           Planted{kKeysByRename, "fsync:/work/:1"}}) {
-    Findings f = explore(p.scenario, {"RECORD_CALLS_SKIP=" + p.skip});
+  for (const Planted& p : {Planted{kKeysInPlaceShrinking, "fsync:.journal:1", "the journal's fsync"},
+                           Planted{kKeysInPlaceShrinking, "fsync:state/mo-cfg:2", "the state directory's fsync"},
+                           Planted{kKeysByRename, "fsync:/work/:1", "the new file's fsync"},
+                           Planted{kKeysByRename, "fsync:tree/work:2", "the directory's fsync after the rename"}}) {
+    Findings f = explore(p.scenario, {"RECORD_CALLS_SKIP=" + p.skip}, true);
     ASSERT_TRUE(f.error.empty()) << f.error;
-    std::printf("%s without the %s: %zu of %zu crash states bad; %.2f s of CPU\n", p.scenario.name,
-                p.skip.c_str(), f.bad.size(), f.states, f.cpu);
-    EXPECT_FALSE(f.bad.empty()) << p.scenario.name << " without " << p.skip;
-    if (!f.bad.empty()) std::printf("  the first: %s\n", f.bad[0].c_str());
+    EXPECT_FALSE(f.bad.empty()) << p.scenario.name << " without " << p.what;
+    std::printf("%s without %s (%s): %s after %zu of %zu crash states; %.2f s of CPU\n", p.scenario.name,
+                p.what, p.skip.c_str(), f.bad.empty() ? "no bad state" : "a bad state", f.started, f.states, f.cpu);
+    if (!f.bad.empty()) std::printf("  %s\n", f.bad[0].c_str());
   }
 }
 
