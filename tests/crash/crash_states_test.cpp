@@ -5,8 +5,8 @@
 // rebuilt in a scratch directory and the program started on it (a start
 // settles the rollback journals that interrupted saves left). Then each file
 // the save wrote holds its old text or its new text whole, a crash after
-// the save ended leaves the new text, and the start changed nothing else
-// but the journals it settled.
+// the save ended leaves the new text, the start changed nothing else but
+// the journals it settled, and the next start finds nothing to say or do.
 //
 // As root, every run of the program is user 65534's, in a tree of its own
 // (a read-only directory holds nothing back from root).
@@ -346,6 +346,13 @@ class CrashStates : public ::testing::Test {
       const crash::Listing started = listOf(top());
       std::string wrong = judge(rebuilt, started, targets, c.ended);
       if (start.status != 0) wrong += "  the start ended with status " + std::to_string(start.status) + "\n";
+      // What a start settles stays settled, and is said once. (A start that
+      // found nothing to say or do leaves the next nothing either.)
+      if (wrong.empty() && (!start.err.empty() || rebuilt != started)) {
+        e2e::PlainResult again = run({listArg});
+        if (!again.err.empty()) wrong += "  the next start said it again: " + again.err;
+        if (listOf(top()) != started) wrong += "  the next start changed the tree again\n";
+      }
       if (!wrong.empty()) f.bad.push_back(c.how + "\n" + wrong + (start.err.empty() ? "" : "  it said: " + start.err));
     }
     f.cpu = cpuSeconds() - cpuBefore;
