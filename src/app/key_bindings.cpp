@@ -89,38 +89,6 @@ std::string question(const KeyConflict& conflict, const KeyList& mine, const Key
   return fitInBox({" MO.KEY changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {});
 }
 
-using Merged = MergingSave::Merged;
-
-// Makes this run's changes since `read` on `theirs`, in FunctionKeyCodes.
-// Asks where both changed (Answered: the answers are in FunctionKeyCodes);
-// Cancelled when a question got ESC, or no screen can ask. `kept` gets the
-// functions whose keys came from `theirs`.
-Merged mergeWithDisk(const KeyCode* theirs, std::vector<int>& kept, dos::SaveLock& lock) {
-  const KeyList base = keyListOf(appState.keysRead.values.data());
-  const KeyList mine = keyListOf(appState.FunctionKeyCodes);
-  const KeyList other = keyListOf(theirs);
-  KeyMerge m = mergeKeyLists(base, mine, other);
-  // Nobody waits for the lock while the user thinks.
-  if (!m.conflicts.empty()) lock.release();
-  for (const KeyConflict& c : m.conflicts) {
-    char answer = askInBox(question(c, mine, other), "YT");
-    if (answer == 0) {
-      showErrorBox(fitAllInBox({" MO.KEY not saved: another program changed {} too",
-                                " MO.KEY not saved: changed elsewhere too: {}"},
-                               functionNames(c.functions))
-                       .c_str());
-      return Merged::Cancelled;
-    }
-    answerConflict(m, c, mine, other, answer == 'T');
-  }
-  KeyCode before[kEditorFunctions];
-  std::copy(appState.FunctionKeyCodes, appState.FunctionKeyCodes + kEditorFunctions, before);
-  storeKeyList(m.merged, before, theirs, appState.FunctionKeyCodes);
-  kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
-  bindingsMergedFromDisk();
-  return m.conflicts.empty() ? Merged::Done : Merged::Answered;
-}
-
 // Writes FunctionKeyCodes to `path`; reports a failure.
 bool writeCodes(const std::string& path) {
   ConfigFileSave save(path);
@@ -150,8 +118,26 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
   bool differ(const KeyFileCodes& a, const KeyFileCodes& b) override {
     return keyListOf(a.data()) != keyListOf(b.data());
   }
+  // This run's changes since the last read, made on `theirs` in
+  // FunctionKeyCodes, the answers where both changed the same.
   Merged merge(const KeyFileCodes& theirs, std::vector<int>& kept, dos::SaveLock& lock) override {
-    return mergeWithDisk(theirs.data(), kept, lock);
+    const KeyList base = keyListOf(appState.keysRead.values.data());
+    const KeyList mine = keyListOf(appState.FunctionKeyCodes);
+    const KeyList other = keyListOf(theirs.data());
+    KeyMerge m = mergeKeyLists(base, mine, other);
+    std::vector<Clash> clashes;
+    for (const KeyConflict& c : m.conflicts) clashes.push_back({question(c, mine, other), functionNames(c.functions)});
+    const std::vector<KeyConflict> conflicts = m.conflicts;
+    Merged merged = askAbout(clashes, lock, [&](std::size_t i, bool keepTheirs) {
+      answerConflict(m, conflicts[i], mine, other, keepTheirs);
+    });
+    if (merged == Merged::Cancelled) return merged;
+    KeyCode before[kEditorFunctions];
+    std::copy(appState.FunctionKeyCodes, appState.FunctionKeyCodes + kEditorFunctions, before);
+    storeKeyList(m.merged, before, theirs.data(), appState.FunctionKeyCodes);
+    kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
+    bindingsMergedFromDisk();
+    return merged;
   }
   bool write(const std::string& path) override { return writeCodes(path); }
   std::vector<std::string> keptNames(const std::vector<int>& kept) override { return functionNames(kept); }

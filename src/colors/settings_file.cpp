@@ -112,41 +112,6 @@ bool readLines(const std::string& path, SettingsLines& lines) {
   return true;
 }
 
-using Merged = MergingSave::Merged;
-
-// Makes this run's changes since what it read on `theirs`, in ColorSettings.
-// Asks where both changed a line (Answered: the answers are in
-// ColorSettings); Cancelled when a question got ESC, or no screen can ask.
-// `kept` gets the lines whose values came from `theirs`.
-Merged mergeWithDisk(const SettingsLines& theirs, std::vector<int>& kept, dos::SaveLock& lock) {
-  const SettingsLines& base = colorsState.settingsRead.values;
-  const SettingsLines mine = currentLines();
-  SettingsMerge m = mergeSettingsLines(base, mine, theirs);
-  // Nobody waits for the lock while the user thinks.
-  if (!m.conflicts.empty()) lock.release();
-  for (int line : m.conflicts) {
-    std::string q = settingsLineLabel(line) + ": (Y)ours " + std::to_string(mine[line - 1]) + " or (T)heirs " +
-                    std::to_string(theirs[line - 1]) + "?";
-    char answer = askInBox(
-        fitInBox({" MO.CFG changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {}),
-        "YT");
-    if (answer == 0) {
-      showErrorBox(fitInBox({" MO.CFG not saved: another program changed {} too",
-                             " MO.CFG not saved: changed elsewhere too"},
-                            {settingsLineLabel(line)})
-                       .c_str());
-      return Merged::Cancelled;
-    }
-    if (answer == 'T') {
-      m.merged[line - 1] = theirs[line - 1];
-      m.fromTheirs.push_back(line);
-    }
-  }
-  storeLines(m.merged);
-  kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
-  return m.conflicts.empty() ? Merged::Done : Merged::Answered;
-}
-
 // Writes the 32 fields to `path`; reports a failure.
 bool writeLines(const std::string& path) {
   ConfigFileSave save(path);
@@ -174,8 +139,29 @@ class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
   }
   bool readValues(const std::string& path, SettingsLines& lines) override { return readLines(path, lines); }
   SettingsLines current() override { return currentLines(); }
+  // This run's changes since the last read, made on `theirs` in
+  // ColorSettings, the answers where both changed a line.
   Merged merge(const SettingsLines& theirs, std::vector<int>& kept, dos::SaveLock& lock) override {
-    return mergeWithDisk(theirs, kept, lock);
+    const SettingsLines mine = currentLines();
+    SettingsMerge m = mergeSettingsLines(colorsState.settingsRead.values, mine, theirs);
+    std::vector<Clash> clashes;
+    for (int line : m.conflicts) {
+      std::string q = settingsLineLabel(line) + ": (Y)ours " + std::to_string(mine[line - 1]) + " or (T)heirs " +
+                      std::to_string(theirs[line - 1]) + "?";
+      clashes.push_back(
+          {fitInBox({" MO.CFG changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {}),
+           {settingsLineLabel(line)}});
+    }
+    Merged merged = askAbout(clashes, lock, [&](std::size_t i, bool keepTheirs) {
+      if (!keepTheirs) return;
+      int line = m.conflicts[i];
+      m.merged[line - 1] = theirs[line - 1];
+      m.fromTheirs.push_back(line);
+    });
+    if (merged == Merged::Cancelled) return merged;
+    storeLines(m.merged);
+    kept.insert(kept.end(), m.fromTheirs.begin(), m.fromTheirs.end());
+    return merged;
   }
   // Every later save of the run writes where this one did.
   bool write(const std::string& path) override {

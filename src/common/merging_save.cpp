@@ -17,6 +17,24 @@ void tellLockNotice(const dos::SaveLock& lock) {
 
 long long nowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
+MergingSave::Merged MergingSave::askAbout(const std::vector<Clash>& clashes, dos::SaveLock& lock,
+                                          const std::function<void(std::size_t, bool)>& answer) {
+  if (clashes.empty()) return Merged::Done;
+  lock.release();
+  for (std::size_t i = 0; i < clashes.size(); ++i) {
+    char given = askInBox(clashes[i].question, "YT");
+    if (given == 0) {
+      showErrorBox(fitAllInBox({" " + name_ + " not saved: another program changed {} too",
+                                " " + name_ + " not saved: changed elsewhere too: {}"},
+                               clashes[i].names)
+                       .c_str());
+      return Merged::Cancelled;
+    }
+    answer(i, given == 'T');
+  }
+  return Merged::Answered;
+}
+
 int MergingSave::run() {
   std::vector<int> kept;  // items whose values another program's save gave
   for (;;) {

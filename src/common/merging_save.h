@@ -5,6 +5,8 @@
 // is read, merged and written, and name what they keep.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,19 @@ class MergingSave {
   // Writes this run's values to `path`; false, the user told why, when that
   // failed.
   virtual bool write(const std::string& path) = 0;
+  // One thing both sides changed, that only one side's values can go with:
+  // the question the box asks ("... (Y)ours or (T)heirs?"), and the names
+  // of what it is about, for the box that tells nothing was saved.
+  struct Clash {
+    std::string question;
+    std::vector<std::string> names;
+  };
+  // Asks about each of `clashes` in turn, `lock` let go first (nobody waits
+  // for it while the user thinks): `answer(i, keepTheirs)` for each Y or T.
+  // Cancelled at the first ESC, or at once with no screen to ask, once a box
+  // has said what was not saved; else Answered, or Done with nothing to ask.
+  Merged askAbout(const std::vector<Clash>& clashes, dos::SaveLock& lock,
+                  const std::function<void(std::size_t, bool)>& answer);
   // Remembers this run's values as the last read, just written to `path`.
   virtual void rememberSaved(const std::string& path, const dos::FileStamp& stamp, long long takenSec) = 0;
   // The names of the items `kept` (sorted, each once), for the box.
