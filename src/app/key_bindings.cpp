@@ -146,22 +146,9 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
 }  // namespace
 
 void loadKeyBindings() {
-  std::string path = findOnSearchPath("MO.KEY");
-  // Searched once: where nothing was found, the save's path is that of a new
-  // file here.
-  const std::string remembered = path.empty() ? saveTargetHere("MO.KEY") : path;
-  const long long taken = nowSeconds();
-  const dos::FileStamp stamp = dos::stampOf(remembered);
-  if (path.empty()) {
-    setDefaultKeyBindings();
-  } else {
-    dos::File* saved = configFileSlot();
-    // A file that cannot be read ends the program.
-    readCodesFrom(openConfigFile(path.c_str()), appState.FunctionKeyCodes);
-    closeConfigFile();
-    setConfigFileSlot(saved);
-  }
-  appState.keysRead = {{remembered, path.empty() ? dos::FileStamp{} : stamp, taken}, currentCodes()};
+  const ReadStamp read = loadConfigFile(
+      "MO.KEY", "MO.KEY", [](dos::File* f) { readCodesFrom(f, appState.FunctionKeyCodes); }, setDefaultKeyBindings);
+  appState.keysRead = {read, currentCodes()};
   for (int slot = 0; slot < 3; ++slot)
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }

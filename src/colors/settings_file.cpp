@@ -175,16 +175,17 @@ class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
 }  // namespace
 
 void loadColorSettings() {
-  const std::string found = findOnSearchPath("mo.cfg");
-  colorsState.ColorSettingsPath = found;
-  const std::string remembered = found.empty() ? saveTargetHere("MO.CFG") : found;
-  const long long taken = nowSeconds();
-  const dos::FileStamp stamp = found.empty() ? dos::FileStamp{} : dos::stampOf(found);
-  if (!found.empty()) {
-    readLinesFrom(openConfigFile(found.c_str()));  // one that cannot be read ends the program
-    closeConfigFile();
-  }
-  colorsState.settingsRead = {{remembered, stamp, taken}, currentLines()};
+  bool found = false;
+  // Names match without regard to case, so this search finds "MO.CFG" too.
+  const ReadStamp read = loadConfigFile(
+      "mo.cfg", "MO.CFG",
+      [&](dos::File* f) {
+        found = true;
+        readLinesFrom(f);
+      },
+      [] {});
+  colorsState.ColorSettingsPath = found ? read.path : "";
+  colorsState.settingsRead = {read, currentLines()};
 }
 
 int saveColorSettings() { return ColorSettingsSave().run(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "common/config_file.h"
 #include "common/error_box.h"
 #include "platform/pc/pc.h"
 
@@ -16,6 +17,24 @@ void tellLockNotice(const dos::SaveLock& lock) {
 }
 
 long long nowSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+ReadStamp loadConfigFile(const char* name, const char* newName, const std::function<void(dos::File*)>& read,
+                         const std::function<void()>& none) {
+  // Searched once: where nothing was found, the save's path is that of a new
+  // file here.
+  const std::string found = findOnSearchPath(name);
+  const long long taken = nowSeconds();
+  if (found.empty()) {
+    none();
+    return {saveTargetHere(newName), {}, taken};
+  }
+  const dos::FileStamp stamp = dos::stampOf(found);
+  dos::File* kept = configFileSlot();
+  read(openConfigFile(found.c_str()));
+  closeConfigFile();
+  setConfigFileSlot(kept);
+  return {found, stamp, taken};
+}
 
 MergingSave::Merged MergingSave::askAbout(const std::vector<Clash>& clashes, dos::SaveLock& lock,
                                           const std::function<void(std::size_t, bool)>& answer) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/file_lock.h"
+#include "platform/dos/files.h"
 
 // Tells the user, a box each, of the places `lock` could not lock
 // (SaveLock::notice).
@@ -29,6 +30,15 @@ struct ReadStamp {
   long long takenSec = 0;
   bool operator==(const ReadStamp&) const = default;
 };
+
+// Loads the configuration file `name` where the search finds it (the
+// current directory, then PATH, case-blind): `read` reads its values from
+// the stream open on it (one that cannot be read ends the program); where
+// there is none, `none` sets the built-in values. Gives where it was read,
+// or where a save makes it (`newName` in the current directory), with its
+// stamp (none when not found) and the time it was taken.
+ReadStamp loadConfigFile(const char* name, const char* newName, const std::function<void(dos::File*)>& read,
+                         const std::function<void()>& none);
 
 // A configuration file as this run last read or saved it, with its values.
 template <class Values>
