@@ -389,6 +389,17 @@ struct TerminalCallbacks {
     // 4 ; index ; colour, the pair maybe repeated
     if (c.rfind("4;", 0) == 0) t->paletteSets_ += int(std::count(c.begin(), c.end(), ';') / 2);
     if (c.rfind("104", 0) == 0) ++t->paletteResets_;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at <= c.size();) {
+      std::size_t end = std::min(c.find(';', at), c.size());
+      fields.emplace_back(c.substr(at, end - at));
+      at = end + 1;
+    }
+    if (fields[0] == "4")
+      for (std::size_t i = 1; i + 1 < fields.size(); i += 2) t->palette_[std::atoi(fields[i].c_str())] = fields[i + 1];
+    if (fields[0] == "104" && fields.size() == 1) t->palette_.clear();
+    if (fields[0] == "104")
+      for (std::size_t i = 1; i < fields.size(); ++i) t->palette_.erase(std::atoi(fields[i].c_str()));
     return 1;
   }
   // Answers the emulator gives (device attributes, cursor reports) and the
@@ -489,6 +500,19 @@ std::vector<pid_t> sessionMembers(pid_t session, pid_t except) {
   }
   closedir(proc);
   return members;
+}
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc) return children;
+  while (dirent* entry = readdir(proc)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    pid_t pid = pid_t(std::atol(entry->d_name));
+    if (statField(procStat(pid), 4) == parent) children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
 }
 }  // namespace
 
@@ -811,6 +835,12 @@ std::string Terminal::programBusy(bool* blind) const {
     if (pauses(call)) return who + " is pausing";
     if (state == 'D') return who + " is busy in the kernel";
     waiting.emplace_back(p, ran);
+    if (p == pid_ && options_.followChildren) {
+      for (pid_t child : childrenOf(p)) todo.push_back(child);
+      // Between the child and the relay, output may be on its way through
+      // the kernel while both wait: only a quiet while tells.
+      *blind = true;
+    }
     if (waitsForChild(call) && !membersAdded) {
       // Its children: whatever else runs in the session started here.
       membersAdded = true;

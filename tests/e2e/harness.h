@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ struct Options {
   // that a stop signal stops it (in a group without such a parent, an
   // orphaned one, the kernel ignores SIGTSTP).
   bool jobControl = false;
+  // The program is a relay that runs the program under test as its child
+  // (tests/relay): the child's work counts too when the screen is settled.
+  bool followChildren = false;
   // runPlain only: standard output goes to this file instead of the pipe
   // (for example /dev/full); "-" starts the program with it closed.
   std::string plainStdout;
@@ -245,6 +249,9 @@ class Terminal {
   // index ; colour, one per index) and put back (OSC 104, each).
   int paletteSets() const { return paletteSets_; }
   int paletteResets() const { return paletteResets_; }
+  // The palette as it stands after those: each index set and not put back,
+  // and the colour it was given ("rgb:AA/AA/AA").
+  const std::map<int, std::string>& palette() const { return palette_; }
 
   // Writes to the terminal as another program on it would (a shell while
   // the program is stopped).
@@ -300,6 +307,7 @@ class Terminal {
   int modifyOtherKeys_ = 0;
   int paletteSets_ = 0;
   int paletteResets_ = 0;
+  std::map<int, std::string> palette_;
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
   std::chrono::steady_clock::time_point lastInput_{};
