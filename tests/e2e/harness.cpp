@@ -718,7 +718,19 @@ bool Terminal::pump(int timeout_ms) {
       any = true;
       bytes_ += std::uint64_t(n);
       lastOutput_ = Clock::now();
-      vterm_input_write(vt_, buffer, std::size_t(n));
+      // libvterm takes a character cut across two writes as two broken
+      // ones: the start of one at the end waits for the rest.
+      partial_.append(buffer, std::size_t(n));
+      std::size_t whole = partial_.size();
+      for (std::size_t back = 1; back <= 3 && back <= partial_.size(); ++back) {
+        auto b = static_cast<unsigned char>(partial_[partial_.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+        std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length > back) whole = partial_.size() - back;
+        break;
+      }
+      vterm_input_write(vt_, partial_.data(), whole);
+      partial_.erase(0, whole);
       if (chunk > 0) break;
       continue;
     }

@@ -308,6 +308,7 @@ class Terminal {
   int paletteSets_ = 0;
   int paletteResets_ = 0;
   std::map<int, std::string> palette_;
+  std::string partial_;  // the start of a UTF-8 character whose rest is still to come
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
   std::chrono::steady_clock::time_point lastInput_{};
