@@ -30,8 +30,10 @@ shift
 
 declare -A folder ncurses system interface below
 layers=()
+flags=()
 while read -r key a b c d e f; do
   case $key in
+    flags) read -r -a flags <<<"$a $b $c $d $e $f" ;;
     source) src=$a ;;
     build) build=$a ;;
     compiler) cxx=$a ;;
@@ -77,7 +79,7 @@ fresh() { [ -s "$1" ] && [ "$1" -nt "$table" ]; }
 
 # The headers a source of `includes` reads, resolved, one a line.
 headers_read() {
-  printf '%s\n' "$@" | "$cxx" -std=c++20 -M -x c++ - | tr ' \\' '\n\n' | grep -v -e '^$' -e ':$' |
+  printf '%s\n' "$@" | "$cxx" "${flags[@]}" -std=c++20 -M -x c++ - | tr ' \\' '\n\n' | grep -v -e '^$' -e ':$' |
     xargs realpath -m | sort -u
 }
 
