@@ -20,6 +20,10 @@ namespace {
 constexpr std::size_t kMaxMessage = 72;
 }  // namespace
 
+std::vector<std::string> boxRows(const std::string& message, int most) {
+  return fitRows(message, kMaxMessage, static_cast<std::size_t>(std::max(most, 1)));
+}
+
 KeyCode showErrorBox(const char* message) {
   if (commonState.messageSink) {
     commonState.messageSink.deliver(commonState.messageSink.target, message);
@@ -28,22 +32,16 @@ KeyCode showErrorBox(const char* message) {
   ScreenContext ctx;
   screen_context(0, &ctx);
   hide_cursor();
-  // A message too long for a row goes on in the rows below, each after the
-  // blank the first begins with.
-  std::string text = message;
-  std::size_t indent = std::min<std::size_t>(text.find_first_not_of(' '), 4);
-  if (indent >= text.size()) indent = 0;
-  std::vector<std::string> rows = wrapText(text.substr(indent), kMaxMessage - indent);
-  if (rows.empty()) rows.push_back("");
+  std::vector<std::string> rows = boxRows(message, screen_state().screen_lines - 2);
   std::size_t widest = 0;
-  for (std::string& row : rows) {
-    row.insert(0, indent, ' ');
-    widest = std::max(widest, row.size());
-  }
+  for (const std::string& row : rows) widest = std::max(widest, row.size());
   int n = static_cast<int>(widest);
   int left = (76 - n) / 2;
   int last = static_cast<int>(rows.size()) - 1;
-  open_window(left, 10, left + n + 4, 12 + last, 0, 7, 1, 1);
+  // Rows 10 to 12 for one row of text; a taller box goes up as far as it
+  // must to stay on the screen.
+  int top = std::max(1, std::min(10, screen_state().screen_lines - 2 - last - 1));
+  open_window(left, top, left + n + 4, top + 2 + last, 0, 7, 1, 1);
   for (int i = 0; i <= last; ++i) print_text("%s%s", rows[i].c_str(), i < last ? "\n" : "");
   KeyCode key = get_key_or_click();  // a click closes the box as a key does
   close_window();

@@ -9,8 +9,15 @@
 
 // Shows `message` in a framed black-on-grey box centred on rows 10 to 12 and
 // waits for one key, which it returns. A message longer than a row (72
-// characters) goes on in more rows, the box growing down.
+// characters) goes on in more rows (boxRows), the box growing down, and up
+// where it must.
 KeyCode showErrorBox(const char* message);
+
+// The rows of text the box shows `message` in, at most `most`: wrapped at
+// blanks, a word too long for a row (a path) shortened in the middle
+// (text_fit.h), the last row ending in "..." where even `most` rows do not
+// hold it all.
+std::vector<std::string> boxRows(const std::string& message, int most);
 
 // Where the boxes' messages go instead of the screen, for a run without one
 // (none: the screen): a function and the target it hands each message to.

@@ -1,5 +1,7 @@
 #include "common/text_fit.h"
 
+#include <algorithm>
+
 std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
   std::vector<std::string> rows;
   if (width == 0) return rows;
@@ -32,4 +34,28 @@ std::string shortenPath(const std::string& path, std::size_t room) {
   if (name.size() + kDots.size() < room) return path.substr(0, room - kDots.size() - name.size()) + kDots + name;
   if (room <= kDots.size()) return path.substr(path.size() - room);
   return kDots + path.substr(path.size() - (room - kDots.size()));
+}
+
+std::vector<std::string> fitRows(const std::string& text, std::size_t width, std::size_t most) {
+  std::size_t indent = std::min<std::size_t>(text.find_first_not_of(' '), 4);
+  if (indent >= text.size()) indent = 0;
+  if (width <= indent + 3) return {text.substr(0, width)};
+  const std::size_t room = width - indent;
+  std::string words;
+  for (std::size_t at = indent; at <= text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    words += (at == indent ? "" : " ") + (word.size() > room ? shortenPath(word, room) : word);
+    at = end + 1;
+  }
+  std::vector<std::string> rows = wrapText(words, room);
+  if (rows.empty()) rows.push_back("");
+  if (most == 0) most = 1;
+  if (rows.size() > most) {
+    rows.resize(most);
+    std::string& last = rows.back();
+    last = last.substr(0, std::min(last.size(), room - 3)) + "...";
+  }
+  for (std::string& row : rows) row.insert(0, indent, ' ');
+  return rows;
 }

@@ -15,3 +15,10 @@ std::vector<std::string> wrapText(const std::string& text, std::size_t width);
 // "..." and its last name ("/home/ann/pro.../MO.KEY"), and where the name
 // alone leaves no room for a start, "..." and the end of the name.
 std::string shortenPath(const std::string& path, std::size_t room);
+
+// `text` in at most `most` rows of at most `width` characters: wrapped at
+// blanks, each row after the blanks `text` begins with (up to 4), a word
+// longer than a row (a path) shortened as shortenPath does, and the last row
+// ending in "..." where even `most` rows do not hold it all. One row at
+// least, empty for an empty text.
+std::vector<std::string> fitRows(const std::string& text, std::size_t width, std::size_t most);

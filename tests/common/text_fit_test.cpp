@@ -96,13 +96,30 @@ TEST_F(SaveBoxTest, EveryReasonIsShownWholeWithALongPath) {
     check(shown, reason);
     EXPECT_EQ(ui_state.window_count, 0);
   }
-  // The box when another program holds the save lock, and the message the
-  // listings' sink is given, whole.
-  for (const char* why : {"another program holds its lock", "its lock cannot be taken"}) {
+  // The box when another program holds the save lock.
+  for (std::string why : {"mo-cfg (pid 4321) holds the lock of " + dir, "the lock of " + dir + " cannot be taken (Input/output error)"}) {
     std::string shown;
     pc().then([&] { shown = " " + boxOnScreen(); });
     pc().key(kKeyEsc);
     EXPECT_EQ(runToExit([&] { showErrorBox(saveBoxMessage(" ERROR: Cannot save ", dir + "/MO.KEY", std::string(": ") + why).c_str()); }), -1);
     check(shown, why);
   }
+}
+
+// However long a message is, the box's rows stay within the screen: a word
+// longer than a row (a path) keeps its start and its last name, and what no
+// screen could hold ends in "...".
+TEST(BoxRowsTest, RowsStayWithinTheBoxAndTheScreen) {
+  const std::string path = "/" + std::string(150, 'd') + "/MO.KEY";
+  std::vector<std::string> rows = boxRows(" ERROR: Cannot save " + path + ": Input/output error", 23);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], " ERROR: Cannot save");
+  EXPECT_EQ(rows[1], " /" + std::string(59, 'd') + ".../MO.KEY:");
+  EXPECT_EQ(rows[2], " Input/output error");
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += " word";
+  rows = boxRows(many, 23);
+  ASSERT_EQ(rows.size(), 23u);
+  for (const std::string& row : rows) EXPECT_LE(row.size(), 72u);
+  EXPECT_EQ(rows.back().substr(rows.back().size() - 3), "...");
 }
