@@ -8,6 +8,7 @@
 #include "colors/color_settings.h"
 #include "common/error_box.h"
 #include "common/help_topic.h"
+#include "common/text_fit.h"
 #include "mo_cfg_version.h"
 #include "platform/dos/lock_wait.h"
 #include "platform/pc/pc.h"
@@ -37,9 +38,15 @@ namespace {
 void drawMenuNotice() {
   std::string notice = appState.startNotice.empty() ? spareHelpNote() : appState.startNotice;
   TextState state = current_text_state();
-  set_text_cursor(25, 1);
-  print_text("%.79s", notice.c_str());
-  clear_to_eol();
+  // A notice too long for the row goes on from the rows above it, which
+  // the menu leaves blank.
+  constexpr int kMostRows = 4;
+  std::vector<std::string> rows = fitRows(notice, 79, kMostRows);
+  for (int row = 26 - kMostRows, i = static_cast<int>(rows.size()) - kMostRows; row <= 25; ++row, ++i) {
+    set_text_cursor(row, 1);
+    if (i >= 0) print_text("%s", rows[static_cast<std::size_t>(i)].c_str());
+    clear_to_eol();
+  }
   set_text_state(state);
 }
 

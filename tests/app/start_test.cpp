@@ -68,3 +68,21 @@ TEST_F(StartTest, WhereTheTerminalKeepsF1TheMenuSaysHowToOpenTheHelp) {
   EXPECT_EQ(ui_state.HotKeyTable.codes[3], pc::kExtendedKeyBase + 84);  // SHIFT-F1
   EXPECT_EQ(ui_state.HotKeyTable.handlers[3], ui_state.HotKeyTable.handlers[2]);
 }
+
+// What the start found, however long (a recovered save names two paths),
+// is whole on the menu: from the rows above the bottom row where one row
+// does not hold it.
+TEST_F(StartTest, ALongStartNoticeIsWholeOnTheMenu) {
+  const std::string notice = "/home/ann/projects/editor/settings/MO.KEY changed since an interrupted save; left as "
+                             "it is, its old text is in /home/ann/.local/state/mo-cfg/MO.KEY.1234.kept";
+  setStartNotice(notice);
+  std::vector<std::string> rows;
+  pc().then([&] {
+    for (int row = 20; row <= 25; ++row) rows.push_back(headless::rowTrimmed(row));
+  });
+  pc().key(27);
+  EXPECT_EQ(runToExit(runMoCfg), 0);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0] + rows[1] + rows[2], "");
+  EXPECT_EQ(rows[3] + " " + rows[4] + " " + rows[5], notice);
+}

@@ -444,7 +444,11 @@ TEST_F(JournalFaults, AStartNeverWaitsForTheStateDirectory) {
   EXPECT_EQ(e2e::readFile(target()), kTorn);
   EXPECT_EQ(namesIn(journals()), std::vector<std::string>{journal});
   ASSERT_TRUE(startAtMenu(runOptions({})));
-  EXPECT_NE(term().rowText(25).find(" is locked by "), std::string::npos) << term().dump();
+  // Whole on the menu, from the row above the bottom row.
+  EXPECT_EQ(term().rowTrimmed(24) + " " + term().rowTrimmed(25),
+            journals() + " is locked by mo-cfg-e2e (pid " + std::to_string(holder.pid()) +
+                "); its journals are left for the next start")
+      << term().dump();
   ASSERT_TRUE(leaveWith("Esc"));
 
   holder.release();
