@@ -89,17 +89,14 @@ std::string question(const KeyConflict& conflict, const KeyList& mine, const Key
   return fitInBox({" MO.KEY changed elsewhere too. " + q, " Changed elsewhere too: " + q, " Both changed " + q}, {});
 }
 
-// Writes FunctionKeyCodes to `path`; reports a failure.
-bool writeCodes(const std::string& path) {
+// Writes FunctionKeyCodes to `path`.
+dos::SaveResult writeCodes(const std::string& path) {
   ConfigFileSave save(path);
   for (int i = 0; i < kEditorFunctions && appState.FunctionKeyCodes[i] != 0; ++i) {
     save.number(appState.FunctionKeyCodes[i]);
     save.line(keyNameOf(appState.FunctionKeyCodes[i]));
   }
-  dos::SaveResult result = save.finish();
-  if (result.saved()) return true;
-  reportSaveFailure(path.c_str(), result);
-  return false;
+  return save.finish();
 }
 
 // The save of MO.KEY: FunctionKeyCodes, merged with another program's save.
@@ -139,7 +136,7 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
     bindingsMergedFromDisk();
     return merged;
   }
-  bool write(const std::string& path) override { return writeCodes(path); }
+  dos::SaveResult write(const std::string& path) override { return writeCodes(path); }
   std::vector<std::string> keptNames(const std::vector<int>& kept) override { return functionNames(kept); }
 };
 
@@ -153,4 +150,4 @@ void loadKeyBindings() {
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);
 }
 
-int saveKeyBindings() { return KeyBindingsSave().run(); }
+SaveOutcome saveKeyBindings() { return KeyBindingsSave().run(); }

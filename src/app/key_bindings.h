@@ -22,7 +22,8 @@ using KeyFileRead = FileRead<KeyFileCodes>;
 void loadKeyBindings();
 
 // Writes FunctionKeyCodes to MO.KEY and beeps; on a failed write the old file
-// stays and an error box says why. 0, or -1 when the save failed.
+// stays and an error box says why. How it came out: saved (and what came
+// from another program's save), or why not.
 //
 // The save holds MO.KEY's lock (file_lock.h) and first looks at the file
 // again. Where another program saved it since this run read it, this run's
@@ -31,4 +32,4 @@ void loadKeyBindings();
 // changed the same function or want the same key, a box asks which to keep
 // for each, and ESC there saves nothing. FunctionKeyCodes then holds what
 // was saved.
-int saveKeyBindings();
+SaveOutcome saveKeyBindings();

@@ -660,9 +660,10 @@ void redo(KeyEditing& e, int) {
 // ---------------------------------------------------------------------------
 
 // Saves MO.KEY. A save that took in another program's changes sets the
-// rows up afresh: a tag on a row left without a function goes.
-int saveBindings() {
-  int saved = saveKeyBindings();
+// rows up afresh: a tag on a row left without a function goes. True when
+// saved.
+bool saveBindings() {
+  const bool saved = saveKeyBindings().saved();
   if (appState.TaggedKey >= 0 && appState.KeyTable[appState.TaggedKey].function < 0) appState.TaggedKey = -1;
   return saved;
 }
@@ -672,7 +673,7 @@ void openList(KeyEditing& e, int) { runKeyList(e.selected); }
 // Saves; the status row tells how that went (a failure's box has said
 // why). True when saved.
 bool saved(KeyEditing& e) {
-  const bool ok = saveBindings() == 0;
+  const bool ok = saveBindings();
   e.note = ok ? " saved MO.KEY" : " MO.KEY not saved";
   return ok;
 }

@@ -186,41 +186,42 @@ bool printChanges(const std::string& text, std::FILE* out, std::string& error) {
 bool putKeysBack(const KeyFileRead& before) {
   std::copy(before.values.begin(), before.values.end(), appState.FunctionKeyCodes);
   if (!before.stamp.exists) return std::remove(appState.keysRead.path.c_str()) == 0;
-  return saveKeyBindings() == 0;
+  return saveKeyBindings().saved();
 }
 
 // Saves the files the change touches (MO.KEY when `keys`, MO.CFG when
-// `colors`), MO.KEY first, each as the screens save it. The exit status: 0
-// saved; else `error` gets what the save's boxes say, and it is 1 when
-// neither file is changed (a saved MO.KEY is put back when MO.CFG fails),
-// kPartlySaved when MO.KEY could not be put back. `notes` gets what the
-// boxes of a save that worked said (another program's changes kept).
-int saveChanges(bool keys, bool colors, std::string& error, std::string& notes) {
-  std::string said;
+// `colors`), MO.KEY first, each as the screens save it, into `outcome`:
+// where MO.CFG fails, a saved MO.KEY is put back.
+void saveChanges(bool keys, bool colors, ChangeOutcome& outcome) {
+  using Kind = ChangeOutcome::Kind;
+  std::string said;  // what the boxes would have shown: the kept changes
   setMessageSink(collectMessages(said));
   const KeyFileRead before = appState.keysRead;
-  bool keysSaved = false;
-  int saved = 0;
-  if (keys) keysSaved = (saved = saveKeyBindings()) == 0;
-  if (saved == 0 && colors) saved = saveColorSettings();
-  int status = saved == 0 ? 0 : 1;
-  if (saved != 0 && keysSaved) {
-    std::string failure = said;
-    said.clear();
-    if (putKeysBack(before)) {
-      said = failure + "\nMO.KEY put back as it was";
-    } else {
-      said = failure + "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
-      status = kPartlySaved;
+  SaveOutcome keysSaved, colorsSaved;
+  if (keys) keysSaved = saveKeyBindings();
+  if (keysSaved.saved() && colors) colorsSaved = saveColorSettings();
+  if (keys && keysSaved.saved()) outcome.saved.push_back("MO.KEY");
+  if (colors && colorsSaved.saved()) outcome.saved.push_back("MO.CFG");
+  if (!keysSaved.saved()) {
+    outcome.kind = Kind::NotDone;
+    outcome.why = keysSaved.why;
+  } else if (!colorsSaved.saved()) {
+    outcome.kind = Kind::NotDone;
+    outcome.why = colorsSaved.why;
+    if (keys) {
+      said.clear();
+      if (putKeysBack(before)) {
+        outcome.why += "\nMO.KEY put back as it was";
+        outcome.saved.clear();
+      } else {
+        outcome.why += "\n" + said + "\nMO.KEY could not be put back: it holds the new bindings";
+        outcome.kind = Kind::PartlySaved;
+      }
     }
+  } else {
+    outcome.fromTheirs = said;
   }
   setMessageSink({});
-  if (status == 0) {
-    if (!said.empty()) notes += (notes.empty() ? "" : "\n") + said;
-    return 0;
-  }
-  error = said;
-  return status;
 }
 
 // The paths the change's files are saved to, as the saves find them.
@@ -231,21 +232,34 @@ std::vector<std::string> savePaths() {
 
 }  // namespace
 
-int changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
-                   std::FILE* out, std::string& error, std::string& notes) {
+ChangeOutcome changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
+                             std::FILE* out) {
+  using Kind = ChangeOutcome::Kind;
+  ChangeOutcome outcome;
   ParsedChanges parsed;
-  if (!parseChanges(binds, colors, parsed, error)) return 2;
+  if (!parseChanges(binds, colors, parsed, outcome.why)) {
+    outcome.kind = Kind::Misnamed;
+    return outcome;
+  }
   // Read, changed and written under the files' lock: two runs never
   // interleave, and a screen's save waits for this one.
   dos::SaveLock lock(savePaths());
   if (!lock.held()) {
-    error = "MO.KEY and MO.CFG not changed: " + lock.why();
-    return 1;
+    outcome.kind = Kind::NotDone;
+    outcome.why = "MO.KEY and MO.CFG not changed: " + lock.why();
+    return outcome;
   }
-  notes = lock.notice();
+  outcome.notices = lock.notice();
   const SettingsRead read = readSettings();
-  if (!planChanges(parsed, read, error)) return 1;
+  if (!planChanges(parsed, read, outcome.why)) {
+    outcome.kind = Kind::NotDone;
+    return outcome;
+  }
   applyColors(parsed);
-  if (!printChanges(describeChanges(parsed, read), out, error)) return 1;
-  return saveChanges(keysChanged(read), colorsChanged(read), error, notes);
+  if (!printChanges(describeChanges(parsed, read), out, outcome.why)) {
+    outcome.kind = Kind::NotDone;
+    return outcome;
+  }
+  saveChanges(keysChanged(read), colorsChanged(read), outcome);
+  return outcome;
 }

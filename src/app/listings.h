@@ -33,18 +33,29 @@ int listColorSettings(std::FILE* out, bool changedOnly = false);
 // printed on `out` ("Delete Line: CTRL-Y -> ALT-F4"; "Delete word is on
 // CTRL-T already" for a function given the key it has) and flushed; then
 // MO.KEY, where a function moves (else "MO.KEY not changed" is printed and
-// the file is not touched), and MO.CFG saved as the screens save them. Returns the exit status: 0
-// saved; 1 when the change breaks a rule, the lines cannot be written or a
-// save fails, and nothing is saved; 2 when a word names nothing, or several
-// things; kPartlySaved when MO.KEY was saved, MO.CFG could not be, and
-// MO.KEY could not be put back either. `error` gets the message, its lines
-// joined by '\n'.
+// the file is not touched), and MO.CFG saved as the screens save them.
 //
 // The files are read, changed and saved under their lock (file_lock.h), so
 // that two runs never interleave; where another program that takes no lock
-// saved a file meanwhile, the change is made on what it holds now, and
-// `notes` says whose changes were kept. Where both changed the same thing,
+// saved a file meanwhile, the change is made on what it holds now, and the
+// outcome says whose changes were kept. Where both changed the same thing,
 // nothing is saved (no one is there to ask which to keep).
-inline constexpr int kPartlySaved = 3;
-int changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
-                   std::FILE* out, std::string& error, std::string& notes);
+struct ChangeOutcome {
+  enum class Kind : unsigned char {
+    Saved,        // every file the change touches holds it
+    NotDone,      // understood but nothing saved: a rule broken, the lines
+                  // not written, a save failed, the lock not had
+    Misnamed,     // a word names nothing, or several things: nothing saved
+    PartlySaved,  // MO.KEY saved, MO.CFG not, and MO.KEY not put back
+  };
+  Kind kind = Kind::Saved;
+  std::vector<std::string> saved;  // the files written that hold the change: "MO.KEY", "MO.CFG"
+  std::string fromTheirs;          // what other programs' saves gave, kept, as the boxes say it, a line each
+  std::string notices;             // else to be told: the places where no lock could be had, a line each
+  std::string why;                 // not Saved: the message, its lines joined by '\n'
+  // The exit status EXIT STATUS gives it: 0, 1, 2, or 3 for PartlySaved.
+  int exitStatus() const { return kind == Kind::PartlySaved ? 3 : static_cast<int>(kind); }
+  bool operator==(const ChangeOutcome&) const = default;
+};
+ChangeOutcome changeSettings(const std::vector<NamedChange>& binds, const std::vector<NamedChange>& colors,
+                             std::FILE* out);

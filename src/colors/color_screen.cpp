@@ -234,10 +234,11 @@ std::string describeChange(int item, const ColorSettingsRecord& first, const Col
 
 // Saves MO.CFG; where the save brought in another program's changes, the
 // mock-up shows them, the bar still on item `selected`, and `merged` is set.
-int saveWithOthersChanges(int selected, bool& merged) {
+// True when saved.
+bool saveWithOthersChanges(int selected, bool& merged) {
   int16_t before[kSettingsLines];
   for (int line = 1; line <= kSettingsLines; ++line) before[line - 1] = settingsLineValue(line);
-  int saved = saveColorSettings();
+  const bool saved = saveColorSettings().saved();
   merged = false;
   for (int line = 1; line <= kSettingsLines; ++line) {
     if (settingsLineValue(line) == before[line - 1]) continue;
@@ -317,13 +318,13 @@ void runColorScreen() {
       case kKeyF2:
       case kKeyAltX: {
         bool merged = false;
-        int saved = saveWithOthersChanges(selected, merged);
+        const bool saved = saveWithOthersChanges(selected, merged);
         // Undo would go back to settings without the other program's
         // changes: after a merge it starts afresh.
         if (merged) history = ColorHistory{};
-        note = saved == 0 ? "saved MO.CFG" : "MO.CFG not saved";
+        note = saved ? "saved MO.CFG" : "MO.CFG not saved";
         // Leaving after a failed save would lose the edits: stay instead.
-        if (key == kKeyAltX && saved == 0) return;
+        if (key == kKeyAltX && saved) return;
         break;
       }
       case 'D':

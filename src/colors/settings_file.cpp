@@ -112,18 +112,13 @@ bool readLines(const std::string& path, SettingsLines& lines) {
   return true;
 }
 
-// Writes the 32 fields to `path`; reports a failure.
-bool writeLines(const std::string& path) {
+// Writes the 32 fields to `path`. The new file is put in place only when
+// it could be opened and all of it was written; otherwise the old file
+// stays.
+dos::SaveResult writeLines(const std::string& path) {
   ConfigFileSave save(path);
   for (const SettingsLine& line : SettingsFileLines) save.number(lineValue(line));
-  // The new file is put in place only when it could be opened and all of it
-  // was written; otherwise the old file stays and the user is told, with no
-  // beep.
-  if (dos::SaveResult result = save.finish(); !result.saved()) {
-    reportSaveFailure(path.c_str(), result);
-    return false;
-  }
-  return true;
+  return save.finish();
 }
 
 // The save of MO.CFG: ColorSettings, merged with another program's save.
@@ -164,10 +159,10 @@ class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
     return merged;
   }
   // Every later save of the run writes where this one did.
-  bool write(const std::string& path) override {
-    if (!writeLines(path)) return false;
-    colorsState.ColorSettingsPath = path;
-    return true;
+  dos::SaveResult write(const std::string& path) override {
+    dos::SaveResult result = writeLines(path);
+    if (result.saved()) colorsState.ColorSettingsPath = path;
+    return result;
   }
   std::vector<std::string> keptNames(const std::vector<int>& kept) override { return settingsLineLabels(kept); }
 };
@@ -188,7 +183,7 @@ void loadColorSettings() {
   colorsState.settingsRead = {read, currentLines()};
 }
 
-int saveColorSettings() { return ColorSettingsSave().run(); }
+SaveOutcome saveColorSettings() { return ColorSettingsSave().run(); }
 
 const char* settingsLineName(int line) {
   if (line < 1 || line > kSettingsLines) return nullptr;

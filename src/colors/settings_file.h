@@ -30,8 +30,8 @@ void loadColorSettings();
 // Writes the 32 fields to the remembered path (else to the MO.CFG found in
 // the current directory or along PATH, else to a new MO.CFG in the current
 // directory) and beeps. A failed write leaves the old file as it was, gives
-// no beep and shows an error box naming the file and the reason. 0, or -1
-// when the save failed.
+// no beep and shows an error box naming the file and the reason. How it came
+// out, as saveKeyBindings.
 //
 // The save holds MO.CFG's lock (file_lock.h) and first looks at the file
 // again. Where another program saved it since this run read it, this run's
@@ -39,7 +39,7 @@ void loadColorSettings();
 // holds now, that is saved, and a box tells whose changes were kept; where
 // both changed one line, a box asks which to keep, and ESC there saves
 // nothing. ColorSettings then holds what was saved.
-int saveColorSettings();
+SaveOutcome saveColorSettings();
 
 // The name of the field that line `line` (1..32) of MO.CFG holds, as the
 // record names it ("editorLongs[0]" for a cell of editorLongs); nullptr for

@@ -132,11 +132,11 @@ std::string saveBoxMessage(const std::string& head, const std::string& path, con
   return head + shortenPath(path, room) + tail;
 }
 
-void reportSaveFailure(const char* path, const dos::SaveResult& result) {
+std::string saveFailureMessage(const char* path, const dos::SaveResult& result) {
   std::string head = " ERROR: Cannot save ";
   std::string tail = ": " + dos::describe(result);
   // Without the reason's place (a journal's directory) where the reason
   // alone would fill more than a row of the box.
   if (!commonState.messageSink && tail.size() >= kMaxMessage) tail = ": " + dos::describe(result, true);
-  showErrorBox(saveBoxMessage(head, path, tail).c_str());
+  return saveBoxMessage(head, path, tail);
 }

@@ -61,6 +61,5 @@ MessageSink collectMessages(std::string& text);
 // a message sink); what does not fit a row goes on in the next.
 std::string saveBoxMessage(const std::string& head, const std::string& path, const std::string& tail);
 
-// Tells the user that saving `path` failed and why (`result`), in the box of
-// showErrorBox.
-void reportSaveFailure(const char* path, const dos::SaveResult& result);
+// What the box says when saving `path` failed, and why (`result`).
+std::string saveFailureMessage(const char* path, const dos::SaveResult& result);

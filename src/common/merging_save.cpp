@@ -43,10 +43,10 @@ MergingSave::Merged MergingSave::askAbout(const std::vector<Clash>& clashes, dos
   for (std::size_t i = 0; i < clashes.size(); ++i) {
     char given = askInBox(clashes[i].question, "YT");
     if (given == 0) {
-      showErrorBox(fitAllInBox({" " + name_ + " not saved: another program changed {} too",
-                                " " + name_ + " not saved: changed elsewhere too: {}"},
-                               clashes[i].names)
-                       .c_str());
+      refusal_ = fitAllInBox({" " + name_ + " not saved: another program changed {} too",
+                              " " + name_ + " not saved: changed elsewhere too: {}"},
+                             clashes[i].names);
+      showErrorBox(refusal_.c_str());
       return Merged::Cancelled;
     }
     answer(i, given == 'T');
@@ -54,15 +54,18 @@ MergingSave::Merged MergingSave::askAbout(const std::vector<Clash>& clashes, dos
   return Merged::Answered;
 }
 
-int MergingSave::run() {
+SaveOutcome MergingSave::notSaved(SaveOutcome::Kind kind, const std::string& message) {
+  showErrorBox(message.c_str());
+  return {kind, {}, message.substr(message.find_first_not_of(' '))};
+}
+
+SaveOutcome MergingSave::run() {
   std::vector<int> kept;  // items whose values another program's save gave
   for (;;) {
     const std::string path = target();
     dos::SaveLock lock({path});
-    if (!lock.held()) {
-      showErrorBox(saveBoxMessage(" ERROR: Cannot save ", path, ": " + lock.why()).c_str());
-      return -1;
-    }
+    if (!lock.held())
+      return notSaved(SaveOutcome::Kind::Failed, saveBoxMessage(" ERROR: Cannot save ", path, ": " + lock.why()));
     tellLockNotice(lock);
     const ReadStamp read = lastRead();
     const long long taken = nowSeconds();
@@ -71,7 +74,11 @@ int MergingSave::run() {
     if (looked && (path != read.path || stamp != read.stamp || !dos::settledAt(read.stamp, read.takenSec)) &&
         readTheirs(path)) {
       Merged merged = mergeTheirs(kept, lock);
-      if (merged == Merged::Cancelled) return -1;
+      if (merged == Merged::Cancelled) {
+        std::string said = refusal_;
+        refusal_.clear();
+        return {SaveOutcome::Kind::Cancelled, {}, said.substr(said.find_first_not_of(' '))};
+      }
       if (merged == Merged::Answered) {
         // The answers took a while, without the lock: the file as it was
         // asked about is what they were made on, and it is looked at again.
@@ -79,19 +86,22 @@ int MergingSave::run() {
         continue;
       }
     }
-    if (!write(path)) return -1;
+    if (dos::SaveResult written = write(path); !written.saved())
+      return notSaved(SaveOutcome::Kind::Failed, saveFailureMessage(path.c_str(), written));
     rememberSaved(path, dos::stampOf(path), nowSeconds());
     lock.release();
     pc::beep();
+    SaveOutcome saved;
     if (!kept.empty()) {
       std::sort(kept.begin(), kept.end());
       kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+      saved.fromTheirs = keptNames(kept);
       showErrorBox(fitInBox({" " + name_ + " was changed by another program; its changes to {} were kept",
                              " Another program changed " + name_ + " too: kept its changes to {}",
                              " Kept another program's changes to {}"},
-                            keptNames(kept))
+                            saved.fromTheirs)
                        .c_str());
     }
-    return 0;
+    return saved;
   }
 }

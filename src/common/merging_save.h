@@ -47,6 +47,21 @@ struct FileRead : ReadStamp {
   bool operator==(const FileRead&) const = default;
 };
 
+// How a save of a configuration file came out.
+struct SaveOutcome {
+  enum class Kind : unsigned char {
+    Saved,      // written
+    Failed,     // not written: its lock, or the write, failed
+    Cancelled,  // not written: another program changed the same thing, and
+                // no answer (or no screen to ask) took a side
+  };
+  Kind kind = Kind::Saved;
+  std::vector<std::string> fromTheirs;  // Saved: what another program's save gave, kept
+  std::string why;                      // not Saved: what the box said, without its leading blank
+  bool saved() const { return kind == Kind::Saved; }
+  bool operator==(const SaveOutcome&) const = default;
+};
+
 class MergingSave {
  public:
   // How a merge with the file on the disk went.
@@ -56,9 +71,9 @@ class MergingSave {
     Cancelled  // a question got ESC, or no screen can ask: nothing is saved
   };
 
-  // Saves the file: 0 when it was written (a beep, and a box naming what
-  // came from another program's save); -1 when not, the user told why.
-  int run();
+  // Saves the file: written (a beep, and a box naming what came from
+  // another program's save), or not, the user told why in a box.
+  SaveOutcome run();
 
  protected:
   // `name` names the file in the messages ("MO.KEY").
@@ -80,9 +95,8 @@ class MergingSave {
   // Remembers what readTheirs found as the last read: `path` as `stamp`
   // showed it at `takenSec`.
   virtual void rememberTheirs(const std::string& path, const dos::FileStamp& stamp, long long takenSec) = 0;
-  // Writes this run's values to `path`; false, the user told why, when that
-  // failed.
-  virtual bool write(const std::string& path) = 0;
+  // Writes this run's values to `path`: how that went.
+  virtual dos::SaveResult write(const std::string& path) = 0;
   // One thing both sides changed, that only one side's values can go with:
   // the question the box asks ("... (Y)ours or (T)heirs?"), and the names
   // of what it is about, for the box that tells nothing was saved.
@@ -93,7 +107,8 @@ class MergingSave {
   // Asks about each of `clashes` in turn, `lock` let go first (nobody waits
   // for it while the user thinks): `answer(i, keepTheirs)` for each Y or T.
   // Cancelled at the first ESC, or at once with no screen to ask, once a box
-  // has said what was not saved; else Answered, or Done with nothing to ask.
+  // has said what was not saved (and run's outcome says it too); else
+  // Answered, or Done with nothing to ask.
   Merged askAbout(const std::vector<Clash>& clashes, dos::SaveLock& lock,
                   const std::function<void(std::size_t, bool)>& answer);
   // Remembers this run's values as the last read, just written to `path`.
@@ -102,7 +117,11 @@ class MergingSave {
   virtual std::vector<std::string> keptNames(const std::vector<int>& kept) = 0;
 
  private:
+  // Shows `message` in the box and gives the outcome of a save it ends.
+  SaveOutcome notSaved(SaveOutcome::Kind kind, const std::string& message);
+
   std::string name_;
+  std::string refusal_;  // what askAbout's box said when it cancelled
 };
 
 // The save of a file whose values are a `Values` remembered in `read`: the

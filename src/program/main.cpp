@@ -61,6 +61,15 @@ void attachPrintOut() {
   dos::setCriticalVector([](int) { return 3; });
 }
 
+// Tells `text` on standard error, each of its lines after "mo-cfg: ".
+void tellLines(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::fprintf(stderr, "mo-cfg: %s\n", text.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+}
+
 // Writes `text` on standard output. 0 or the errno of the failed write.
 int print(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : errno;
@@ -99,18 +108,16 @@ int main(int argc, char** argv) {
   }
   if (!c.binds.empty() || !c.colors.empty()) {
     attachPrintOut();
-    std::string error, notes;
-    int status = changeSettings(c.binds, c.colors, stdout, error, notes);
-    for (std::size_t at = 0; (at = notes.find('\n', at)) != std::string::npos; at += 8) notes.insert(at + 1, "mo-cfg: ");
-    if (!notes.empty()) std::fprintf(stderr, "mo-cfg: %s\n", notes.c_str());
-    if (status == 2) return usageError(error);
-    if (status != 0) {
-      for (std::size_t at = 0; (at = error.find('\n', at)) != std::string::npos; at += 8) error.insert(at + 1, "mo-cfg: ");
-      std::fprintf(stderr, "mo-cfg: %s\n", error.c_str());
+    const ChangeOutcome outcome = changeSettings(c.binds, c.colors, stdout);
+    tellLines(outcome.notices);
+    tellLines(outcome.fromTheirs);
+    if (outcome.kind == ChangeOutcome::Kind::Misnamed) return usageError(outcome.why);
+    if (outcome.kind != ChangeOutcome::Kind::Saved) {
+      tellLines(outcome.why);
       // A failure to write the lines is told already: the close of the
       // output that failed would only tell it again, and worse.
       std::fclose(stdout);
-      return status;
+      return outcome.exitStatus();
     }
     // The lines were written and flushed before the save: once it is done,
     // the status says saved whatever the close of the output does.

@@ -67,12 +67,12 @@ class FileKindsTest : public ScratchDirTest {
   }
   // The text of the box row while a save runs, or empty when no box opened.
   template <typename Save>
-  std::string boxOf(Save save, int& result) {
+  std::string boxOf(Save save, bool& saved) {
     machine(25);
     std::string row;
     pc().then([&] { row = headless::rowText(11); });
     pc().key(kKeyEsc);
-    result = save();
+    saved = save().saved();
     return row;
   }
 };
@@ -121,10 +121,10 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
         EXPECT_TRUE(colorsState.ColorSettingsPath.empty());
       }
 
-      int result = 0;
-      std::string box = boxOf(isKey ? saveKeyBindings : saveColorSettings, result);
+      bool saved = false;
+      std::string box = boxOf(isKey ? saveKeyBindings : saveColorSettings, saved);
       if (k.saveReason) {
-        EXPECT_EQ(result, -1);
+        EXPECT_FALSE(saved);
         EXPECT_NE(box.find(std::string(" ERROR: Cannot save ") + name + ": " + k.saveReason), std::string::npos)
             << box;
         EXPECT_TRUE(pc().tones.empty());
@@ -133,7 +133,7 @@ TEST_F(FileKindsTest, ReadersPassOverWhatIsNoRegularFileAndSavesRefuseIt) {
         EXPECT_EQ(after.st_mode, before.st_mode);  // the node is as it was
         EXPECT_EQ(after.st_ino, before.st_ino);
       } else {
-        EXPECT_EQ(result, 0) << box;
+        EXPECT_TRUE(saved) << box;
         EXPECT_TRUE(fs::is_symlink(name));
         if (k.createsTarget) {
           EXPECT_TRUE(fs::is_regular_file("target"));

@@ -59,7 +59,7 @@ TEST_F(KeyBindingsTest, NoFileGivesDefaultsAndTheFirstSaveCreatesMoKey) {
   EXPECT_EQ(ui_state.HotKeyTable.codes[0], 1182);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], 1210);
 
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.KEY"});
   std::string text = readFile("MO.KEY");
   EXPECT_EQ(text, dosLines(defaultLines()));
@@ -87,7 +87,7 @@ TEST_F(KeyBindingsTest, RoundTripRewritesNamesAndKeepsUnknownCodes) {
   EXPECT_EQ(appState.FunctionKeyCodes[5], 1400);
   EXPECT_EQ(appState.FunctionKeyCodes[72], 0);
 
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   lines[2 * 36 + 1] = "CTRL-F1";
   lines[2 * 5 + 1] = "N/A";
   lines[1] = "CTRL-T";
@@ -150,7 +150,7 @@ TEST_F(KeyBindingsTest, AShortFileReKeysTheHotKeys) {
   writeFile("MO.KEY", dosLines({all.begin(), all.begin() + 2 * 3}));
   resetAppState();
   loadKeyBindings();
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   EXPECT_EQ(readFile("MO.KEY"), dosLines({all.begin(), all.begin() + 6}));
 }
 
@@ -165,7 +165,7 @@ TEST_F(KeyBindingsTest, RecordsAfterThe72ndAreIgnored) {
   EXPECT_EQ(codeList().size(), 72u);
   EXPECT_EQ(appState.FunctionKeyCodes[71], 1371);
   EXPECT_EQ(appState.FunctionKeyCodes[72], 0);
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   EXPECT_EQ(readFile("MO.KEY"), dosLines({lines.begin(), lines.begin() + 144}));
 }
 
@@ -192,7 +192,7 @@ TEST_F(KeyBindingsTest, SaveGoesToTheFileThatWasRead) {
     loadKeyBindings();
     EXPECT_EQ(appState.FunctionKeyCodes[0], 1210) << c.what;
     appState.FunctionKeyCodes[0] = 1211;
-    EXPECT_EQ(saveKeyBindings(), 0) << c.what;
+    EXPECT_TRUE(saveKeyBindings().saved()) << c.what;
     for (const auto& f : c.files)
       EXPECT_EQ(readFile(root() / f), f == c.written ? dosLines({"1211", "F2"}) : old) << c.what << ": " << f;
     std::vector<std::string> inWork;  // nothing new in the current directory
@@ -234,7 +234,7 @@ TEST_F(KeyBindingsTest, BetweenTheLoadAndTheSave) {
     loadKeyBindings();
     c.between();
     appState.FunctionKeyCodes[0] = 1211;
-    EXPECT_EQ(saveKeyBindings(), 0) << c.what;
+    EXPECT_TRUE(saveKeyBindings().saved()) << c.what;
     EXPECT_EQ(readFile(root() / c.written).substr(0, 10), "1211\r\nF2\r\n") << c.what;
     EXPECT_TRUE(names(".").empty()) << c.what;
   }
@@ -265,7 +265,7 @@ TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   pc().then([&] { box = headless::screenText(); });
   pc().key(kKeyEsc);  // closes the box
   dos::injectFault(dos::Op::Write, ENOSPC);
-  EXPECT_EQ(saveKeyBindings(), -1);
+  EXPECT_FALSE(saveKeyBindings().saved());
 
   EXPECT_EQ(readFile("MO.KEY"), old);
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.KEY"});  // nothing left behind
@@ -277,7 +277,7 @@ TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(ui_state.window_count, 0);
 
   // The next save tries again, and succeeds.
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   std::vector<std::string> lines = defaultLines();
   lines[2 * 36] = "1245";
   lines[2 * 36 + 1] = "CTRL-F1";
@@ -295,12 +295,12 @@ TEST_F(KeyBindingsTest, ASaveThatCannotOpenSaysSoAndAReadThatCannotEndsTheProgra
   pc().then([&] { box = headless::screenText(); });
   pc().key(kKeyEsc);
   dos::injectFault(dos::Op::Open, EACCES);
-  EXPECT_EQ(runToExit([] { EXPECT_EQ(saveKeyBindings(), -1); }), -1);
+  EXPECT_EQ(runToExit([] { EXPECT_FALSE(saveKeyBindings().saved()); }), -1);
   ASSERT_EQ(box.size(), 25u);
   EXPECT_NE(box[10].find(" ERROR: Cannot save MO.KEY: Permission denied"), std::string::npos) << box[10];
   EXPECT_TRUE(pc().tones.empty());
   EXPECT_TRUE(names(".").empty());
-  EXPECT_EQ(saveKeyBindings(), 0);
+  EXPECT_TRUE(saveKeyBindings().saved());
   EXPECT_EQ(pc().tones.size(), 1u);
 
   // Reading a file that is found but cannot be opened: the message names the

@@ -141,7 +141,7 @@ TEST_F(KeyMergeTest, ASaveWithoutAScreenMergesOrRefuses) {
     writeFile("MO.KEY", dosLines(other));
     std::string said;
     setMessageSink(collectMessages(said));
-    EXPECT_EQ(saveKeyBindings(), c.status);
+    EXPECT_EQ(saveKeyBindings().saved(), c.status == 0);
     setMessageSink({});
     EXPECT_EQ(said, c.said);
     EXPECT_EQ(readFile("MO.KEY"), dosLines(c.status == 0 ? saved : other));
@@ -175,7 +175,7 @@ TEST_F(KeyMergeTest, TheQuestionOfAChainedClashNamesEveryFunction) {
   });
   pc().key(27);  // ESC at the question
   pc().key('x');  // the box that says nothing was saved
-  EXPECT_EQ(saveKeyBindings(), -1);
+  EXPECT_FALSE(saveKeyBindings().saved());
   for (const char* name : {"Save current file", "Set lines per printed pg.", "Copy block from clipboard"})
     EXPECT_NE(shown.find(name), std::string::npos) << name << " not in\n" << shown;
   EXPECT_EQ(shown.find("more"), std::string::npos) << shown;

@@ -63,7 +63,7 @@ class SettingsFileTest : public ScratchDirTest {};
 TEST_F(SettingsFileTest, SaveThenLoadReproducesEveryField) {
   std::vector<int32_t> want = distinct();
   for (int line = 1; line <= 32; ++line) setLine(line, want[line - 1]);
-  ASSERT_EQ(saveColorSettings(), 0);
+  ASSERT_TRUE(saveColorSettings().saved());
   EXPECT_EQ(readFile("MO.CFG"), dosLines(asText(want)));
   EXPECT_EQ(pc().tones.size(), 1u);
 
@@ -75,7 +75,7 @@ TEST_F(SettingsFileTest, SaveThenLoadReproducesEveryField) {
 TEST_F(SettingsFileTest, LongCellsAreWrittenAsTheirLow16Bits) {
   colorsState.ColorSettings.editorLongs[0] = 70000;
   colorsState.ColorSettings.editorLongs[1] = -70000;
-  ASSERT_EQ(saveColorSettings(), 0);
+  ASSERT_TRUE(saveColorSettings().saved());
   resetColorsState();
   loadColorSettings();
   EXPECT_EQ(colorsState.ColorSettings.editorLongs[0], 4464);
@@ -132,7 +132,7 @@ TEST_F(SettingsFileTest, LinesLoadAsNumbersAndSaveInPlainForm) {
     writeFile("MO.CFG", file);
     loadColorSettings();
     EXPECT_EQ(fields(), c.loaded);
-    ASSERT_EQ(saveColorSettings(), 0);
+    ASSERT_TRUE(saveColorSettings().saved());
     EXPECT_EQ(readFile("MO.CFG"), dosLines(asText(c.loaded)));
   }
 }
@@ -148,7 +148,7 @@ TEST_F(SettingsFileTest, NoFileAnywhereLeavesFieldsAndSaveCreatesMoCfgHere) {
   EXPECT_EQ(colorsState.ColorSettings.statusBarFg, 3);
   EXPECT_EQ(colorsState.ColorSettings.helpFg, 15);
   EXPECT_EQ(colorsState.ColorSettingsPath, "");
-  ASSERT_EQ(saveColorSettings(), 0);
+  ASSERT_TRUE(saveColorSettings().saved());
   EXPECT_EQ(names("."), std::vector<std::string>{"MO.CFG"});
   EXPECT_TRUE(names(dir("empty")).empty());
 }
@@ -163,7 +163,7 @@ TEST_F(SettingsFileTest, AFileInAnyCaseIsSavedUnderItsOwnName) {
     loadColorSettings();
     EXPECT_EQ(fields(), distinct()) << name;
     colorsState.ColorSettings.blockFg = 9;
-    ASSERT_EQ(saveColorSettings(), 0) << name;
+    ASSERT_TRUE(saveColorSettings().saved()) << name;
     EXPECT_EQ(names("."), std::vector<std::string>{name});
     resetColorsState();
     loadColorSettings();
@@ -182,7 +182,7 @@ TEST_F(SettingsFileTest, FileOnlyOnPathIsReadAndSavedBackThere) {
   EXPECT_EQ(colorsState.ColorSettingsPath, (tools / "MO.CFG").string());
 
   colorsState.ColorSettings.blockFg = 9;
-  ASSERT_EQ(saveColorSettings(), 0);
+  ASSERT_TRUE(saveColorSettings().saved());
   EXPECT_TRUE(names(".").empty());
   EXPECT_TRUE(names(dir("first")).empty());
   resetColorsState();
@@ -198,7 +198,7 @@ TEST_F(SettingsFileTest, CurrentDirectoryComesBeforePath) {
   loadColorSettings();
   EXPECT_EQ(fields(), std::vector<int32_t>(32, 1));
   resetColorsState();
-  ASSERT_EQ(saveColorSettings(), 0);  // the save's own search finds the same file
+  ASSERT_TRUE(saveColorSettings().saved());  // the save's own search finds the same file
   EXPECT_EQ(readFile(tools / "MO.CFG"), dosLines(std::vector<std::string>(32, "2")));
   EXPECT_EQ(colorsState.ColorSettingsPath, (std::filesystem::current_path() / "MO.CFG").string());
 }
@@ -211,7 +211,7 @@ TEST_F(SettingsFileTest, LowerCaseFileIsWrittenBackUnderItsOwnName) {
     resetColorsState();
     if (load) loadColorSettings();
     colorsState.ColorSettings.popupBg = 6;
-    ASSERT_EQ(saveColorSettings(), 0);
+    ASSERT_TRUE(saveColorSettings().saved());
     EXPECT_EQ(names("."), std::vector<std::string>{"mo.cfg"});
     resetColorsState();
     loadColorSettings();
@@ -225,7 +225,7 @@ TEST_F(SettingsFileTest, LowerCaseFileIsWrittenBackUnderItsOwnName) {
 
 TEST_F(SettingsFileTest, SchemeFourFromStartValuesGivesTheDocumentedFile) {
   applyColorScheme(4);
-  ASSERT_EQ(saveColorSettings(), 0);
+  ASSERT_TRUE(saveColorSettings().saved());
   EXPECT_EQ(readFile("MO.CFG"),
             dosLines({"0", "1", "100", "1", "8", "1", "59", "0", "14", "1", "11", "3", "0", "6",
                       "0", "7", "2", "14", "0", "15", "15", "6", "14", "1", "11", "14", "5", "7",

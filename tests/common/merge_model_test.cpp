@@ -180,7 +180,7 @@ TEST_F(MergeModel, MoKey) {
 
     Dialogue d;
     answerBoxes(d, rng);
-    const int status = saveKeyBindings();
+    const bool written = saveKeyBindings().saved();
 
     // The model's groups of touching changes, in the order of their first
     // function, and which of them cannot all hold.
@@ -238,11 +238,11 @@ TEST_F(MergeModel, MoKey) {
     for (int g : contested) chained += groups[static_cast<std::size_t>(g)].size() > 1;
     if (escape) {
       ++escaped;
-      EXPECT_EQ(status, -1);
+      EXPECT_FALSE(written);
       EXPECT_EQ(readFile("MO.KEY"), theirFile) << "ESC saves nothing";
       continue;
     }
-    ASSERT_EQ(status, 0) << sides;
+    ASSERT_TRUE(written) << sides;
     const KeyList saved = keysOfFile(readFile("MO.KEY"));
     KeyList expected = naive;
     for (std::size_t q = 0; q < contested.size(); ++q)
@@ -312,7 +312,7 @@ TEST_F(MergeModel, MoCfg) {
 
     Dialogue d;
     answerBoxes(d, rng);
-    const int status = saveColorSettings();
+    const bool written = saveColorSettings().saved();
 
     std::vector<int> contested;  // lines, 1..32
     SettingsLines expected{};
@@ -336,11 +336,11 @@ TEST_F(MergeModel, MoCfg) {
     asked += !d.questions.empty();
     if (escape) {
       ++escaped;
-      EXPECT_EQ(status, -1);
+      EXPECT_FALSE(written);
       EXPECT_EQ(readFile("MO.CFG"), settingsFile(theirs)) << "ESC saves nothing";
       continue;
     }
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(written);
     for (std::size_t q = 0; q < contested.size(); ++q)
       if (d.answers[q] == 'T')
         expected[static_cast<std::size_t>(contested[q] - 1)] = theirs[static_cast<std::size_t>(contested[q] - 1)];

@@ -89,7 +89,7 @@ TEST_F(SaveBoxTest, EveryReasonIsShownWholeWithALongPath) {
     std::string shown;
     pc().then([&] { shown = " " + boxOnScreen(); });
     pc().key(kKeyEsc);
-    EXPECT_EQ(runToExit([&] { reportSaveFailure((dir + "/MO.KEY").c_str(), r); }), -1);
+    EXPECT_EQ(runToExit([&] { showErrorBox(saveFailureMessage((dir + "/MO.KEY").c_str(), r).c_str()); }), -1);
     // The reason's place goes only where the reason alone would fill a row.
     std::string reason = dos::describe(r);
     if (reason.size() + 2 >= 72) reason = dos::describe(r, true);
