@@ -326,16 +326,20 @@ int openStateDirectory(bool create) {
 }
 
 // True when `text` may be what a save from `oldText` to `newText` left when
-// it stopped: each byte the old one or the new one at its place (or a zero
-// the reservation of the new length added), the length between the two.
+// it stopped: each byte the old one or the new one at its place, the length
+// between the two. Past the shorter text a byte may also be a zero: the file
+// grew there (the reservation of the new length, or the undo writing the
+// old text back after the cut to the new length), and a crash may keep a
+// file's new length without the bytes written into it.
 bool isMixOf(const std::string& text, const std::string& oldText, const std::string& newText) {
   std::size_t n = text.size();
-  if (n < std::min(oldText.size(), newText.size()) || n > std::max(oldText.size(), newText.size()))
-    return false;
+  const std::size_t shorter = std::min(oldText.size(), newText.size());
+  if (n < shorter || n > std::max(oldText.size(), newText.size())) return false;
   for (std::size_t i = 0; i < n; ++i) {
     bool isNew = i < newText.size() && text[i] == newText[i];
-    bool isOld = i < oldText.size() ? text[i] == oldText[i] : text[i] == 0;
-    if (!isNew && !isOld) return false;
+    bool isOld = i < oldText.size() && text[i] == oldText[i];
+    bool isGrown = i >= shorter && text[i] == 0;
+    if (!isNew && !isOld && !isGrown) return false;
   }
   return true;
 }
