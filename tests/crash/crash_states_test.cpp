@@ -174,6 +174,11 @@ struct Scenario {
   std::function<void(const std::string&)> arrange = {};
   bool stateDirectory = true;            // the state directory exists before the save
   std::vector<std::string> env = {};      // the recorded run's, added
+  // Calls of the recorded run made to fail (FAIL_CALLS_* of
+  // tests/preload/fail_calls.c), and the status it then ends with: a save
+  // that fails puts the old text back, and that is what it leaves.
+  std::vector<std::string> faults = {};
+  int status = 0;
 };
 
 // What the tier found in one kind of save.
@@ -204,13 +209,40 @@ class CrashStates : public ::testing::Test {
   std::string stateHome() const { return top() + "/state"; }
   std::string journals() const { return "state/mo-cfg"; }
 
-  e2e::PlainResult run(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) const {
+  // A run of the program in work(), with `preload` preloaded.
+  e2e::PlainResult run(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
+                       const std::vector<std::string>& preload = {}) const {
     e2e::Options o;
     o.cwd = work();
     o.args = args;
     o.env = {"PATH=/usr/bin:/bin", "HOME=" + dir_ + "/home", "XDG_STATE_HOME=" + stateHome(), "LANG=C.UTF-8"};
     o.env.insert(o.env.end(), extra.begin(), extra.end());
-    return e2e::runPlain(isRoot() ? e2e::asOtherUser(o, kNobody) : o);
+    if (isRoot()) o = e2e::asOtherUser(o, kNobody);
+    std::string libraries;
+    for (const std::string& l : preload) libraries += (libraries.empty() ? "" : ":") + (isRoot() ? e2e::fileForOtherUsers(l) : l);
+    if (!libraries.empty()) o.env.push_back("LD_PRELOAD=" + libraries);
+    return e2e::runPlain(o);
+  }
+
+  // Makes the tree `s` starts from, afresh. Empty, or what went wrong.
+  std::string plant(const Scenario& s) {
+    clear(dir_, true);
+    for (const std::string& d : {top(), work(), dir_ + "/home", dir_ + "/keep"}) {
+      mkdir(d.c_str(), 0755);
+      own(d);
+    }
+    if (s.stateDirectory) {
+      for (const std::string& d : {stateHome(), stateHome() + "/mo-cfg"}) {
+        mkdir(d.c_str(), 0700);
+        own(d);
+      }
+    }
+    if (!s.prepare.empty()) {
+      e2e::PlainResult r = run(s.prepare);
+      if (r.status != 0) return "the preparing run failed: " + r.err;
+    }
+    if (s.arrange) s.arrange(top());
+    return ::testing::Test::HasFatalFailure() ? "arranging failed" : "";
   }
 
   // Rebuilds the tree `state` under top(): objects the save found there and
@@ -268,22 +300,15 @@ class CrashStates : public ::testing::Test {
       return f;
     };
     double cpuBefore = cpuSeconds();
-    clear(dir_, true);
-    for (const std::string& d : {top(), work(), dir_ + "/home", dir_ + "/keep"}) {
-      mkdir(d.c_str(), 0755);
-      own(d);
+    // What a save that fails meant to write: what it writes without the faults.
+    std::map<std::string, std::string> meant;
+    if (!s.faults.empty()) {
+      if (std::string e = plant(s); !e.empty()) return fail(e);
+      if (e2e::PlainResult r = run(s.save); r.status != 0) return fail("the save without its faults failed: " + r.err);
+      crash::Listing saved = listOf(top());
+      for (const std::string& t : s.targets) meant[t] = saved.count(t) ? saved[t].data : "";
     }
-    if (s.stateDirectory) {
-      for (const std::string& d : {stateHome(), stateHome() + "/mo-cfg"}) {
-        mkdir(d.c_str(), 0700);
-        own(d);
-      }
-    }
-    if (!s.prepare.empty()) {
-      e2e::PlainResult r = run(s.prepare);
-      if (r.status != 0) return fail("the preparing run failed: " + r.err);
-    }
-    if (s.arrange) s.arrange(top());
+    if (std::string e = plant(s); !e.empty()) return fail(e);
 
     std::map<unsigned long long, int> inodes;
     crash::Trace trace;
@@ -292,12 +317,14 @@ class CrashStates : public ::testing::Test {
     const std::size_t originals = trace.start.size();
 
     std::string record = dir_ + "/record";
-    std::vector<std::string> env = {"LD_PRELOAD=" MO_CFG_RECORD_CALLS_LIB, "ASAN_OPTIONS=verify_asan_link_order=0",
-                                    "RECORD_CALLS_ROOT=" + top(), "RECORD_CALLS_LOG=" + record};
-    env.insert(env.end(), s.env.begin(), s.env.end());
-    env.insert(env.end(), fault.begin(), fault.end());
-    e2e::PlainResult saved = run(s.save, env);
-    if (saved.status != 0) return fail("the recorded save failed (" + std::to_string(saved.status) + "): " + saved.err);
+    std::vector<std::string> env = {"ASAN_OPTIONS=verify_asan_link_order=0", "RECORD_CALLS_ROOT=" + top(),
+                                    "RECORD_CALLS_LOG=" + record};
+    std::vector<std::string> preload = {MO_CFG_RECORD_CALLS_LIB};
+    for (const auto& more : {s.env, fault, s.faults}) env.insert(env.end(), more.begin(), more.end());
+    if (!s.faults.empty()) preload.push_back(MO_CFG_FAIL_CALLS_LIB);
+    e2e::PlainResult saved = run(s.save, env, preload);
+    if (saved.status != s.status)
+      return fail("the recorded save ended with status " + std::to_string(saved.status) + ": " + saved.err);
     int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
     std::string text = fd >= 0 ? readAll(fd) : "";
     if (fd >= 0) ::close(fd);
@@ -313,15 +340,19 @@ class CrashStates : public ::testing::Test {
     struct Target {
       std::string path;
       std::optional<std::string> old;
-      std::string now;
+      std::string now;   // what the save meant to write
+      std::string left;  // what it left: `now`, or the old text after a failure
     };
     std::vector<Target> targets;
     for (const std::string& t : s.targets) {
       auto was = before.find(t);
       auto is = after.find(t);
       if (is == after.end()) return fail(t + " is not there after the save");
-      targets.push_back({t, was == before.end() ? std::nullopt : std::optional(was->second.data), is->second.data});
-      if (was != before.end() && was->second.data == is->second.data) return fail(t + " did not change");
+      std::optional<std::string> old = was == before.end() ? std::nullopt : std::optional(was->second.data);
+      std::string now = s.faults.empty() ? is->second.data : meant[t];
+      if (old == now) return fail(t + ": the save changes nothing");
+      if (!s.faults.empty() && is->second.data != old) return fail(t + ": the failed save did not put it back");
+      targets.push_back({t, old, now, is->second.data});
     }
 
     // A spare name for each object of the start still in the tree.
@@ -381,8 +412,9 @@ class CrashStates : public ::testing::Test {
                                         : " holds neither its old nor its new text (" +
                                               std::to_string(it->second.data.size()) + " bytes)") +
                    "\n";
-        else if (ended && !isNew)
-          wrong += "  " + name + " lost the save, which had ended\n";
+        else if (ended && (it == started.end() || it->second.data != t.left))
+          wrong += "  " + name + (isNew ? " holds the text of a save that failed" : " lost the save, which had ended") +
+                   "\n";
       }
     }
     auto isJournal = [&](const std::string& path, const char* tail) {
@@ -489,6 +521,15 @@ TEST_F(CrashStates, MoKeyInPlaceInAReadOnlyDirectory) {
                     .save = kBindAgain,
                     .targets = {"work/MO.KEY"},
                     .arrange = [](const std::string& top) { ASSERT_EQ(chmod((top + "/work").c_str(), 0555), 0); }});
+}
+
+// A save in place whose flush fails: the old text goes back, journalled.
+TEST_F(CrashStates, MoKeyInPlacePutBack) {
+  Scenario s = kKeysInPlaceShrinking;
+  s.name = "MO.KEY in place, its flush failing and the old text put back";
+  s.faults = {"FAIL_CALLS_PATH=/work/MO.KEY", "FAIL_CALLS_FAIL=fsync:1:EIO"};
+  s.status = 1;
+  expectNoBadState(s);
 }
 
 TEST_F(CrashStates, FirstSaveEverInPlace) {
