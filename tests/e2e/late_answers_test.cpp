@@ -163,3 +163,41 @@ INSTANTIATE_TEST_SUITE_P(RecordedTerminals, LateAnswers,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// The system-information window names the terminal its late answer names
+// (not the one TERM says), what told it and the keys that one keeps.
+TEST(LateAnswersInTheWindow, SystemInformationNamesTheTerminalTheAnswerNames) {
+  const Recorded* pterm = nullptr;
+  for (const Recorded& r : kRecordedAnswers)
+    if (std::string(r.terminal) == "pterm") pterm = &r;
+  ASSERT_NE(pterm, nullptr);
+  e2e::TempDir dir;
+  e2e::Options o;
+  o.program = MO_CFG_PTY_RELAY;
+  o.args = {"--delay", "600", "--split", "0", "--answer", escaped(pterm->answers), "--name", "relay",
+            "--", e2e::programPath()};
+  o.followChildren = true;
+  o.cwd = dir.path();
+  o.env = e2e::defaultEnvironment(dir.path());
+  o.term = "xterm";
+  e2e::Terminal t(o);
+  std::string error;
+  ASSERT_TRUE(t.start(&error)) << error;
+  ASSERT_TRUE(t.waitForText(9, "Select (1) or (2).")) << t.dump();
+  t.press("Alt-m");
+  auto row = [&](int r) {
+    std::string text = t.rowText(r, 12, 68);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  // Grown by the kept keys' rows, the window starts a row higher.
+  ASSERT_TRUE(t.waitForText(17, "     TERMINAL: pterm", 12)) << t.dump();
+  EXPECT_EQ(t.rowText(11, 12, 26), "    NEAR FREE: ");
+  EXPECT_EQ(row(18), "     KNOWN BY: its answerback: PuTTY");
+  EXPECT_EQ(row(19), "    KEPT KEYS: CTRL-F1 CTRL-F2 CTRL-F3 CTRL-F4 CTRL-F5");
+  EXPECT_EQ(row(20), "               CTRL-F6 CTRL-F7 CTRL-F8 CTRL-F9 CTRL-F10");
+  EXPECT_EQ(row(21), "               CTRL-CR CTRL-BS CTRL--");
+  t.press("x");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowTrimmed(17).empty(); })) << "the window closed\n" << t.dump();
+  t.press("Esc");
+  EXPECT_TRUE(t.waitExit());
+}
