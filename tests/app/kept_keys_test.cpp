@@ -16,7 +16,7 @@ using namespace key_editor_view;
 
 namespace {
 
-const pc::TerminalFacts kXfce = {"xfce4-terminal", {{"F1", "opens its help"}, {"CTRL-F1", "opens its menu"}}};
+const pc::TerminalFacts kXfce = {"xfce4-terminal", {{"F1", "opens its help"}, {"CTRL-F1", "opens its menu"}}, {}};
 constexpr KeyCode kKeyShiftF1 = 1235;
 constexpr KeyCode kKeyCtrlF1 = 1245;
 
@@ -103,9 +103,9 @@ TEST_F(KeptKeysTest, ShiftF1OpensTheHelpWhereTheTerminalKeepsF1) {
     KeyCode spare;
   } cases[] = {
       {"F1 kept", kXfce, kKeyShiftF1},
-      {"nothing kept", {"xterm", {}}, 0},
+      {"nothing kept", {"xterm", {}, {}}, 0},
       {"not known", {}, 0},
-      {"F1 and SHIFT-F1 kept", {"some", {{"F1", "a"}, {"SHIFT-F1", "b"}}}, 0},
+      {"F1 and SHIFT-F1 kept", {"some", {{"F1", "a"}, {"SHIFT-F1", "b"}}, {}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +120,7 @@ namespace {
 // The facts the terminal backend gives for the terminal of kept_keys.tsv
 // named `name`.
 pc::TerminalFacts factsOf(std::string_view name) {
-  pc::TerminalFacts facts{std::string(name), {}};
+  pc::TerminalFacts facts{std::string(name), {}, {}};
   for (const terminal::KeptKey& k : terminal::keptKeys(name)) facts.kept.push_back({std::string(k.key), std::string(k.why)});
   return facts;
 }

@@ -19,8 +19,8 @@ namespace {
 
 constexpr KeyCode kKeyShiftF1 = 1235;
 
-const pc::TerminalFacts kXfce = {"xfce4-terminal", {{"F1", "opens its help"}, {"CTRL-F1", "opens its menu"}}};
-const pc::TerminalFacts kPterm = {"pterm", {{"CTRL-F1", "does not send it as a key of its own"}}};
+const pc::TerminalFacts kXfce = {"xfce4-terminal", {{"F1", "opens its help"}, {"CTRL-F1", "opens its menu"}}, {}};
+const pc::TerminalFacts kPterm = {"pterm", {{"CTRL-F1", "does not send it as a key of its own"}}, {}};
 
 // What a screen shows: video memory, and where the cursor and the
 // selection stand.

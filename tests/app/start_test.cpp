@@ -58,7 +58,7 @@ TEST_F(StartTest, CursorIsHiddenAtTheMenu) {
 // Where the terminal keeps F1, the menu says how to open the help, and
 // SHIFT-F1 is a help hot key beside F1.
 TEST_F(StartTest, WhereTheTerminalKeepsF1TheMenuSaysHowToOpenTheHelp) {
-  pc().terminal = {"xfce4-terminal", {{"F1", "opens its help"}}};
+  pc().terminal = {"xfce4-terminal", {{"F1", "opens its help"}}, {}};
   std::string status;
   pc().then([&] { status = headless::rowTrimmed(25); });
   pc().key(27);
