@@ -167,12 +167,12 @@ Modifiers modifiers(int parameter, bool alt) {
   return m;
 }
 
-DosKey decodeTilde(const std::vector<int>& p, char final, bool alt, bool shiftF1IsF11) {
+DosKey decodeTilde(const std::vector<int>& p, char final, bool alt, const KeyQuirks& quirks) {
   int code = parameter(p, 0);
   Modifiers mods = modifiers(parameter(p, 1), alt);
   if (code == 27 && final == '~' && p.size() >= 3)  // xterm modifyOtherKeys
     return characterKey(static_cast<char32_t>(parameter(p, 2)), mods);
-  if (shiftF1IsF11 && (code == 23 || code == 24)) {  // Shift-F1 and Shift-F2
+  if (quirks.shiftF1IsF11 && (code == 23 || code == 24)) {  // Shift-F1 and Shift-F2
     mods.shift = true;
     code -= 12;
   }
@@ -210,7 +210,7 @@ DosKey decodeLetter(char final, Modifiers mods) {
 // Control sequences
 // ---------------------------------------------------------------------------
 
-DosKey decodeControlSequence(std::string_view seq, bool alt, bool shiftF1IsF11) {
+DosKey decodeControlSequence(std::string_view seq, bool alt, const KeyQuirks& quirks) {
   if (seq.size() < 3 || seq[0] != kEsc) return kNoKey;
   char final = seq.back();
   Modifiers esc{false, alt, false};  // what an Esc before the sequence adds
@@ -237,7 +237,7 @@ DosKey decodeControlSequence(std::string_view seq, bool alt, bool shiftF1IsF11) 
 
   switch (final) {
     case '~': case '$': case '^': case '@':
-      return decodeTilde(p, final, alt, shiftF1IsF11);
+      return decodeTilde(p, final, alt, quirks);
     case 'u':  // CSI key;modifiers u
       return decodeCodePoint(parameter(p, 0), modifiers(parameter(p, 1), alt));
     case 'Z':
@@ -322,7 +322,7 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view in, bool final) {
     if (len == kMalformed) return {2, altKey(static_cast<unsigned char>(next))};
     std::string_view seq = in.substr(0, len);
     if (takeReply(seq)) return {len, kNoKey};
-    DosKey key = decodeControlSequence(seq, false, setup_.shiftF1IsF11);
+    DosKey key = decodeControlSequence(seq, false, setup_.quirks);
     if (key == kNoKey) key = lookupString(seq);
     if (key == kNoKey) noteUnknown(seq);
     return {len, key};
@@ -359,7 +359,7 @@ KeyDecoder::Step KeyDecoder::decodeAltSequence(std::string_view in, bool final) 
   if (len == 0 && rest.size() > kMaxSequence) len = kMalformed;
   if (len == 0) return final ? kEscKey : Step{0, kNoKey};
   if (len == kMalformed) return kEscKey;
-  DosKey key = decodeControlSequence(rest.substr(0, len), true, setup_.shiftF1IsF11);
+  DosKey key = decodeControlSequence(rest.substr(0, len), true, setup_.quirks);
   return key == kNoKey ? kEscKey : Step{len + 1, key};
 }
 

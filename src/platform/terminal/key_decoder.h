@@ -38,10 +38,9 @@ struct KeyboardSetup {
   // Characters arrive as UTF-8 (else as Latin-1 bytes); both become code
   // page 437 bytes, and characters without a glyph there are dropped.
   bool utf8 = true;
-  // rxvt, the Linux console and pterm: their F11 and F12 sequences, CSI 23
-  // ~ and CSI 24 ~, are what their Shift-F1 and Shift-F2 send (as Shift-F3
-  // .. F10 send F13 .. F20), and the PC has no F11 or F12 to bind.
-  bool shiftF1IsF11 = false;
+  // How the terminal's keys differ from the common forms (its row of the
+  // terminals table; none while it is not known).
+  KeyQuirks quirks;
 };
 
 // The terminal's answers to the program's queries, as they arrived.
@@ -96,7 +95,7 @@ class KeyDecoder {
   void expectSelfReport() { awaitingSelf_ = true; }
 
   // See KeyboardSetup: known once the terminal is.
-  void setShiftF1IsF11(bool on) { setup_.shiftF1IsF11 = on; }
+  void setQuirks(const KeyQuirks& quirks) { setup_.quirks = quirks; }
 
  private:
   // One decoding step at the start of the input.
@@ -128,8 +127,8 @@ class KeyDecoder {
 // The key named by a complete CSI (Esc [) or SS3 (Esc O) sequence in its
 // xterm, rxvt, Linux console or kitty form, or kNoKey when it names none.
 // `alt`: an Esc came before it, so the key is taken with Alt;
-// `shiftF1IsF11`: see KeyboardSetup.
+// `quirks`: the terminal's (see KeyboardSetup).
 DosKey decodeControlSequence(std::string_view sequence, bool alt = false,
-                             bool shiftF1IsF11 = false);
+                             const KeyQuirks& quirks = {});
 
 }  // namespace terminal

@@ -376,7 +376,7 @@ class TerminalBackend : public pc::Backend {
   void recognise() {
     recognised_ = decoder_.replies().self;
     type_ = terminal::recognise(recognised_, environment, processAncestors, &knownBy_);
-    decoder_.setShiftF1IsF11(type_ && type_->shiftF1IsF11);
+    decoder_.setQuirks(type_ ? type_->keys : KeyQuirks{});
   }
 
   // The terminal said more of itself: everything that follows from which

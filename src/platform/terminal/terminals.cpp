@@ -37,11 +37,11 @@ constexpr TerminalType kTerminals[] = {
          .palette = PaletteForm::None, .direct = true, .nearest256 = true},
     // pterm and terminology ignore OSC 4; both show 24-bit colours
     // (terminology as the nearest of its 256).
-    {.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .shiftF1IsF11 = true,
+    {.name = "pterm", .answerback = "PuTTY", .attributes = "0;136;", .keys = {.shiftF1IsF11 = true},
          .palette = PaletteForm::Linux, .direct = true},
     {.name = "qterminal", .attributes = "0;115;"},
     {.name = "alacritty", .variable = "ALACRITTY_WINDOW_ID", .term = "alacritty"},
-    {.name = "rxvt-unicode", .attributes = "85;", .term = "rxvt-unicode", .shiftF1IsF11 = true},
+    {.name = "rxvt-unicode", .attributes = "85;", .term = "rxvt-unicode", .keys = {.shiftF1IsF11 = true}},
     {.name = "mlterm", .attributes = "24;", .variable = "MLTERM", .term = "mlterm"},
     {.name = "zutty", .variable = "ZUTTY_VERSION", .direct = true},
     // The VTE terminals answer alike: gnome-terminal by its variable,
@@ -50,8 +50,8 @@ constexpr TerminalType kTerminals[] = {
     {.name = "xfce4-terminal", .attributes = "65;", .ancestor = "xfce4-terminal"},
     {.name = "VTE", .attributes = "65;", .variable = "VTE_VERSION"},
     {.name = "st", .term = "st"},
-    {.name = "rxvt", .term = "rxvt", .shiftF1IsF11 = true},
-    {.name = "Linux console", .term = "linux", .shiftF1IsF11 = true, .palette = PaletteForm::Linux},
+    {.name = "rxvt", .term = "rxvt", .keys = {.shiftF1IsF11 = true}},
+    {.name = "Linux console", .term = "linux", .keys = {.shiftF1IsF11 = true}, .palette = PaletteForm::Linux},
 };
 
 bool startsWith(std::string_view s, std::string_view prefix) {

@@ -41,6 +41,16 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // terminals apart that answer alike; empty where unknown.
 using AncestorLookup = std::function<std::vector<std::string>()>;
 
+// How a terminal's keys differ from the common forms: columns of the
+// terminals table, handed to the key decoder as they stand.
+struct KeyQuirks {
+  // Its Shift-F1 and Shift-F2 come as CSI 23 ~ and CSI 24 ~, the sequences
+  // of F11 and F12 elsewhere (as Shift-F3 .. F10 send F13 .. F20), and the
+  // PC has no F11 or F12 to bind.
+  bool shiftF1IsF11 = false;
+  bool operator==(const KeyQuirks&) const = default;
+};
+
 // A key a terminal keeps for itself or sends as another key's bytes.
 struct KeptKey {
   std::string_view key;  // as the key grid names it: "F1", "CTRL-CR"
@@ -58,9 +68,7 @@ struct TerminalType {
   std::string_view value = {};       // ... to this (empty: to anything not empty)
   std::string_view ancestor = {};    // the name of its process, above this one
   std::string_view term = {};        // TERM starts so (the last resort)
-  // Its Shift-F1 and Shift-F2 come as CSI 23 ~ and CSI 24 ~, the sequences
-  // of F11 and F12 elsewhere.
-  bool shiftF1IsF11 = false;
+  KeyQuirks keys = {};  // how its keys differ
   // Its palette form when it does not show 24-bit colour.
   PaletteForm palette = PaletteForm::Osc4;
   // It shows 24-bit colour whether or not it says so.

@@ -433,7 +433,7 @@ TEST(KeyDecoderTest, F11AndF12AreShiftF1AndShiftF2WhereTheTerminalSaysSo) {
       {"F3 stays", "\033[13~"sv, E(61)},
   };
   KeyboardSetup setup;
-  setup.shiftF1IsF11 = true;
+  setup.quirks.shiftF1IsF11 = true;
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.name);
     KeyDecoder d(setup);
@@ -469,7 +469,7 @@ TEST(KeyDecoderTest, PtermAndTerminologyKeys) {
   for (const TerminalKey& c : cases) {
     SCOPED_TRACE(std::string(c.pterm ? "pterm " : "terminology ") + c.key.name);
     KeyboardSetup setup;
-    setup.shiftF1IsF11 = c.pterm;
+    setup.quirks.shiftF1IsF11 = c.pterm;
     KeyDecoder whole(setup);
     EXPECT_EQ(decodeAll(whole, c.key.bytes), c.key.dos);
     KeyDecoder split(setup);  // a byte at a time

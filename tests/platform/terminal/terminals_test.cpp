@@ -177,7 +177,7 @@ TEST(TerminalsTest, KeyQuirksAndPaletteFormsFollowTheTerminal) {
     SCOPED_TRACE(c.terminal);
     const terminal::TerminalType* t = terminal::terminalNamed(c.terminal);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->shiftF1IsF11, c.shiftF1IsF11);
+    EXPECT_EQ(t->keys.shiftF1IsF11, c.shiftF1IsF11);
     EXPECT_EQ(t->palette, c.palette);
     EXPECT_EQ(t->direct, c.direct);
   }
