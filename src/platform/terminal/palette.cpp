@@ -17,10 +17,11 @@ constexpr const char* kSt = "\033\\";  // string terminator
 
 }  // namespace
 
-PaletteStrings pcPaletteStrings(PaletteTerminal terminal) {
+PaletteStrings pcPaletteStrings(PaletteForm form) {
   PaletteStrings p;
   char buf[48];
-  if (terminal == PaletteTerminal::Linux) {
+  if (form == PaletteForm::Direct || form == PaletteForm::None) return p;
+  if (form == PaletteForm::Linux) {
     for (int i = 0; i < 16; ++i) {
       std::snprintf(buf, sizeof buf, "\033]P%X%06X", i, kPcColours[i]);
       p.set += buf;
@@ -30,7 +31,7 @@ PaletteStrings pcPaletteStrings(PaletteTerminal terminal) {
   }
   // Through screen each string goes in its own device control string, ended
   // by BEL inside it, as ESC \ would end the outer string.
-  bool screen = terminal == PaletteTerminal::Screen;
+  bool screen = form == PaletteForm::Screen;
   const char* open = screen ? "\033P" : "";
   const char* end = screen ? "\a\033\\" : kSt;
   for (int i = 0; i < 16; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminals.h"
 
 namespace terminal {
 
@@ -15,19 +16,14 @@ struct PaletteStrings {
   std::string reset;  // the terminal's own colours again
 };
 
-// Where the palette strings go.
-enum class PaletteTerminal {
-  Xterm,   // xterm-like terminals
-  Linux,   // the Linux console
-  Screen,  // GNU screen, which keeps OSC 4 for itself: through to the terminal it runs in
-};
-
-// For xterm-like terminals: OSC 4 ; index ; rgb:RR/GG/BB for each ANSI index,
+// The strings of a palette form (terminals.h). For Osc4: OSC 4 ; index ;
+// rgb:RR/GG/BB for each ANSI index,
 // and back with OSC 104 and, for terminals that ignore the bare form, OSC
 // 104 ; index for each index. Inside GNU screen, the same, each in a device
 // control string (ESC P ... ESC \), which screen hands to its terminal as it
-// is. For the Linux console, its ESC ] P n RRGGBB and ESC ] R.
-PaletteStrings pcPaletteStrings(PaletteTerminal terminal);
+// is (Screen). For the Linux console, its ESC ] P n RRGGBB and ESC ] R.
+// None for Direct and None, which change nothing in the terminal.
+PaletteStrings pcPaletteStrings(PaletteForm form);
 
 // Makes the renderer's colours the PC's exact ones in 24-bit form (CSI 38 ;
 // 2 ; r ; g ; b m and 48 ; 2 ...), all 16 as foregrounds, none as bold. For

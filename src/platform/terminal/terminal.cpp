@@ -104,17 +104,6 @@ bool quitsUnderNotice(const std::vector<uint8_t>& keys) {
   return false;
 }
 
-// The palette strings of a form, empty where none is set.
-PaletteStrings paletteFor(PaletteForm form) {
-  switch (form) {
-    case PaletteForm::Osc4: return pcPaletteStrings(PaletteTerminal::Xterm);
-    case PaletteForm::Linux: return pcPaletteStrings(PaletteTerminal::Linux);
-    case PaletteForm::Screen: return pcPaletteStrings(PaletteTerminal::Screen);
-    case PaletteForm::Direct: case PaletteForm::None: break;
-  }
-  return {};
-}
-
 const char* environment(const char* name) { return std::getenv(name); }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +395,7 @@ class TerminalBackend : public pc::Backend {
     // The colours redefined for the last form go back at once; before the
     // start, nothing was sent yet, and start() sends the new ones.
     if (started_) unsent_ += palette_.reset;
-    palette_ = paletteFor(form);
+    palette_ = pcPaletteStrings(form);
     if (started_) unsent_ += palette_.set;
     Capabilities caps = plainCaps_;
     if (form == PaletteForm::Direct) usePcColours(caps);
