@@ -20,6 +20,8 @@ struct Description {
   int extendedFlags = 0, extendedNumbers = 0, extendedStrings = 0;
   std::vector<int> extendedNames;
 
+  bool operator==(const Description&) const = default;
+
   // String number `i`, or null.
   const char* string(size_t i) const {
     return i < strings.size() && strings[i] >= 0 ? table.data() + strings[i] : nullptr;

@@ -538,8 +538,8 @@ pc::Backend* open(const Options& options, std::string& error, std::string& notic
     return nullptr;
   }
   if (terminalState.backend) {
-    static_cast<TerminalBackend*>(terminalState.backend)->start();
-    return terminalState.backend;
+    static_cast<TerminalBackend*>(terminalState.backend.get())->start();
+    return terminalState.backend.get();
   }
   // The questions go out first; the terminal answers while the rest of the
   // set-up is worked out.
@@ -552,7 +552,7 @@ pc::Backend* open(const Options& options, std::string& error, std::string& notic
   backend->asked();
   notice = backend->begin();
   backend->start();
-  terminalState.backend = backend;
+  terminalState.backend.reset(backend);
   return backend;
 }
 

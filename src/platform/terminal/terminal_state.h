@@ -8,15 +8,17 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/pc/backend.h"
 #include "platform/terminal/description.h"
 
-namespace pc {
-class Backend;
-}
-
 namespace terminal {
+
+// Terminal modes compared field by field (termios has no == of its own, and
+// its padding is no part of it).
+bool operator==(const termios& a, const termios& b);
 
 // What tty.cpp keeps, the signal handlers included: plain values and
 // sig_atomic_t flags only, so that a handler may read and write them.
@@ -34,6 +36,7 @@ struct TtyState {
   unsigned long countedAtRead = 0;    // resizes + resumes when the self-pipe was last read
   char leaveBytes[4096] = {};         // what a fatal signal or a stop writes first
   volatile sig_atomic_t leaveLength = 0;
+  bool operator==(const TtyState&) const = default;
 };
 
 struct TerminalState {
@@ -47,10 +50,15 @@ struct TerminalState {
   std::string* tputsOutput = nullptr;
   // The backend, made by the first open() and kept for the process's life
   // (a second open() takes the terminal again).
-  pc::Backend* backend = nullptr;
+  std::unique_ptr<pc::Backend> backend;
+  bool operator==(const TerminalState&) const = default;
 };
 
 // The one record of the process.
 extern TerminalState terminalState;
+
+// Puts the record back to its value at program load (for tests): the
+// backend is gone. A terminal taken by open() is given back first.
+void resetTerminalState();
 
 }  // namespace terminal

@@ -1,5 +1,8 @@
 #include "platform/terminal/terminfo.h"
 
+// Before term.h, whose capability names (tone, bell ...) are macros.
+#include "platform/terminal/terminal_state.h"
+
 #include <term.h>
 
 #include <cstdlib>
@@ -7,7 +10,6 @@
 #include <vector>
 
 #include "platform/terminal/description.h"
-#include "platform/terminal/terminal_state.h"
 
 namespace terminal::terminfo {
 
