@@ -21,6 +21,45 @@ int argumentCount(const OptionEntry& o) {
   return words;
 }
 
+// The options whose names begin with `word`'s (after "--", up to "=").
+std::vector<const OptionEntry*> optionsBeginning(const std::string& word) {
+  const std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+  std::vector<const OptionEntry*> found;
+  for (const OptionEntry& o : CommandLineOptions)
+    if (std::strncmp(o.name, name.c_str(), name.size()) == 0) found.push_back(&o);
+  return found;
+}
+
+// True for an option that stands alone or as one of "A | B" on its line of
+// the synopsis, where its use of the program needs one of them.
+bool isAlternative(const OptionEntry& o) { return o.synopsis[0] != '['; }
+
+// What keeps the options `given` (each once, in the order first given) from
+// going together, or "": the synopsis has one line for each use of the
+// program, so all must stand on one line, and where the line offers
+// alternatives ("--list-keys | --list-colors"), one of them and no more.
+std::string notTogether(const std::vector<const OptionEntry*>& given) {
+  auto both = [](const OptionEntry* a, const OptionEntry* b) {
+    return std::string("--") + a->name + " and --" + b->name + " do not go together";
+  };
+  for (const OptionEntry* a : given)
+    for (const OptionEntry* b : given) {
+      if (a == b) break;  // each pair once, the earlier given first
+      if (a->synopsisLine != b->synopsisLine || (isAlternative(*a) && isAlternative(*b))) return both(b, a);
+    }
+  if (given.empty()) return "";
+  std::vector<std::string> alternatives;
+  for (const OptionEntry& o : CommandLineOptions)
+    if (o.synopsisLine == given.front()->synopsisLine && isAlternative(o)) alternatives.push_back(o.name);
+  if (alternatives.empty()) return "";
+  for (const OptionEntry* o : given)
+    if (isAlternative(*o)) return "";
+  std::string text = std::string("--") + given.front()->name + " goes with ";
+  for (const std::string& a : alternatives)
+    text += (&a == &alternatives.front() ? "--" : &a == &alternatives.back() ? " or --" : ", --") + a;
+  return text;
+}
+
 }  // namespace
 
 const std::vector<OptionEntry> CommandLineOptions = {
@@ -119,6 +158,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& c) {
     table.push_back({o.name, argumentCount(o) > 0 ? required_argument : no_argument, nullptr,
                      kFirst + static_cast<int>(table.size())});
   table.push_back({nullptr, 0, nullptr, 0});
+  std::vector<const OptionEntry*> given;  // each option once, in the order first given
   opterr = 0;  // the messages are ours, named after the program and not its path
   optind = 1;
   for (;;) {
@@ -133,9 +173,16 @@ int parseCommandLine(int argc, char** argv, CommandLine& c) {
         return usageError(std::string("option '--") + CommandLineOptions[optopt - kFirst].name +
                           "' doesn't allow an argument");
       std::string shown = optopt > 0 ? std::string("-") + static_cast<char>(optopt) : std::string(word);
-      return usageError("unrecognized option '" + shown.substr(0, shown.find('=')) + "'");
+      shown = shown.substr(0, shown.find('='));
+      if (std::vector<const OptionEntry*> could = optionsBeginning(word); optopt == 0 && could.size() > 1) {
+        std::string names;
+        for (const OptionEntry* o : could) names += std::string(" '--") + o->name + "'";
+        return usageError("option '" + shown + "' is ambiguous; possibilities:" + names);
+      }
+      return usageError("unrecognized option '" + shown + "'");
     }
     const OptionEntry& o = CommandLineOptions[got - kFirst];
+    if (std::find(given.begin(), given.end(), &o) == given.end()) given.push_back(&o);
     std::vector<char*> args;
     if (optarg) args.push_back(optarg);
     while (static_cast<int>(args.size()) < argumentCount(o)) {
@@ -146,9 +193,6 @@ int parseCommandLine(int argc, char** argv, CommandLine& c) {
     o.apply(c, args.data());
   }
   if (optind < argc) return usageError(std::string("unexpected argument '") + argv[optind] + "'");
-  const bool changes = !c.binds.empty() || !c.colors.empty();
-  const bool listing = c.mode == CommandLine::Mode::ListKeys || c.mode == CommandLine::Mode::ListColors;
-  if (changes && listing) return usageError("--bind and --set-color do not go with --list-keys or --list-colors");
-  if (c.changedOnly && !listing) return usageError("--changed goes with --list-keys or --list-colors");
+  if (std::string clash = notTogether(given); !clash.empty()) return usageError(clash);
   return 0;
 }

@@ -103,8 +103,7 @@ TEST_F(CommandChanges, RefusalsSaveNothing) {
        "mo-cfg: no colour 'frob' (mo-cfg --list-colors lists the names; the colour screen's labels do too)\n" + kTry},
       // One refusal and the good change beside it is not saved either.
       {{"--set-color", "blockFg", "3", "--bind", "0", "F1"}, 1, kRefused + "mo-cfg: F1 still carries Online Help\n"},
-      {{"--bind", "0", "F4", "--list-keys"}, 2,
-       "mo-cfg: --bind and --set-color do not go with --list-keys or --list-colors\n" + kTry},
+      {{"--bind", "0", "F4", "--list-keys"}, 2, "mo-cfg: --bind and --list-keys do not go together\n" + kTry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);

@@ -16,7 +16,9 @@ TEST_F(CommandLine, UsageErrorsEndWithStatus2) {
       {{"--lst-keys"}, "mo-cfg: unrecognized option '--lst-keys'"},
       {{"-h"}, "mo-cfg: unrecognized option '-h'"},
       {{"--lst-keys=1"}, "mo-cfg: unrecognized option '--lst-keys'"},
-      {{"--list"}, "mo-cfg: unrecognized option '--list'"},  // more than one option begins so
+      {{"--list"}, "mo-cfg: option '--list' is ambiguous; possibilities: '--list-keys' '--list-colors'"},
+      {{"--li=x"}, "mo-cfg: option '--li' is ambiguous; possibilities: '--list-keys' '--list-colors'"},
+      {{"--c"}, "mo-cfg: option '--c' is ambiguous; possibilities: '--changed' '--cursor'"},
       {{"--help=yes"}, "mo-cfg: option '--help' doesn't allow an argument"},
       {{"MO.KEY"}, "mo-cfg: unexpected argument 'MO.KEY'"},
       {{"--list-keys", "x"}, "mo-cfg: unexpected argument 'x'"},
@@ -86,3 +88,4 @@ TEST_F(CommandLine, HelpListsTheOptions) {
 }
 
 }  // namespace
+

@@ -128,6 +128,12 @@ TEST(CommandLineTest, OptionsThatDoNotGoTogether) {
       {{"--changed"}, 2, CommandLine::Mode::Screens, true},
       {{"--changed", "--help"}, 2, CommandLine::Mode::Help, true},
       {{"--list-keys", "--bind", "0", "F4"}, 2, CommandLine::Mode::ListKeys, false},
+      {{"--list-keys", "--list-colors"}, 2, CommandLine::Mode::ListKeys, false},  // alternatives of one use
+      {{"--list-colors", "--changed", "--list-colors"}, 0, CommandLine::Mode::ListColors, true},
+      {{"--help", "--version"}, 2, CommandLine::Mode::Help, false},
+      {{"--cursor", "--list-keys"}, 2, CommandLine::Mode::ListKeys, false},  // two uses of the program
+      {{"--bind", "0", "F4", "--set-color", "helpBg", "1", "--bind", "1", "F5"}, 0, CommandLine::Mode::Screens, false},
+      {{"--pc-palette", "--no-mouse", "--cursor"}, 0, CommandLine::Mode::Screens, false},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("mo-cfg")};
