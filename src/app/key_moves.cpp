@@ -101,14 +101,16 @@ const char* keyNameOfCode(KeyCode code) {
 }
 
 // Why the codes as they are now break the rule for the functions `moved`
-// (in the order first given), or "".
-std::string ruleBroken(const std::vector<int>& moved) {
+// (in the order first given), or "". `before` holds the codes before the
+// change: two functions it had on one key already break nothing.
+std::string ruleBroken(const std::vector<int>& moved, const KeyCode* before) {
   const int end = listEnd();
   for (int f : moved) {
     KeyCode code = appState.FunctionKeyCodes[f];
     if (f >= end || keyRowOfCode(code) < 0) continue;
     for (int g = 0; g < end; ++g) {
       if (g == f || appState.FunctionKeyCodes[g] != code) continue;
+      if (before[f] == code && before[g] == code) continue;
       std::string why = std::string(kMoveRule) + "\n" + keyNameOfCode(code);
       if (std::find(moved.begin(), moved.end(), g) == moved.end())
         return why + " still carries " + EditorFunctionNames[g];
@@ -145,7 +147,7 @@ std::string moveFunctions(const std::vector<KeyMove>& moves) {
   std::vector<int> moved;  // functions in the order first given
   std::vector<int> landing(kEditorFunctions, -2);  // each moved function's row, -1 none
   for (const KeyMove& m : moves) {
-    const KeyCode code = m.row >= 0 ? appState.KeyTable[m.row].code : kNoKeyCode;
+    const KeyCode code = m.row >= 0 ? appState.KeyTable[m.row].code : m.code ? m.code : kNoKeyCode;
     if (m.function >= listEnd()) {
       if (code == kNoKeyCode) continue;  // past the list's end it has no key already
       for (int g = listEnd(); g < m.function; ++g) appState.FunctionKeyCodes[g] = kNoKeyCode;
@@ -154,7 +156,7 @@ std::string moveFunctions(const std::vector<KeyMove>& moves) {
     landing[m.function] = m.row;
     appState.FunctionKeyCodes[m.function] = code;
   }
-  if (std::string why = ruleBroken(moved); !why.empty()) {
+  if (std::string why = ruleBroken(moved, before); !why.empty()) {
     std::copy(std::begin(before), std::end(before), appState.FunctionKeyCodes);
     return why;
   }

@@ -62,8 +62,10 @@ inline constexpr const char* kMoveRule = "ERROR: You can only move an active key
 // One function onto one key: what ENTER does with the tagged row, and what
 // --bind asks.
 struct KeyMove {
-  int function;  // 0..71
-  int row;       // the KeyTable row of the key; -1 for no key (N/A)
+  int function;      // 0..71
+  int row;           // the KeyTable row of the key; -1 for none
+  KeyCode code = 0;  // with no row: the code of a key the grid has no cell
+                     //   for (a hand-edited file's); 0 for no key (N/A)
 };
 
 // Makes `moves` as one change, in order (a swap is two moves of one change),
@@ -72,7 +74,8 @@ struct KeyMove {
 // the rows change as ENTER changes them; a function past the end of the list
 // gets its place, the ones between keeping no key. Returns "" when the change
 // is made; otherwise nothing changed and the message is kMoveRule, a line
-// feed, and what breaks it ("CTRL-T still carries Delete word", "ALT-F4 would
+// feed, and what breaks it (two functions on one key that were both on it
+// before the change, as a hand-edited file may have them, break nothing) ("CTRL-T still carries Delete word", "ALT-F4 would
 // carry both Delete word and Pull-down menus"). No history.
 std::string moveFunctions(const std::vector<KeyMove>& moves);
 

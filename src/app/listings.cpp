@@ -20,17 +20,13 @@
 
 int listKeyBindings(std::FILE* out, bool changedOnly) {
   loadKeyBindings();
-  bool listed = true;  // still within the list, before its first 0
   for (int f = 0; f < kBindableFunctions; ++f) {
-    KeyCode code = appState.FunctionKeyCodes[f];
-    if (code == 0) listed = false;
-    int row = listed ? keyRowOfCode(code) : -1;
-    const char* key = row >= 0 ? appState.KeyTable[row].name : "N/A";
+    const std::string key = listedKey(appState.FunctionKeyCodes, f);
     if (changedOnly) {
       int home = keyRowOfCode(defaultKeyCode(f));
-      if (std::strcmp(key, home >= 0 ? appState.KeyTable[home].name : "N/A") == 0) continue;
+      if (key == (home >= 0 ? appState.KeyTable[home].name : "N/A")) continue;
     }
-    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], key) < 0) return errno;
+    if (std::fprintf(out, "%d\t%s\t%s\n", f, EditorFunctionNames[f], key.c_str()) < 0) return errno;
   }
   return 0;
 }
@@ -43,7 +39,8 @@ int listColorSettings(std::FILE* out, bool changedOnly) {
   loadColorSettings();
   for (int line = 1; line <= kSettingsLines; ++line) {
     if (changedOnly && settingsLineValue(line) == startup[line - 1]) continue;
-    if (std::fprintf(out, "%d\t%s\t%d\n", line, settingsLineName(line), settingsLineValue(line)) < 0)
+    if (std::fprintf(out, "%d\t%s\t%s\n", line, settingsLineName(line),
+                     listedValue(line, settingsLineValue(line)).c_str()) < 0)
       return errno;
   }
   return 0;
@@ -54,11 +51,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Changes from the command line: parse, plan, apply, print, save
 // ---------------------------------------------------------------------------
-
-const char* keyNameOf(KeyCode code) {
-  int row = keyRowOfCode(code);
-  return row >= 0 ? appState.KeyTable[row].name : "N/A";
-}
 
 // What the files held before the change, for the lines printed.
 struct SettingsRead {
@@ -78,27 +70,21 @@ SettingsRead readSettings() {
   return read;
 }
 
-// Checks the change as a whole and makes its moves: the moves by the
-// editor's rule, each colour within what the colour screen steps it through.
-// False with `error` set when it breaks one (the bindings' rule is told
-// first); nothing is changed then.
-bool planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::string& error) {
-  std::string range;
-  // A colour within what the colour screen steps it through, or the value
-  // the file holds already (which --list-colors printed, and its round trip
-  // gives back).
+// Checks the change as a whole and makes its moves: each colour within what
+// the colour screen steps it through, then the moves by the editor's rule.
+// 0, or the exit status with `error` set when it breaks one (2 for a value
+// out of range, 1 for the rule); nothing is changed then.
+int planChanges(const ParsedChanges& parsed, const SettingsRead& read, std::string& error) {
+  // A colour within what the colour screen steps it through, one given as
+  // "=N", or the value the file holds already.
   for (const ColorChange& c : parsed.colors)
-    if (range.empty() && c.item && (c.value < 0 || c.value > c.item->maximum) && c.value != read.values[c.line - 1])
-      range = std::string(settingsLineName(c.line)) + " takes 0 to " + std::to_string(c.item->maximum) +
-              ", not " + std::to_string(c.value);
-  if (std::string broken = moveFunctions(parsed.moves); !broken.empty()) {
-    error = broken;
-    return false;
-  }
-  if (range.empty()) return true;
-  std::copy(std::begin(read.codes), std::end(read.codes), appState.FunctionKeyCodes);
-  error = range;
-  return false;
+    if (c.item && !c.raw && (c.value < 0 || c.value > c.item->maximum) && c.value != read.values[c.line - 1]) {
+      error = std::string(settingsLineName(c.line)) + " takes 0 to " + std::to_string(c.item->maximum) + ", not " +
+              std::to_string(c.value) + " (=" + std::to_string(c.value) + " sets it as it stands)";
+      return 2;
+    }
+  error = moveFunctions(parsed.moves);
+  return error.empty() ? 0 : 1;
 }
 
 // Makes the settings' changes on what was read.
@@ -106,19 +92,11 @@ void applyColors(const ParsedChanges& parsed) {
   for (const ColorChange& c : parsed.colors) setSettingsLineValue(c.line, static_cast<int16_t>(c.value));
 }
 
-// The name of function `f`'s key in `codes` as --list-keys gives it: N/A
-// for none, and for a function past the end of the list.
-const char* shownKey(const KeyCode* codes, int f) {
-  for (int g = 0; g < f; ++g)
-    if (codes[g] == 0) return "N/A";
-  return codes[f] == 0 ? "N/A" : keyNameOf(codes[f]);
-}
-
 // True when the moves made leave some function on another key than `read`
 // had it on, so that MO.KEY is to be saved.
 bool keysChanged(const SettingsRead& read) {
   for (int f = 0; f < kBindableFunctions; ++f)
-    if (std::strcmp(shownKey(read.codes, f), shownKey(appState.FunctionKeyCodes, f)) != 0) return true;
+    if (listedKey(read.codes, f) != listedKey(appState.FunctionKeyCodes, f)) return true;
   return false;
 }
 
@@ -143,7 +121,7 @@ std::string describeChanges(const ParsedChanges& parsed, const SettingsRead& rea
     if (std::find(told.begin(), told.end(), m.function) != told.end()) continue;
     told.push_back(m.function);
     const std::string name = EditorFunctionNames[m.function];
-    const std::string from = shownKey(read.codes, m.function), to = shownKey(appState.FunctionKeyCodes, m.function);
+    const std::string from = listedKey(read.codes, m.function), to = listedKey(appState.FunctionKeyCodes, m.function);
     if (from != to)
       text += name + ": " + from + " -> " + to + "\n";
     else if (to == "N/A")
@@ -238,7 +216,7 @@ ChangeOutcome changeSettings(const std::vector<NamedChange>& binds, const std::v
   ChangeOutcome outcome;
   ParsedChanges parsed;
   if (!parseChanges(binds, colors, parsed, outcome.why)) {
-    outcome.kind = Kind::Misnamed;
+    outcome.kind = Kind::NotAsWritten;
     return outcome;
   }
   // Read, changed and written under the files' lock: two runs never
@@ -251,8 +229,8 @@ ChangeOutcome changeSettings(const std::vector<NamedChange>& binds, const std::v
   }
   outcome.notices = lock.notice();
   const SettingsRead read = readSettings();
-  if (!planChanges(parsed, read, outcome.why)) {
-    outcome.kind = Kind::NotDone;
+  if (int refused = planChanges(parsed, read, outcome.why)) {
+    outcome.kind = refused == 2 ? Kind::NotAsWritten : Kind::NotDone;
     return outcome;
   }
   applyColors(parsed);

@@ -12,28 +12,30 @@
 
 // One line per editor function: its number (0 to 71), its description and
 // the name of its key, from the MO.KEY the program reads (current directory,
-// then PATH) or the built-in bindings. A function without a key shows "N/A".
+// then PATH) or the built-in bindings, as listedKey gives it: "N/A" for a
+// function without a key, the code for a key the grid has no cell for.
 // With `changedOnly` (--changed), only the functions whose keys differ from
 // the built-in bindings: the file a user shares. 0, or the errno of the
 // first line that could not be written; the caller flushes `out`.
 int listKeyBindings(std::FILE* out, bool changedOnly = false);
 
 // The 32 settings of MO.CFG in file order: line number, field name, value;
-// the start-up values when there is no MO.CFG. Each line given back as
-// --set-color NAME VALUE sets what it shows. With `changedOnly`, only the
+// the start-up values when there is no MO.CFG; a colour's value out of its
+// range with "=" (listedValue). Each line given back as --set-color NAME
+// VALUE sets what it shows. With `changedOnly`, only the
 // lines that differ from the start-up values. 0 or the errno of the first
 // line that could not be written, as listKeyBindings.
 int listColorSettings(std::FILE* out, bool changedOnly = false);
 
 // mo-cfg --bind FUNCTION KEY and --set-color NAME VALUE, all of them one
 // change, the words as change_names.h reads them: parsed; checked as a whole
-// against the editor's rule (no key carries two functions, moveFunctions)
-// and each colour's range on the colour screen (or the value the file holds
-// already), and made; each change
-// printed on `out` ("Delete Line: CTRL-Y -> ALT-F4"; "Delete word is on
-// CTRL-T already" for a function given the key it has) and flushed; then
-// MO.KEY, where a function moves (else "MO.KEY not changed" is printed and
-// the file is not touched), and MO.CFG saved as the screens save them.
+// against each colour's range on the colour screen (or the value the file
+// holds already, or any given as "=N") and the editor's rule (no key carries
+// two functions, moveFunctions), and made; each change printed on `out`
+// ("Delete Line: CTRL-Y -> ALT-F4"; "Delete word is on CTRL-T already" for
+// a function given the key it has) and flushed; then MO.KEY, where a
+// function moves (else "MO.KEY not changed" is printed and the file is not
+// touched), and MO.CFG saved as the screens save them.
 //
 // The files are read, changed and saved under their lock (file_lock.h), so
 // that two runs never interleave; where another program that takes no lock
@@ -45,7 +47,9 @@ struct ChangeOutcome {
     Saved,        // every file the change touches holds it
     NotDone,      // understood but nothing saved: a rule broken, the lines
                   // not written, a save failed, the lock not had
-    Misnamed,     // a word names nothing, or several things: nothing saved
+    NotAsWritten, // the command line cannot be carried out as written: a
+                  // word names nothing, or several things, or a value is
+                  // out of its range; nothing saved
     PartlySaved,  // MO.KEY saved, MO.CFG not, and MO.KEY not put back
   };
   Kind kind = Kind::Saved;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `text` in lower case (ASCII letters only; other bytes as they are).
 std::string lowered(std::string_view text);
@@ -21,3 +22,14 @@ bool holdsEveryWord(std::string_view text, std::string_view query);
 // blanks count as one, blanks at either end and hyphens not at all
 // ("popup window background" is "Pop-up Window - Background").
 bool sameName(std::string_view text, std::string_view query);
+
+// The names of `names` nearest to `query`, at most `most`, nearest first
+// (in the order given where they are as near): how far each word of the
+// query is from the word of the name it is nearest to, counted in letters
+// to add, take away or change (a word that begins a word is at 0), or the
+// whole query from the whole name where that is nearer (ties go to the
+// nearer whole text); case-blind, blanks and hyphens aside. None for a
+// query without letters or digits. For a message about a name that names
+// nothing.
+std::vector<std::string> nearestNames(std::string_view query, const std::vector<std::string>& names,
+                                      std::size_t most = 3);

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const ChangeOutcome outcome = changeSettings(c.binds, c.colors, stdout);
     tellLines(outcome.notices);
     tellLines(outcome.fromTheirs);
-    if (outcome.kind == ChangeOutcome::Kind::Misnamed) return usageError(outcome.why);
+    if (outcome.kind == ChangeOutcome::Kind::NotAsWritten) return usageError(outcome.why);
     if (outcome.kind != ChangeOutcome::Kind::Saved) {
       tellLines(outcome.why);
       // A failure to write the lines is told already: the close of the

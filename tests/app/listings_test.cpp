@@ -42,14 +42,14 @@ TEST_F(ListingsTest, KeysFromMoKeyOrTheBuiltInBindings) {
   EXPECT_EQ(lines[36], "36\tSave current file\tF2");
   EXPECT_EQ(lines[71], "71\tReformat Quoted Text\tCTRL-\\");
 
-  // A file on PATH: its codes; a code of no key and the functions after the
-  // end of the list have none.
+  // A file on PATH: its codes; a code the grid has no cell for is listed as
+  // the number, and the functions after the end of the list have no key.
   writeFile(dir("bin") / "mo.key", dosLines({"1245", "CTRL-F1", "4711", "XYZ", "0", "N/A", "1211", "F2"}));
   setPath({"bin"});
   lines = listed(listKeyBindings);
   ASSERT_EQ(lines.size(), 72u);
   EXPECT_EQ(lines[0], "0\tDelete word\tCTRL-F1");
-  EXPECT_EQ(lines[1], "1\tPull-down menus\tN/A");
+  EXPECT_EQ(lines[1], "1\tPull-down menus\t4711");
   EXPECT_EQ(lines[2], "2\tFile menu\tN/A");
   EXPECT_EQ(lines[3], "3\tEdit menu\tN/A");
 }
@@ -76,7 +76,7 @@ TEST_F(ListingsTest, ColoursFromMoCfgOrTheStartUpValues) {
   EXPECT_EQ(lines[0], "1\tswapOnRun\t1");
   EXPECT_EQ(lines[7], "8\teditorLongs[5]\t-7");
   EXPECT_EQ(lines[8], "9\tstatusBarFg\t14");
-  EXPECT_EQ(lines[25], "26\thighlightBarFg\t4464");
+  EXPECT_EQ(lines[25], "26\thighlightBarFg\t=4464");  // no colour: "=" sets it back as it stands
   EXPECT_EQ(lines[28], "29\thelpFg\t0");
   EXPECT_EQ(lines[30], "31\tactiveLineBg\t5");
 }

@@ -58,6 +58,18 @@ class CommandChanges : public E2eTest {
 };
 
 const std::string kTry = "Try 'mo-cfg --help'.\n";
+
+// The lines --list-keys or --list-colors prints, as `option` NAME VALUE
+// options: --bind or --set-color.
+std::vector<std::string> optionsOf(const char* option, const std::string& listing) {
+  std::vector<std::string> args;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t t1 = line.find('\t'), t2 = line.rfind('\t');
+    args.insert(args.end(), {option, line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)});
+  }
+  return args;
+}
 const std::string kRefused = "mo-cfg: ERROR: You can only move an active key to one that is not in use.\n";
 
 // A change that cannot be made: its message, the status, nothing printed and
@@ -79,19 +91,39 @@ TEST_F(CommandChanges, RefusalsSaveNothing) {
        "mo-cfg: 'line' names several functions: 'Set lines per printed pg.', 'Restore line', "
        "'Clear to end of line', 'Undelete a line', 'Insert a line', 'Goto line', 'Delete Line', "
        "'Line drawing mode'\n" + kTry},
-      {{"--bind", "Frobnicate", "F4"}, 2, "mo-cfg: no function 'Frobnicate' (mo-cfg --list-keys lists them)\n" + kTry},
+      {{"--bind", "Frobnicate", "F4"}, 2,
+       "mo-cfg: no function 'Frobnicate'; the nearest: 'Locate menu', 'Write block to a file', 'Find next' "
+       "(mo-cfg --list-keys lists them)\n" + kTry},
+      {{"--bind", "delte lnie", "F4"}, 2,
+       "mo-cfg: no function 'delte lnie'; the nearest: 'Delete Line', 'Delete word', 'Delete block' "
+       "(mo-cfg --list-keys lists them)\n" + kTry},
       {{"--bind", "72", "F4"}, 2, "mo-cfg: no function number 72: the functions are 0 to 71\n" + kTry},
-      {{"--bind", "0", "CTRL-H"}, 2, "mo-cfg: no key 'CTRL-H' in the key table\n" + kTry},
+      {{"--bind", "0", "CTRL-H"}, 2,
+       "mo-cfg: no key 'CTRL-H' in the key table; the nearest: 'CTRL-A', 'CTRL-B', 'CTRL-C'\n" + kTry},
+      {{"--bind", "0", "0"}, 2, "mo-cfg: no key code 0: a code is 1 to 32767\n" + kTry},
       {{"--bind", "0", "SHIFT"}, 2, "mo-cfg: no key 'SHIFT' in the key table; keys with that in their names: "
                                     "'SHIFT-F1', 'SHIFT-F2', 'SHIFT-F3', 'SHIFT-F4', 'SHIFT-F5', 'SHIFT-F6', "
                                     "'SHIFT-F7', 'SHIFT-F8', 'SHIFT-F9', 'SHIFT-F10', 'SHIFT-TAB'\n" + kTry},
-      {{"--bind", "0", "ALT-1"}, 2, "mo-cfg: no key 'ALT-1' in the key table\n" + kTry},
+      {{"--bind", "0", "ALT-1"}, 2,
+       "mo-cfg: no key 'ALT-1' in the key table; the nearest: 'ALT-F1', 'ALT-A', 'ALT-B'\n" + kTry},
       {{"--bind", "0", ".."}, 2, "mo-cfg: no key '..' in the key table\n" + kTry},
-      {{"--set-color", "statusBarBg", "8"}, 1, "mo-cfg: statusBarBg takes 0 to 7, not 8\n"},
-      {{"--set-color", "blockFg", "-1"}, 1, "mo-cfg: blockFg takes 0 to 15, not -1\n"},
-      {{"--set-color", "blockFg", "0x3"}, 2, "mo-cfg: '0x3' is no number and no colour's name, for blockFg\n" + kTry},
-      {{"--set-color", "normal", "gren"}, 2, "mo-cfg: 'gren' is no number and no colour's name, for normalTextFg\n" + kTry},
-      {{"--set-color", "help background", "white"}, 1, "mo-cfg: helpBg takes 0 to 7, not 15\n"},
+      {{"--set-color", "statusBarBg", "8"}, 2, "mo-cfg: statusBarBg takes 0 to 7, not 8 (=8 sets it as it stands)\n" + kTry},
+      {{"--set-color", "normal", "16"}, 2,
+       "mo-cfg: normalTextFg takes 0 to 15, not 16 (=16 sets it as it stands)\n" + kTry},
+      {{"--set-color", "blockFg", "-1"}, 2, "mo-cfg: blockFg takes 0 to 15, not -1 (=-1 sets it as it stands)\n" + kTry},
+      {{"--set-color", "blockFg", "0x3"}, 2,
+       "mo-cfg: '0x3' is no number and no colour's name, for blockFg; the nearest: 'Red', 'Blue', 'Cyan'\n" + kTry},
+      {{"--set-color", "normal", "gren"}, 2,
+       "mo-cfg: 'gren' is no number and no colour's name, for normalTextFg; the nearest: 'Green', 'Dark Grey', "
+       "'Light Grey'\n" + kTry},
+      {{"--set-color", "normal", "purple"}, 2,
+       "mo-cfg: 'purple' is no number and no colour's name, for normalTextFg; the nearest: 'Blue', 'Green', 'Red'\n" +
+           kTry},
+      {{"--set-color", "normal", "grey"}, 2,
+       "mo-cfg: 'grey' names several colours, for normalTextFg: 'Light Grey', 'Dark Grey'\n" + kTry},
+      {{"--set-color", "normal", "=x"}, 2, "mo-cfg: '=x' is no number, for normalTextFg\n" + kTry},
+      {{"--set-color", "help background", "white"}, 2,
+       "mo-cfg: helpBg takes 0 to 7, not 15 (=15 sets it as it stands)\n" + kTry},
       {{"--set-color", "swapOnRun", "yes"}, 2, "mo-cfg: 'yes' is no number, for swapOnRun\n" + kTry},
       {{"--set-color", "editorWord", "40000"}, 2, "mo-cfg: '40000' does not fit editorWord: -32768 to 32767\n" + kTry},
       {{"--set-color", "help", "1"}, 2,
@@ -100,10 +132,19 @@ TEST_F(CommandChanges, RefusalsSaveNothing) {
        "mo-cfg: 'popup box' names several colours: 'Pop-up Window Box - Foreground', "
        "'Pop-up Window Box - Background'\n" + kTry},
       {{"--set-color", "frob", "1"}, 2,
-       "mo-cfg: no colour 'frob' (mo-cfg --list-colors lists the names; the colour screen's labels do too)\n" + kTry},
+       "mo-cfg: no colour 'frob'; the nearest: 'blockBg', 'blockFg', 'finalWord' (mo-cfg --list-colors lists the "
+       "names; the colour screen's labels do too)\n" + kTry},
+      {{"--set-color", "normla txet", "1"}, 2,
+       "mo-cfg: no colour 'normla txet'; the nearest: 'Normal Text - Foreground', 'normalTextFg', "
+       "'Status Bar - Foreground' (mo-cfg --list-colors lists the names; the colour screen's labels do "
+       "too)\n" + kTry},
       // One refusal and the good change beside it is not saved either.
       {{"--set-color", "blockFg", "3", "--bind", "0", "F1"}, 1, kRefused + "mo-cfg: F1 still carries Online Help\n"},
       {{"--bind", "0", "F4", "--list-keys"}, 2, "mo-cfg: --bind and --list-keys do not go together\n" + kTry},
+      // Out of range is told before the rule: the command line as written
+      // cannot be carried out.
+      {{"--bind", "0", "F1", "--set-color", "helpBg", "8"}, 2,
+       "mo-cfg: helpBg takes 0 to 7, not 8 (=8 sets it as it stands)\n" + kTry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
@@ -400,18 +441,28 @@ TEST_F(CommandChanges, RoundTripFromListKeys) {
     write(from.file("MO.KEY"), trip.from);
     write(to.file("MO.KEY"), trip.to);
     std::string listed = listKeys(from.path());
-    std::vector<std::string> args;
-    std::istringstream lines(listed);
-    for (std::string line; std::getline(lines, line);) {
-      std::size_t a = line.find('\t'), b = line.rfind('\t');
-      args.insert(args.end(), {"--bind", line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-    }
+    const std::vector<std::string> args = optionsOf("--bind", listed);
     ASSERT_EQ(args.size(), 72u * 3);
     e2e::PlainResult r = run(args, to.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listKeys(to.path()), listed);
     EXPECT_NE(listKeys(to.path()), listKeys(""));  // not the built-in bindings
+    // The code without a key comes back as its number; a list that ended
+    // early goes on with functions that have no key.
+    std::string written = trip.from;
+    if (trip.from == shortFile)
+      for (int f = 3; f < 72; ++f) written += "-1\r\nN/A\r\n";
+    EXPECT_EQ(e2e::readFile(to.file("MO.KEY")), written);
   }
+  // A hand edit that put two functions on one key: both are listed so, and
+  // the lines given back where the file has them so are no change.
+  e2e::TempDir twice;
+  write(twice.file("MO.KEY"), "27\r\nESC\r\n27\r\nESC\r\n");  // Delete word and Pull-down menus on ESC
+  std::string listed = listKeys(twice.path());
+  EXPECT_EQ(listed.substr(0, listed.find("\n2\t")), "0\tDelete word\tESC\n1\tPull-down menus\tESC");
+  e2e::PlainResult r = run(optionsOf("--bind", listed), twice.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MO.KEY not changed\n"), std::string::npos) << r.out;
 }
 
 // A device error during a save from the command line, where no key can
@@ -470,35 +521,60 @@ TEST_F(CommandChanges, NamesByWordsAndColoursByName) {
 }
 
 // --list-colors given back as --set-color options, every line of it, makes
-// the same MO.CFG byte for byte where another MO.CFG is; a colour out of its
-// range (which only an edited file holds) is taken where the file holds it
-// already, and refused elsewhere.
+// the same MO.CFG byte for byte wherever it goes (another MO.CFG, or none);
+// a colour out of its range (which only an edited file holds) is listed
+// with "=" and set back so. A hand-edited file comes back in the one form
+// the program writes: its numbers plain, 32 lines, each ending in CR LF.
 TEST_F(CommandChanges, RoundTripFromListColors) {
   std::string from;
   for (int line = 1; line <= 32; ++line)
-    from += std::to_string(line == 1 ? 1 : line == 5 ? -300 : line == 16 ? 20 : line % 8) + "\r\n";
-  e2e::TempDir a, b;
+    from += std::to_string(line == 1 ? 1 : line == 5 ? -300 : line == 16 ? 20 : line == 30 ? 9 : line % 8) + "\r\n";
+  e2e::TempDir a, b, c;
   write(a.file("MO.CFG"), from);
   std::string zeros;
-  for (int line = 1; line <= 32; ++line) zeros += line == 16 ? "20\r\n" : "0\r\n";
+  for (int line = 1; line <= 32; ++line) zeros += "0\r\n";
   write(b.file("MO.CFG"), zeros);
   e2e::PlainResult listed = run({"--list-colors"}, a.path());
   ASSERT_EQ(listed.status, 0) << listed.err;
-  std::vector<std::string> args;
-  std::istringstream lines(listed.out);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t t1 = line.find('\t'), t2 = line.rfind('\t');
-    args.insert(args.end(), {"--set-color", line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)});
-  }
+  EXPECT_NE(listed.out.find("16\tnormalTextFg\t=20\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("30\thelpBg\t=9\n"), std::string::npos) << listed.out;
+  const std::vector<std::string> args = optionsOf("--set-color", listed.out);
   ASSERT_EQ(args.size(), 32u * 3);
-  e2e::PlainResult r = run(args, b.path());
+  for (const e2e::TempDir* d : {&b, &c}) {
+    e2e::PlainResult r = run(args, d->path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::readFile(d->file("MO.CFG")), from);
+    EXPECT_EQ(run({"--list-colors"}, d->path()).out, listed.out);
+  }
+  // A bare 20 is out of normalTextFg's range: a usage error, nothing saved.
+  e2e::TempDir fresh;
+  e2e::PlainResult refused = run({"--set-color", "normalTextFg", "20"}, fresh.path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "mo-cfg: normalTextFg takes 0 to 15, not 20 (=20 sets it as it stands)\n" + kTry);
+  EXPECT_FALSE(std::ifstream(fresh.file("MO.CFG")).good());
+
+  // Hand-edited spellings: what each line holds as the program reads it,
+  // written back in its one form.
+  const struct {
+    const char* line;
+    const char* written;
+  } spellings[] = {{"03", "3"},      {" +3", "3"},    {"3 blue", "3"},    {"-0", "0"},   {"70000", "4464"},
+                   {"\t7\t", "7"}, {"abc", "0"},    {"00015", "15"},    {"-32768", "-32768"}};
+  std::string edited, normal;
+  for (int line = 1; line <= 29; ++line) {
+    const auto& s = spellings[line % std::size(spellings)];
+    edited += std::string(s.line) + (line % 2 ? "\n" : "\r\n");
+    normal += std::string(s.written) + "\r\n";
+  }
+  edited += "99";       // line 30, helpBg, out of range; 31 and 32 missing
+  normal += "99\r\n0\r\n0\r\n";
+  e2e::TempDir hand, replayed;
+  write(hand.file("MO.CFG"), edited);
+  e2e::PlainResult handList = run({"--list-colors"}, hand.path());
+  ASSERT_EQ(handList.status, 0) << handList.err;
+  e2e::PlainResult r = run(optionsOf("--set-color", handList.out), replayed.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(e2e::readFile(b.file("MO.CFG")), from);
-  EXPECT_EQ(run({"--list-colors"}, b.path()).out, listed.out);
-  e2e::TempDir c;  // no MO.CFG: normalTextFg 20 is out of range there
-  e2e::PlainResult refused = run(args, c.path());
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "mo-cfg: normalTextFg takes 0 to 15, not 20\n");
+  EXPECT_EQ(e2e::readFile(replayed.file("MO.CFG")), normal);
 }
 
 // --changed lists only what differs from the built-in bindings or the

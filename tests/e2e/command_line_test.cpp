@@ -1,4 +1,6 @@
 // The command line: usage errors, and output that cannot be written.
+#include <sys/stat.h>
+
 #include "e2e/fixture.h"
 
 namespace {
@@ -89,3 +91,78 @@ TEST_F(CommandLine, HelpListsTheOptions) {
 
 }  // namespace
 
+// One rule for every way the program ends, each case of it run: 2 when the
+// command line cannot be carried out as written, 1 when it was understood but
+// could not be done, 0 otherwise. (A lock another run keeps is the wait test
+// of command_changes_test.cpp; it takes its ten seconds there.)
+TEST_F(CommandLine, EachExitStatusByTheOneRule) {
+  enum Setup { Nothing, KeyFileIsADirectory, OutputFull, NoTerm, NoTerminalAtAll };
+  const struct {
+    std::vector<std::string> args;
+    Setup setup;
+    int status;
+  } cases[] = {
+      // 2: cannot be carried out as written.
+      {{"--lst-keys"}, Nothing, 2},                               // an unknown option
+      {{"--li"}, Nothing, 2},                                     // an ambiguous one
+      {{"--bind", "0"}, Nothing, 2},                              // without its arguments
+      {{"MO.KEY"}, Nothing, 2},                                   // a word that is no option
+      {{"--list-keys", "--list-colors"}, Nothing, 2},             // options that do not go together
+      {{"--help", "--version"}, Nothing, 2},
+      {{"--changed"}, Nothing, 2},
+      {{"--list-keys", "--no-mouse"}, Nothing, 2},
+      {{"--bind", "0", "F4", "--list-colors"}, Nothing, 2},
+      {{"--bind", "Frobnicate", "F4"}, Nothing, 2},               // a name that names nothing
+      {{"--bind", "delete", "F4"}, Nothing, 2},                   // or several things
+      {{"--bind", "0", "ALT-F44"}, Nothing, 2},
+      {{"--set-color", "purple", "1"}, Nothing, 2},
+      {{"--set-color", "normal", "purple"}, Nothing, 2},
+      {{"--set-color", "normal", "grey"}, Nothing, 2},
+      {{"--bind", "72", "F4"}, Nothing, 2},                       // a value out of range, whatever its kind
+      {{"--bind", "0", "40000"}, Nothing, 2},
+      {{"--set-color", "normal", "16"}, Nothing, 2},
+      {{"--set-color", "helpBg", "8"}, Nothing, 2},
+      {{"--set-color", "editorWord", "40000"}, Nothing, 2},
+      {{"--set-color", "helpBg", "=40000"}, Nothing, 2},
+      // 1: understood, but it could not be done.
+      {{"--bind", "Delete Line", "CTRL-T"}, Nothing, 1},          // a key another function holds
+      {{"--bind", "0", "ALT-F4"}, KeyFileIsADirectory, 1},        // a save that failed
+      {{"--bind", "0", "ALT-F4"}, OutputFull, 1},                 // the lines could not be written
+      {{"--list-keys"}, OutputFull, 1},
+      {{"--help"}, OutputFull, 1},
+      {{}, NoTerm, 1},                                            // no terminal to use
+      {{}, NoTerminalAtAll, 1},
+      // 0: done.
+      {{"--list-keys"}, Nothing, 0},
+      {{"--list-colors", "--changed"}, Nothing, 0},
+      {{"--help"}, Nothing, 0},
+      {{"--version"}, Nothing, 0},
+      {{"--bind", "Delete word", "CTRL-T"}, Nothing, 0},          // no change: nothing to save
+      {{"--bind", "0", "ALT-F4", "--set-color", "helpBg", "=9"}, Nothing, 0},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what + "(setup " + std::to_string(c.setup) + ")");
+    e2e::TempDir work;
+    e2e::Options o = options();
+    o.cwd = work.path();
+    o.args = c.args;
+    if (c.setup == KeyFileIsADirectory) {
+      ASSERT_EQ(mkdir(work.file("MO.KEY").c_str(), 0755), 0);
+    }
+    if (c.setup == OutputFull) o.plainStdout = "/dev/full";
+    if (c.setup == NoTerm) o.term = "";
+    e2e::PlainResult r;
+    if (c.setup == NoTerm) {
+      ASSERT_TRUE(start(o));
+      ASSERT_TRUE(term().waitExit());
+      r.status = term().exitStatus();
+    } else {
+      r = e2e::runPlain(o);
+    }
+    EXPECT_EQ(r.status, c.status) << r.err;
+    // A usage error says how to get help; the others do not.
+    EXPECT_EQ(r.err.find("Try 'mo-cfg --help'.") != std::string::npos, c.status == 2) << r.err;
+  }
+}
