@@ -329,11 +329,11 @@ TEST_F(CommandChanges, AWaitForTheLockSaysWhatItWaitsForAndEnds) {
       else pause();
       _exit(0);
     }
+    close(ready[1]);  // a child that dies unready ends the read too
     char ok = 0;
     EXPECT_EQ(read(ready[0], &ok, 1), 1);
     EXPECT_EQ(ok, 'y');
     close(ready[0]);
-    close(ready[1]);
     e2e::PlainResult r = run({"--bind", "0", letGo ? "ALT-F4" : "ALT-F5"});
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);

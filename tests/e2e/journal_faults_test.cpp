@@ -71,10 +71,12 @@ class LockHolder {
       pause();
       _exit(0);
     }
+    // Its end of the pipe closed here, a child that dies unready ends the
+    // read too.
+    ::close(ready[1]);
     char ok = 0;
     held_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
     ::close(ready[0]);
-    ::close(ready[1]);
   }
   ~LockHolder() { release(); }
   void release() {
