@@ -338,7 +338,7 @@ TEST_F(CommandChanges, AWaitForTheLockSaysWhatItWaitsForAndEnds) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     const std::string who = "mo-cfg-e2e (pid " + std::to_string(holder) + ")";
-    const std::string waiting = "mo-cfg: waiting for the lock of " + place + ", which " + who + " holds\n";
+    const std::string waiting = "mo-cfg: " + who + " holds the lock of " + place + ": waiting for it\n";
     if (letGo) {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, waiting);

@@ -584,4 +584,26 @@ TEST_F(JournalFaults, AStateDirectoryThatCannotBeMadeIsSaidAsItIs) {
   }
 }
 
+// A screen's save that finds its file's lock held says on the bottom row
+// what it waits for and who holds it, and saves once the lock is let go.
+TEST_F(JournalFaults, AScreensSaveSaysWhatItWaitsFor) {
+  plant();
+  ASSERT_TRUE(startAtMenu(runOptions({})));
+  e2e::Terminal& t = term();
+  t.press("1");
+  ASSERT_TRUE(t.waitForText(25, "          F1 │")) << t.dump();
+  LockHolder holder(work());
+  ASSERT_TRUE(holder.held());
+  int bells = t.bells();
+  t.press("F2");
+  const std::string told =
+      " mo-cfg-e2e (pid " + std::to_string(holder.pid()) + ") holds the lock of " + work().substr(0, 30);
+  // Told while the save still waits (a screen that is not settled).
+  ASSERT_TRUE(t.waitUntil([&] { return t.rowText(25).find(told) != std::string::npos; })) << t.dump();
+  EXPECT_EQ(t.bells(), bells);
+  holder.release();
+  ASSERT_TRUE(t.waitFor([&] { return t.bells() > bells; })) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+}
+
 }  // namespace

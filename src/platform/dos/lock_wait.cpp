@@ -29,7 +29,7 @@ Locked lockWithin(int fd, int how, long limitMs, const std::string& what) {
     if (waited >= limitMs) return Locked::Busy;
     if (!told && waited >= kTellWaitAfterMs && dosState.waitTeller) {
       told = true;
-      dosState.waitTeller("waiting for " + what + ", which " + lockHolder(fd) + " holds");
+      dosState.waitTeller(lockHolder(fd) + " holds " + what + ": waiting for it");
     }
     struct timespec t = {0, pause * 1000000L};
     nanosleep(&t, nullptr);

@@ -28,8 +28,9 @@ inline constexpr long kLockWaitMs = 10000;
 inline constexpr long kTellWaitAfterMs = 1000;
 
 // flock(`how`: LOCK_EX or LOCK_SH) on `fd`, waiting up to `limitMs` for
-// another holder; once the wait lasts kTellWaitAfterMs, tells "waiting for
-// `what`, which HOLDER holds" (what: "the lock of /some/dir").
+// another holder; once the wait lasts kTellWaitAfterMs, tells "HOLDER holds
+// `what`: waiting for it" (what: "the lock of /some/dir"), the holder first
+// so that a row too short for the path still shows it.
 Locked lockWithin(int fd, int how, long limitMs, const std::string& what);
 
 // Whether the errno of a failed flock says that the file system has no
