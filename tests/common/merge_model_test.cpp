@@ -162,7 +162,8 @@ TEST_F(MergeModel, MoKey) {
     std::vector<int> functions;
     std::vector<KeyCode> pool;
     for (int i = 0; i < 5; ++i) {
-      int f = static_cast<int>(rng() % kBindableFunctions);
+      // The last function at times: a file without its key ends before it.
+      int f = i == 0 && rng() % 2 ? kBindableFunctions - 1 : static_cast<int>(rng() % kBindableFunctions);
       functions.push_back(f);
       pool.push_back(defaults[f]);
     }
