@@ -560,6 +560,20 @@ TEST_F(CrashStates, MoCfgInPlaceShrinking) {
                     }});
 }
 
+// One call that saves both files by rename, MO.CFG's failing: MO.KEY is put
+// back by a save of its old text.
+TEST_F(CrashStates, BothFilesTheSecondFailing) {
+  std::vector<std::string> first = kBindFirst, again = kBindAgain;
+  first.insert(first.end(), kColourFirst.begin(), kColourFirst.end());
+  again.insert(again.end(), kColourAgain.begin(), kColourAgain.end());
+  expectNoBadState({.name = "MO.KEY and MO.CFG by rename, MO.CFG failing and MO.KEY put back",
+                    .prepare = first,
+                    .save = again,
+                    .targets = {"work/MO.KEY", "work/MO.CFG"},
+                    .faults = {"FAIL_CALLS_PATH=/work/", "FAIL_CALLS_FAIL=fsync:2:EIO"},
+                    .status = 1});
+}
+
 // One call that saves both files, each in place: two journals in turn.
 TEST_F(CrashStates, BothFilesInPlace) {
   std::vector<std::string> first = kBindFirst, again = kBindAgain;
