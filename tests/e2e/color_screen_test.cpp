@@ -72,3 +72,23 @@ TEST_F(ColorScreen, FourSchemesThenSave) {
 }
 
 }  // namespace
+
+// The title row counts the lines not yet saved; F2 says on row 2 that it
+// saved; ESC leaves at once with the change after it unsaved.
+TEST_F(ColorScreen, TheTitleRowCountsWhatIsNotSavedAndF2SaysSaved) {
+  ASSERT_TRUE(openColors());
+  e2e::Terminal& t = term();
+  t.press("Right");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("(F2) Save 1 change│") != std::string::npos; })) << t.dump();
+  t.press("F2");
+  ASSERT_TRUE(t.waitForText(2, " saved MO.CFG")) << t.dump();
+  EXPECT_EQ(t.rowText(1).find("change"), std::string::npos) << t.dump();
+  t.press("Right");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("(F2) Save 1 change│") != std::string::npos; })) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+  // statusBarFg, line 9, as the first Right left it: the second not saved.
+  std::string saved = e2e::readFile(dir().file("MO.CFG"));
+  std::size_t at = 0;
+  for (int line = 1; line < 9; ++line) at = saved.find("\r\n", at) + 2;
+  EXPECT_EQ(saved.substr(at, saved.find("\r\n", at) - at), "1") << saved;
+}
