@@ -327,6 +327,56 @@ void runMenu(const Settings& s, Figures& f) {
   exitDelay(t, "Esc", f, false);
 }
 
+e2e::Options peerOptions(const Settings& s, const e2e::TempDir& dir);
+
+// In a terminal that answers nothing (a plain pseudo-terminal, a serial
+// line), from the start to the first whole frame of the menu, wall time:
+// mo-cfg, dialog and whiptail interleaved, each starting first in turn.
+void runSilentStarts(const Settings& s, Figures& f, int run) {
+  const std::vector<std::string> menu = {"--menu", "Select (1) or (2).", "10", "40", "2", "1",
+                                         "Key Bindings", "2", "Color Selection"};
+  struct Program {
+    std::string path;
+    std::vector<std::string> args;
+    const char* key;
+    const char* label;
+  };
+  std::vector<Program> programs = {
+      {s.moCfg, {}, "", ""},
+      {s.peer, menu, "silent_start_ms", "start to menu on screen, terminal silent (ms)"},
+      {s.whiptail, menu, "silent_start_whiptail_ms", "  the same, beside whiptail (ms)"},
+  };
+  std::rotate(programs.begin(), programs.begin() + run % 3, programs.end());
+  for (const Program& p : programs) {
+    if (access(p.path.c_str(), X_OK) != 0) continue;
+    e2e::TempDir dir;
+    e2e::Options o = p.path == s.moCfg ? moCfgOptions(s, dir) : peerOptions(s, dir);
+    o.program = p.path;
+    o.args = p.args;
+    o.silent = true;
+    e2e::Terminal t(o);
+    // mo-cfg's menu whole: its banner, prompt and hidden cursor; dialog's
+    // and whiptail's: the box's last item and its bottom edge.
+    auto whole = [&] {
+      if (p.path == s.moCfg) return menuShown(t) && t.rowText(3).find("MO-CFG") != std::string::npos;
+      return onScreen(t, "Color Selection") && onScreen(t, "<Cancel>");
+    };
+    auto t0 = Clock::now();
+    if (!t.start() || !t.waitUntil(whole, 5000)) continue;
+    // mo-cfg's time on both rows, each peer's beside it.
+    double ms = msSince(t0, Clock::now());
+    if (p.path == s.moCfg) {
+      f("silent_start_ms", "start to menu on screen, terminal silent (ms)").ours.push_back(ms);
+      f("silent_start_whiptail_ms", "  the same, beside whiptail (ms)").ours.push_back(ms);
+    } else {
+      f(p.key, p.label).peer.push_back(ms);
+    }
+    t.settle(40, 3000);
+    t.press("Esc");
+    t.waitExit(3000);
+  }
+}
+
 // Start to the menu and out, for the CPU it takes, a few times per run, for
 // both builds; and the floors, started and ended.
 void runStartAndExit(const Settings& s, Figures& f) {
@@ -564,6 +614,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < s.runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run + 1, s.runs);
     runStartAndExit(s, f);
+    for (int i = 0; i < 3; ++i) runSilentStarts(s, f, run * 3 + i);
     if (!s.startOnly) {
       runMenu(s, f);
       runKittyEsc(s, f);

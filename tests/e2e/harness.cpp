@@ -406,6 +406,7 @@ struct TerminalCallbacks {
   // keys it encodes go to the program.
   static void output(const char* bytes, std::size_t length, void* user) {
     auto* t = static_cast<Terminal*>(user);
+    if (t->reading_ && t->options_.silent) return;
     t->lastInput_ = Clock::now();
     t->slicesAtInput_ = cpuSlices(t->pid_);
     while (length > 0 && t->master_ >= 0) {
@@ -729,7 +730,9 @@ bool Terminal::pump(int timeout_ms) {
         if (length > back) whole = partial_.size() - back;
         break;
       }
+      reading_ = true;
       vterm_input_write(vt_, partial_.data(), whole);
+      reading_ = false;
       partial_.erase(0, whole);
       if (chunk > 0) break;
       continue;

@@ -61,6 +61,9 @@ struct Options {
   // that a stop signal stops it (in a group without such a parent, an
   // orphaned one, the kernel ignores SIGTSTP).
   bool jobControl = false;
+  // The terminal answers nothing the program asks (device attributes,
+  // cursor reports), as a plain pseudo-terminal or a serial line does.
+  bool silent = false;
   // The program is a relay that runs the program under test as its child
   // (tests/relay): the child's work counts too when the screen is settled.
   bool followChildren = false;
@@ -308,6 +311,7 @@ class Terminal {
   int paletteSets_ = 0;
   int paletteResets_ = 0;
   std::map<int, std::string> palette_;
+  bool reading_ = false;  // the emulator is reading output: what it sends is an answer
   std::string partial_;  // the start of a UTF-8 character whose rest is still to come
   std::uint64_t bytes_ = 0;
   std::chrono::steady_clock::time_point lastOutput_{};
