@@ -46,6 +46,8 @@ constexpr int kTerminalSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 // before the next, stronger one: the signal the program got, then SIGHUP
 // (which every shell obeys), then SIGKILL.
 constexpr int kEndGraceMs = 1000;
+// How long a stop of the program waits for the child's group to stop.
+constexpr int kStopWaitMs = 5000;
 
 // How often a child held stopped with the program looks whether the
 // program has the terminal's foreground again.
@@ -248,9 +250,19 @@ class ChildRun {
     heldForeground_ = fg == getpgrp() || fg == pid_ ? -1 : fg;
     signalChild(SIGSTOP);
     if (heldForeground_ > 0) kill(-heldForeground_, SIGSTOP);
-    pid_t r;
-    while ((r = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {}
+    // A stop takes effect at once but in an uninterruptible wait (a hung
+    // network file system): the wait for it has an end, after which the
+    // child goes on and the program does not stop.
+    pid_t r = 0;
+    for (auto until = Clock::now() + std::chrono::milliseconds(kStopWaitMs); Clock::now() < until;) {
+      r = waitpid(pid_, &status, WUNTRACED | WNOHANG);
+      if (r != 0 && !(r < 0 && errno == EINTR)) break;
+      r = 0;
+      struct timespec pause = {0, 10000000};
+      nanosleep(&pause, nullptr);
+    }
     if (r != pid_ || !WIFSTOPPED(status)) {
+      if (r == 0) signalChild(SIGCONT);
       if (heldForeground_ > 0) kill(-heldForeground_, SIGCONT);
       return r == pid_;
     }
