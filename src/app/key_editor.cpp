@@ -42,7 +42,6 @@ constexpr int kListInsideLeft = kListLeft + 2;
 constexpr int kListInsideTop = kListTop + 1;
 constexpr int kListInsideRight = kListRight - 2;
 constexpr int kListLines = kListBottom - kListTop - 1;       // 19
-constexpr int kListLastTop = kKeyTableRows - kListLines;     // 101
 
 constexpr const char* kNotAvailable = "Key not available for use";
 
