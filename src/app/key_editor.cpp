@@ -324,6 +324,17 @@ void showStatus(const std::vector<std::string>& rows) {
 }
 void showStatus(const std::string& text) { showStatus(std::vector<std::string>{text}); }
 
+// What a key did, as the status row says it: on two rows where one does not
+// hold it, broken after a comma (else at a blank).
+std::vector<std::string> noteRows(const std::string& note) {
+  if (note.size() <= kStatusWidth) return {note};
+  std::size_t cut = note.rfind(", ", kStatusWidth - 1);
+  if (cut != std::string::npos && cut > 0) return {note.substr(0, cut + 1), note.substr(cut + 1)};
+  cut = note.rfind(' ', kStatusWidth);
+  if (cut == std::string::npos || cut == 0) cut = kStatusWidth;
+  return {note.substr(0, cut), " " + note.substr(cut + (note[cut] == ' ' ? 1 : 0))};
+}
+
 // A question on the status row; the answer is typed after it.
 void showPrompt(const std::vector<std::string>& rows) {
   showStatus(rows);
@@ -839,7 +850,7 @@ int runKeyList(int cursor) {
   };
   for (;;) {
     draw();
-    showStatus(e.note.empty() ? statusText(cursor) : std::vector<std::string>{e.note});
+    showStatus(e.note.empty() ? statusText(cursor) : noteRows(e.note));
     e.note.clear();
     pc::InputEvent event;
     KeyCode key = e.pending;
@@ -880,7 +891,7 @@ void runKeyBindingEditor() {
   bool keyed = false;  // a key came since the start
   for (;;) {
     drawKeyGrid(e.selected);
-    if (!e.note.empty()) showStatus(e.note);
+    if (!e.note.empty()) showStatus(noteRows(e.note));
     e.note.clear();
     pc::InputEvent event;
     KeyCode key = e.pending;
