@@ -505,3 +505,34 @@ TEST(KeyDecoderTest, PicksOutTheTerminalsReplies) {
   EXPECT_TRUE(d.replies().metaEscapeSet);
   EXPECT_FALSE(d.pending());
 }
+
+// Half an answer is worth a longer wait than a lone Esc while answers may
+// come: it begins as no key does. Once the last answer is in, or where
+// nothing was asked, bytes are keys as ever.
+TEST(KeyDecoderTest, HalfAnAnswerIsToldFromHalfAKey) {
+  const struct {
+    const char* bytes;
+    bool answer;
+  } cases[] = {
+      {"\033[>0;13", true},  // the secondary device attributes
+      {"\033[?6", true},     // the primary ones, a mode's report
+      {"\033P>|XTe", true},  // the version string
+      {"\033[", false},      // Alt-[ as much as an answer: the short wait
+      {"\033[1;5", false},   // a key
+      {"\033", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyDecoder asked;
+    asked.expectSelfReport();
+    EXPECT_EQ(asked.feed(c.bytes), Bytes{});
+    EXPECT_EQ(asked.pendingAnswer(), c.answer);
+    KeyDecoder notAsked;
+    notAsked.feed(c.bytes);
+    EXPECT_FALSE(notAsked.pendingAnswer());
+  }
+  KeyDecoder answered;
+  answered.expectSelfReport();
+  answered.feed("\033[?6c\033[>0;1");
+  EXPECT_FALSE(answered.pendingAnswer());
+}
