@@ -606,4 +606,25 @@ TEST_F(JournalFaults, AScreensSaveSaysWhatItWaitsFor) {
   ASSERT_TRUE(leaveWith("Esc"));
 }
 
+// A directory the user may write but not read (a drop box): its lock
+// cannot be had, the save goes on, and says so.
+TEST_F(JournalFaults, ADirectoryThatCannotBeOpenedToLockIsSaid) {
+  plant();
+  chmod(dir().path().c_str(), 0755);
+  const std::string drop = dir().file("drop");
+  fs::create_directories(drop);
+  ASSERT_EQ(chown(drop.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(home().c_str(), kNobody, kNobody), 0);
+  chmod(drop.c_str(), 0333);
+  e2e::Options o = runOptions({"--bind", "0", "CTRL-F1"});
+  o.cwd = drop;
+  e2e::PlainResult r = e2e::runPlain(e2e::asOtherUser(o, kNobody), 5000);
+  chmod(drop.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "mo-cfg: " + drop +
+                       " cannot be opened to lock it (Permission denied): another program's save in the same "
+                       "instant could be lost\n");
+  EXPECT_NE(e2e::readFile(drop + "/MO.KEY").find("CTRL-F1"), std::string::npos);
+}
+
 }  // namespace

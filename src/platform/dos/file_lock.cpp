@@ -69,7 +69,6 @@ LockTarget openTarget(const std::string& path) {
   if (fd < 0) {
     t.error = errno;
     fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) t.error = 0;  // no file yet, nothing another save can replace
     t.file = file;
   }
   struct stat st;
