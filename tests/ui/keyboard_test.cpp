@@ -93,3 +93,19 @@ TEST_F(KeyboardTest, FlushKeysDropsTypeAheadAndReturnsWhenEmpty) {
   EXPECT_FALSE(pc::keyBuffered());
   EXPECT_EQ(key_waiting(), 0);
 }
+
+// A reader of keys alone gets no event when the terminal says more of
+// itself, yet what that changed (its colours) is presented at once, and the
+// program's handler has run: the key after it is read as the terminal
+// makes it.
+TEST_F(KeyboardTest, WhatTheTerminalSaysShowsWhileKeysAloneAreRead) {
+  static int handled;
+  handled = 0;
+  pc::setTerminalChangeHandler([] { ++handled; });
+  pc().terminalSays({"xterm", {}, {}});
+  pc().key('x');
+  EXPECT_EQ(get_key(), 'x');
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(pc().presents, 2);  // before the wait, and once the terminal spoke
+  EXPECT_EQ(pc::terminalChanges(), 1u);
+}

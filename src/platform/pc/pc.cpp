@@ -174,7 +174,12 @@ uint8_t dosReadKeyByte() {
     m.backend->present();
     // A reader of keys alone: mouse events meanwhile were meant for no one.
     m.events.clear();
-    while (m.keys.empty()) m.backend->waitInput(-1);
+    while (m.keys.empty()) {
+      const unsigned changes = m.terminalChanges;
+      m.backend->waitInput(-1);
+      // What the terminal's word changed (its colours) shows before the key.
+      if (m.terminalChanges != changes) m.backend->present();
+    }
     m.events.clear();
   }
   uint8_t b = m.keys.front();
