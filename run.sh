@@ -54,7 +54,7 @@ cmake --build "$build" -j"$jobs" "${target[@]}" >&2
 # The emulator tier (ctest label "emulators") after the rest and alone:
 # its emulators, each on a display of its own, mostly wait, side by side.
 # MO_CFG_EMULATORS=skip leaves it out (CI runs it once, in a step of its own).
-tier_jobs=${MO_CFG_TIER_JOBS:-16}
+tier_jobs=${MO_CFG_TIER_JOBS:-32}  # every test of the tier at once (17)
 if [ "${1:-}" = test ]; then
   cd "$build"
   ctest --output-on-failure -j"$jobs" -LE emulators

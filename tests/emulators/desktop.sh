@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The emulator tier's key and colour test (keys.sh) in the terminals that
-# pull in a desktop, by hand: konsole, gnome-terminal (under
-# dbus-run-session) and qterminal. CI runs them in the tier as well.
+# pull in a desktop, by hand: konsole, gnome-terminal and qterminal (each
+# under a D-Bus session of its own). CI runs them in the tier as well.
 #
 #   desktop.sh [TERMINAL...]
 #

@@ -43,7 +43,7 @@ expect "(1 of 72)"
 for k in Escape space Up Up Up Return; do type_key "$k"; done
 expect "moved:"
 type_key Escape
-type_until alt+x test -s "$work/status"
+type_key_once alt+x test -s "$work/status"
 ended
 listed=$("$bin" --list-keys | grep -P '^39\t')
 if [ "$listed" != $'39\tDelete Line\tCTRL-V' ]; then
@@ -63,7 +63,7 @@ expect "undone:"
 type_key Right
 type_key Right
 type_key F2
-type_until Escape test -s "$work/status"
+type_key_once Escape test -s "$work/status"
 ended
 saved=$(sed -n 16p MO.CFG | tr -d '\r')
 if [ "$saved" = 2 ]; then

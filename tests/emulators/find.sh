@@ -27,7 +27,7 @@ type_key slash
 for k in d e l e t e space l; do type_key "$k"; done
 wait_for 5000 record_has "Find:" || { echo "FAIL: no find prompt"; exit 1; }
 for k in Escape space Up Up Up Return; do type_key "$k"; done
-type_until alt+x test -s "$work/status"
+type_key_once alt+x test -s "$work/status"
 wait_for 20000 test -s "$work/status" || { echo "FAIL: mo-cfg did not end"; exit 1; }
 listed=$("$bin" --list-keys | grep -P '^39\t')
 if [ "$listed" = $'39\tDelete Line\tCTRL-V' ]; then

@@ -2,9 +2,10 @@
 # Runs inside the terminal emulator under test, in the work directory that
 # keys.sh made: mo-cfg once for each run the driver names in the file
 # "next" (its number, the key code for MO.KEY and options for mo-cfg),
-# recorded by script(1) as log.N; before and after each, the
-# terminal's modes as its answers to queries tell them (modes.pre.N,
-# modes.N) and the line modes (stty.pre.N, stty.N).
+# started through the command in wrapper.N where there is one, recorded by
+# script(1): its output as log.N, what it reads as in.N; before and after
+# each, the terminal's modes as its answers to queries tell them
+# (modes.pre.N, modes.N) and the line modes (stty.pre.N, stty.N).
 #
 #   inside.sh WORKDIR MO-CFG          the loop
 #   inside.sh --ask FILE              the modes now, into FILE (the child
@@ -19,11 +20,8 @@ ask() {
   local saved reply=""
   saved=$(stty -g)
   stty raw -echo
-  # A key typed twice (once more when the first was slow to come) may wait
-  # here after the run it was meant for: not part of the answer.
-  while read -r -t 0; do read -r -s -n 1 -t 1 _; done
   printf '\033[?u\033[?1036$p\033[?1$p\033[c'
-  IFS= read -r -s -d c -t 5 reply
+  IFS= read -r -s -d c -t 30 reply
   stty "$saved"
   # The device attributes themselves are the same every time: dropped.
   printf '%q\n' "${reply%$'\033'\[\?*}" >"$1"
@@ -58,7 +56,10 @@ while :; do
   [ "$code" = default ] && rm -f MO.KEY
   stty -g >"stty.pre.$n"
   ask "modes.pre.$n"
-  COMSPEC="$work/child.sh" script -qfec "echo \$\$ >pid.$n; exec '$bin' $options" "log.$n"
+  wrapper=""
+  [ -e "wrapper.$n" ] && wrapper=$(cat "wrapper.$n")
+  COMSPEC="$work/child.sh" script -qfec "echo \$\$ >pid.$n; exec $wrapper '$bin' $options" \
+    -I "in.$n" -O "log.$n"
   echo $? >status.tmp
   stty -g >"stty.$n"
   ask "modes.$n"

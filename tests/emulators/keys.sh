@@ -4,21 +4,25 @@
 #   keys.sh EMULATOR MO-CFG MO-CFG-SCREEN-TEXT
 #
 # Starts a private X display (Xvfb), the emulator on it at its default
-# settings, and in the emulator inside.sh, which runs mo-cfg once per key
-# with MO.KEY binding "Display system info." to that key. Each key of
-# keys.tsv is typed through XTEST (xdotool key without --window: some
-# emulators ignore events sent to a window); it works when the
-# system-information window shows in the recorded output (Esc, never a hot
-# key, when it leaves the key-binding editor and mo-cfg ends). Keys that
-# src/platform/terminal/kept_keys.tsv lists for this emulator (kept by the
-# emulator, or sent as another key's bytes) are not typed. Before the keys,
-# the colours: with --pc-palette a used and a free key must show as the
-# PC's grey and white, read off screenshots (ImageMagick); on the first of
-# them the key grid must mark exactly the keys kept_keys.tsv lists, and the
-# status row name this terminal on one of them (the recorded output read
-# as a screen by MO-CFG-SCREEN-TEXT). Then the ways of ending: the normal
-# exit, SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after
-# each the terminal's modes must be as before the run.
+# settings, and in the emulator inside.sh, which runs mo-cfg for each run
+# this script asks for. Keys are typed through XTEST (xdotool key without
+# --window: some emulators ignore events sent to a window), each once and
+# only when the screen answered the one before (the key editor drops keys
+# typed ahead): a key that does not arrive fails.
+#
+# First the colours: with --pc-palette a used and a free key must show as
+# the PC's grey and white, read off screenshots (ImageMagick); on the first
+# of them the key grid must mark exactly the keys kept_keys.tsv lists, and
+# the status row name this terminal on one of them. Then, in the same run,
+# every key of keys.tsv less those that src/platform/terminal/kept_keys.tsv
+# lists for this emulator (kept by the emulator, or sent as another key's
+# bytes): F3 in the key editor ("Press the key to find"), then the key,
+# after which the status row must name it. MO-CFG-SCREEN-TEXT follows the
+# recorded output as a screen, and the recorded input: each key must come
+# as one sequence, once (F3's own sequences all alike, no key's bytes twice
+# over). Esc ends that run. Then the ways of ending: the normal exit,
+# SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after each
+# the terminal's modes must be as before the run.
 #
 # MO_CFG_KEYS: a regular expression; only the keys it matches are typed.
 # MO_CFG_KEEP=1: the work directory (records, modes) is kept and named.
@@ -61,8 +65,8 @@ case $emulator in
   # Terminals that pull in a desktop.
   # konsole without the "Size: 80 x 25" it shows over the screen for a
   # second after it sized its window.
-  konsole) run=(konsole --nofork --separate -p TerminalColumns=80 -p TerminalRows=25
-                -p ShowTerminalSizeHint=false -e) ;;
+  konsole) run=(dbus-run-session -- konsole --nofork --separate -p TerminalColumns=80
+                -p TerminalRows=25 -p ShowTerminalSizeHint=false -e) ;;
   gnome-terminal) run=(dbus-run-session -- gnome-terminal --wait --geometry=80x25+0+0 --) ;;
   # qterminal takes its window's size from its settings: one of at least
   # 80x25 cells.
@@ -80,21 +84,26 @@ case $emulator in
 esac
 command -v "${run[0]}" >/dev/null || skip "${run[0]}"
 case $emulator in
-  gnome-terminal | qterminal) command -v "$emulator" >/dev/null || skip "$emulator" ;;
+  konsole | gnome-terminal | qterminal | tmux | screen)
+    command -v "$emulator" >/dev/null || skip "$emulator" ;;
 esac
-case $emulator in tmux | screen) command -v "$emulator" >/dev/null || skip "$emulator" ;; esac
 
 # alacritty takes modifiers typed through XTEST only in a focused window,
-# and terminology (an override-redirect window) keys at all.
-case $emulator in alacritty | terminology) focus_window=1 ;; esac
+# and terminology (an override-redirect window) keys at all; zutty handles
+# a key that came while it was busy only when another event comes.
+case $emulator in alacritty | terminology) focus_window=1 ;; zutty) nudge=1 ;; esac
 
 n=0
 session_cleanup() {
+  declare -F follow_end >/dev/null && follow_end
   [ -s "$work/pid.$n" ] && kill "$(cat "$work/pid.$n")" 2>/dev/null
   [ "$emulator" != tmux ] || tmux -L "mo-cfg-keys-$$" kill-server 2>/dev/null
   [ "$emulator" != screen ] || screen -S "mo-cfg-keys-$$" -X quit >/dev/null 2>&1
 }
 session_start "$emulator" import convert
+# The multiplexers' sockets in the work directory too.
+export TMUX_TMPDIR=$work SCREENDIR=$work/screen
+mkdir -m 700 "$SCREENDIR"
 
 # How often `text` occurs in the record of run n (0 when there is none).
 count() { grep -aoF -- "$2" "$work/log.$1" 2>/dev/null | wc -l; }
@@ -105,8 +114,6 @@ editor_or_ended() { has "$1" "Bindings" 2 || ended "$1"; }
 
 # --- The emulator ----------------------------------------------------------
 
-# The emulators' settings start empty: what they write stays here.
-export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/qterminal.org"
 # qterminal keeps no lines that scroll off: with a history, its view now and
 # then stops following the output when a run ends and the next clears the
@@ -121,7 +128,7 @@ printf '#!/bin/sh\nexec "%s/inside.sh" --ask "%s/modes.child"\n' "$work" "$work"
 printf '#!/bin/sh\nexec "%s/inside.sh" "%s" "%s"\n' "$work" "$work" "$bin" >"$work/start.sh"
 chmod +x "$work/inside.sh" "$work/child.sh" "$work/start.sh"
 spawn "${run[@]}" "$work/start.sh" >"$work/emulator.log" 2>&1
-if ! wait_for 30000 test -e "$work/state"; then
+if ! wait_for 120000 test -e "$work/state"; then
   echo "$emulator did not start"
   cat "$work/emulator.log"
   exit 1
@@ -134,13 +141,16 @@ echo "$emulator, TERM=$(cat "$work/term")"
 failed=0
 broken=0  # mo-cfg could not be reached any more: the rest is not tried
 
-# Starts run n of mo-cfg with the key code for MO.KEY ("default": no MO.KEY)
-# and options for mo-cfg, and waits for its main menu.
+# Starts run n of mo-cfg with the key code for MO.KEY ("default": no MO.KEY,
+# "shell": the DOS shell on F5) and options for mo-cfg, and waits for its
+# main menu. MO_CFG_WRAPPER, where set, is a command that starts mo-cfg in
+# the emulator (the program and its options follow it).
 begin() {
   n=$((n + 1))
+  [ -z "${MO_CFG_WRAPPER:-}" ] || printf '%s\n' "$MO_CFG_WRAPPER" >"$work/wrapper.$n"
   echo "$n $1 ${2:-} $options" >"$work/next.tmp"
   mv "$work/next.tmp" "$work/next"
-  wait_for 20000 has $n "Select" && return 0
+  wait_for 60000 has $n "Select" && return 0
   echo "run $n: no main menu"
   broken=1
   return 1
@@ -166,6 +176,76 @@ finish() {
     echo "FAIL $what: terminal modes $(cat "$work/modes.$n"), before $(cat "$work/modes.pre.$n")"
     failed=$((failed + 1))
   fi
+}
+
+# Types the key that opens the key editor (1 in the main menu), once.
+open_editor() {
+  type_key_once 1 editor_or_ended $n && has $n "Bindings" 2 && return 0
+  echo "FAIL run $n: the key editor did not open"
+  failed=$((failed + 1))
+  broken=1
+  return 1
+}
+
+# --- The run followed as it goes --------------------------------------------
+
+# The status row of run n and what comes to mo-cfg, as mo-cfg-screen-text
+# --follow tells them (a line at a time on FOLLOW): `row` is the status row
+# last told, `input` the bytes (in hex) that came since the waiting began.
+row=""
+input=""
+# (The coprocess's output is read through a copy of its descriptor: bash
+# closes its own once the coprocess ended, maybe before every line was read.)
+follow_start() {
+  coproc FOLLOW { exec env MO_CFG_TIER_SESSION="$work" "$screen_text" --follow "$work/log.$n" "$work/in.$n" 25; }
+  follow_pid=$FOLLOW_PID
+  exec {follow_from}<&"${FOLLOW[0]}"
+}
+# Ends the follower: what it tells after that ($input) read to its end.
+follow_end() {
+  [ -n "${follow_pid:-}" ] || return 0
+  eval "exec ${FOLLOW[1]}>&-" 2>/dev/null
+  until_row false
+  exec {follow_from}<&-
+  wait "$follow_pid" 2>/dev/null
+  follow_pid=""
+}
+
+# Reads FOLLOW until the status row satisfies the command ($row after it),
+# the input since the call gathered; false after 30 s.
+until_row() {
+  local line now deadline
+  input=""
+  now=${EPOCHREALTIME/[.,]/}
+  deadline=$((now / 1000 + 30000))
+  while :; do
+    now=${EPOCHREALTIME/[.,]/}
+    now=$((deadline - now / 1000))
+    [ $now -gt 0 ] || return 1
+    if [ "$nudge" = 1 ]; then
+      IFS= read -r -t 0.5 -u "$follow_from" line || { [ $? -gt 128 ] && nudge_pointer && continue; return 1; }
+    else
+      IFS= read -r -t $(((now + 999) / 1000)) -u "$follow_from" line || return 1
+    fi
+    case $line in
+      "in "*) input+=${line#in} ;;
+      "row "*) row=${line#row }
+        "$@" "$row" && return 0 ;;
+    esac
+  done
+}
+starts_with() { [[ $2 == "$1"* ]]; }
+equals() { [ "$2" = "$1" ]; }
+is_prompt() { [[ $1 == " Press the key to find"* ]]; }
+
+# The status row naming key $1, as the editor shows it on that key's cell.
+naming() { printf -v want ' %11s │' "$1"; }
+
+# Types key $1 once and waits until the status row names key $2.
+type_to() {
+  naming "$2"
+  press "$1"
+  until_row starts_with "$want"
 }
 
 # --- The PC's colours -----------------------------------------------------
@@ -201,19 +281,15 @@ editor_shown() {
   cells="$cw $ch $((x - 1)) $((y - 1))"
   [ "$(brightest "$1" "$f2")" != "0 0 0" ]
 }
-# F2's colour ("r g b", empty when not shown) in a run with "Display system
-# info." on key code $1; with "kept" as $2, the kept keys are checked on
-# the same screen (below).
+# F2's colour ("r g b", empty when not shown) in the key editor of run n;
+# with "kept" as $1, the kept keys are checked on the same screen (below).
 colour_of_f2() {
-  local shot="$work/shot.$((n + 1)).miff"
+  local shot="$work/shot.$n.miff"
   rgb=""
-  begin "$1" --pc-palette || return
-  type_until 1 editor_or_ended $n
   if wait_for 10000 editor_shown "$shot"; then
     rgb=$(brightest "$shot" "$f2")
-    [ "${2:-}" != kept ] || check_kept_keys "$shot"
+    [ "${1:-}" != kept ] || check_kept_keys "$shot"
   fi
-  finish "the colours" TERM
 }
 
 # --- The keys this terminal keeps -------------------------------------------
@@ -250,6 +326,21 @@ mark_ink() {
             for (k = 0; k < 120; k++) print k, n[k] - top[k] }'
 }
 
+# The grid's key names by cell (names), read off the screen of run n.
+declare -a names
+read_names() {
+  local LC_ALL=C.UTF-8  # the screen's text counted in characters
+  local -a rows
+  local k r c name
+  mapfile -t rows < <(screen_of $n)
+  for ((k = 0; k < 120; k++)); do
+    r=$((k % 20)) c=$((k / 20))
+    name=${rows[3 + r]:2 + 13 * c:11}
+    name=${name%% *}
+    names[k]=${name%\*}
+  done
+}
+
 check_kept_keys() {
   local LC_ALL=C.UTF-8  # the screen's text counted in characters
   local -A kept=() why=()
@@ -257,16 +348,10 @@ check_kept_keys() {
   while IFS=$'\t' read -r term key reason; do
     [ "$term" = "$emulator" ] && kept[$key]=1 && why[$key]=$reason
   done < <(grep -v '^#' "$kept_tsv")
-  local -a rows names
+  read_names
+  local -a rows
   mapfile -t rows < <(screen_of $n)
   local k r c name mark ink bad=0 marked=() first=""
-  # Key names and marks of the recorded screen, by cell.
-  for ((k = 0; k < 120; k++)); do
-    r=$((k % 20)) c=$((k / 20))
-    name=${rows[3 + r]:2 + 13 * c:11}
-    name=${name%% *}
-    names[k]=${name%\*}
-  done
   local -A cell_of=()
   for ((k = 0; k < 120; k++)); do [ -n "${names[k]}" ] && cell_of[${names[k]}]=$k; done
   for key in "${!kept[@]}"; do
@@ -311,7 +396,6 @@ check_kept_keys() {
   # The status row on a kept key.
   if [ -n "$first" ] && [ $bad -eq 0 ]; then
     key=${names[first]}
-    move_to $((first / 20)) $((first % 20))
     # Why, after the key's name and function where the row holds all three,
     # else on the row above.
     reason="$emulator keeps $key (${why[$key]})"
@@ -322,7 +406,7 @@ check_kept_keys() {
     else
       above=" $reason"
     fi
-    if ! wait_for 5000 status_is "$expected" "$above"; then
+    if ! move_to $((first / 20)) $((first % 20)) || ! wait_for 5000 status_is "$expected" "$above"; then
       echo "FAIL kept keys: on $key the status rows say: $(screen_row $n 24) / $(screen_row $n 25)"
       echo "  expected: $above / $expected"
       bad=1
@@ -342,31 +426,175 @@ status_is() {
   row=$(screen_row $n 24)
   [ "${row%"${row##*[! ]}"}" = "$2" ]
 }
-# The status row of run n names key $1.
-status_names() { [[ "$(screen_row $n 25)" == "$(printf ' %11s │' "$1")"* ]]; }
 # Moves the grid's cursor from F1 to column $1, row $2, a key at a time,
 # each once the status row names the key it reached: first down to F2 (the
 # status row on F1 may be a note of its own), then across, then up or down.
 move_to() {
   local k=1 i
-  type_until Down status_names "${names[1]}"
+  type_to Down "${names[1]}" || return 1
   for ((i = 0; i < $1; i++)); do
     k=$((k + 20))
-    type_until Right status_names "${names[k]}"
+    type_to Right "${names[k]}" || return 1
   done
   for ((i = 1; i < $2; i++)); do
     k=$((k + 1))
-    type_until Down status_names "${names[k]}"
+    type_to Down "${names[k]}" || return 1
   done
-  [ "$2" -gt 0 ] || type_until Up status_names "${names[k - 1]}"
+  [ "$2" -gt 0 ] || type_to Up "${names[k - 1]}"
 }
 
-colour_of_f2 1211 kept  # F2 in use
-used=$rgb
-colour_of_f2 1212  # F2 free
-free=$rgb
+# --- Run 1: F2 in use, the kept keys, every key ---------------------------
+
+# Run 1: "Display system info." on F2, the PC's colours.
+if begin 1211 --pc-palette; then
+  follow_start
+  if open_editor; then
+    read_names
+    colour_of_f2 kept
+    used=$rgb
+  fi
+fi
+
+# A key arrived as itself, once: F3's bytes and the key's (input), in hex. Each key's sequence must not be two of a kind (the key twice), and
+# what comes between a key's answer and the next prompt must be F3 alone
+# (not the key once more, late), what comes after the last key Esc alone.
+declare -A seen_f3=()
+esc=""  # how Esc came, where it was typed
+doubled() { local s=$1 h=$((${#1} / 2)); [ $((${#s} % 2)) -eq 0 ] && [ $h -gt 0 ] && [ "${s:0:h}" = "${s:h}" ] && [[ ${s:h:1} == " " ]]; }
+
+# Keys that the grid shows as ".." (no function may go on them): F3 puts
+# the cursor on their cell, and Left must then reach the named cell beside
+# it.
+declare -A beside=([ALT-1]=ALT-G [ALT-2]=ALT-H [ALT-3]=ALT-I [ALT-4]=ALT-J)
+
+# The keys this terminal keeps: not typed.
+declare -A kept_here=()
+while IFS=$'\t' read -r term name _; do
+  [ "$term" != "$emulator" ] || kept_here[$name]=1
+done < <(grep -v '^#' "$kept_tsv")
+
+typed=0
+passed=0
+escape_ms=""
+check_keys() {
+  local name code key in_f3 lost_in_a_row=0 previous=""
+  # F3 once and a key without a cell, so that what came before (the
+  # terminal's answers, the keys so far) is not taken for F3's.
+  press F3
+  if ! { until_row is_prompt && press Down && until_row starts_with " That key"; }; then
+    echo "FAIL: F3 and Down brought no answer; the status row says: $row; $(where_keys_go)"
+    failed=$((failed + 1))
+    broken=1
+    return
+  fi
+  while IFS=$'\t' read -r name code key; do
+    [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+    [[ $name =~ ${MO_CFG_KEYS:-.} ]] || continue
+    [ -z "${kept_here[$name]:-}" ] || continue
+    typed=$((typed + 1))
+    press F3
+    if ! until_row is_prompt; then
+      echo "FAIL $name: F3 before it brought no prompt; the status row says: $row; $(where_keys_go)"
+      failed=$((failed + 1))
+      broken=1
+      return
+    fi
+    in_f3=$input
+    naming "$name"
+    [ -z "${beside[$name]:-}" ] || naming ..
+    press "$key"
+    if until_row starts_with "$want" &&
+       { [ -z "${beside[$name]:-}" ] || { local in_key=$input; type_to Left "${beside[$name]}" && input=$in_key; }; }; then
+      passed=$((passed + 1))
+      lost_in_a_row=0
+      [ "$name" != ESC ] || esc=$input
+      seen_f3[${in_f3:-" nothing"}]+=" ${previous:-(the first)}"
+      previous=$name
+      if doubled "$input"; then
+        echo "FAIL $name ($key): arrived twice:$input"
+        failed=$((failed + 1))
+      fi
+      continue
+    fi
+    echo "FAIL $name ($key): the status row says \"$row\"; mo-cfg read${input:- nothing};" \
+      "$(where_keys_go)"
+    failed=$((failed + 1))
+    lost_in_a_row=$((lost_in_a_row + 1))
+    # Still at the prompt (nothing came): F3 answers it.
+    if is_prompt "$row" && ! type_to F3 F3; then
+      broken=1
+      return
+    fi
+    if [ $lost_in_a_row -ge 3 ]; then
+      echo "FAIL: three keys in a row did not arrive; the rest are not typed"
+      broken=1
+      return
+    fi
+  done <"$here/keys.tsv"
+  # F3 came the same way after every key (seen_f3: F3's bytes, the keys
+  # after which they came); more bytes after a key are that key come once
+  # more, late, or another key.
+  if [ ${#seen_f3[@]} -gt 1 ]; then
+    local f3 most="" count=0 after
+    for f3 in "${!seen_f3[@]}"; do
+      after=(${seen_f3[$f3]})
+      [ ${#after[@]} -le $count ] || { count=${#after[@]}; most=$f3; }
+    done
+    for f3 in "${!seen_f3[@]}"; do
+      [ "$f3" = "$most" ] && continue
+      for after in ${seen_f3[$f3]}; do
+        echo "FAIL $after: after its answer mo-cfg read$f3 where F3 is$most: a key came late, or twice"
+        failed=$((failed + 1))
+      done
+    done
+  fi
+  # Esc leaves the editor, and mo-cfg ends normally; nothing comes after it.
+  local start=$(now_ms)
+  press Escape
+  if wait_for 30000 ended $n && [ "$(cat "$work/status.$n")" = 0 ]; then
+    escape_ms=$(($(now_ms) - start))
+  else
+    echo "FAIL Esc: mo-cfg did not end normally"
+    failed=$((failed + 1))
+  fi
+  follow_end
+  input=${input%% 0a 53 63 72 69 70 74 20 64 6f 6e 65*}  # script's closing line
+  if [ -n "$esc" ] && [ "$input" != "$esc" ]; then
+    echo "FAIL after the last key mo-cfg read${input:- nothing}, not Esc alone ($esc)"
+    failed=$((failed + 1))
+  fi
+}
+[ $broken -eq 1 ] || check_keys
+follow_end
+echo "$passed of $typed keys typed arrived, each once (keys.tsv less the keys this terminal keeps)"
+[ -n "$escape_ms" ] && echo "measured: Esc in the key editor to the end of mo-cfg, ${escape_ms} ms"
+finish "the keys" TERM
+if [ $broken -eq 1 ]; then
+  echo "FAIL: $emulator stopped passing keys to mo-cfg; the rest was not tried"
+  exit 1
+fi
+
+# --- Run 2: F2 free, the DOS shell ------------------------------------------
+
+# The DOS shell on F5 (Alt-S is not Alt-S everywhere) and nothing else bound:
+# F2 free. The shell's child program is inside.sh --ask.
+if begin shell --pc-palette && open_editor; then
+  colour_of_f2
+  free=$rgb
+  if type_key_once F5 test -s "$work/modes.child"; then
+    if ! cmp -s "$work/modes.pre.$n" "$work/modes.child"; then
+      echo "FAIL the DOS shell: terminal modes $(cat "$work/modes.child") in the child"
+      failed=$((failed + 1))
+    fi
+  else
+    echo "FAIL the DOS shell: the child did not run"
+    failed=$((failed + 1))
+  fi
+fi
+finish "the DOS shell, then SIGTERM" TERM
+
 echo "measured: with --pc-palette a used key's name ${used:-?}, a free one's ${free:-?} (rgb)"
-if [ -z "$used" ] || [ -z "$free" ]; then
+if [ -z "${used:-}" ] || [ -z "${free:-}" ]; then
   echo "FAIL the colours: the key editor in the PC's blue did not show"
   failed=$((failed + 1))
 elif ! awk -v u="$used" -v f="$free" 'BEGIN {
@@ -378,80 +606,14 @@ elif ! awk -v u="$used" -v f="$free" 'BEGIN {
   failed=$((failed + 1))
 fi
 
-# --- The keys --------------------------------------------------------------
+# --- The other ways of ending ---------------------------------------------
 
-typed=0
-passed=0
-escape_ms=""
-while IFS=$'\t' read -r name code key; do
-  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
-  [[ $name =~ ${MO_CFG_KEYS:-.} ]] || continue
-  if awk -F'\t' -v e="$emulator" -v k="$name" '$1 == e && $2 == k { f = 1 } END { exit !f }' \
-      "$here/../../src/platform/terminal/kept_keys.tsv"; then
-    continue
-  fi
-  typed=$((typed + 1))
-  # A menu or editor that does not come means the emulator took a key for
-  # itself (a dialog, a search): the keys after it would not reach mo-cfg.
-  if ! begin "$code"; then
-    failed=$((failed + 1))
-    finish "$name" TERM
-    break
-  fi
-  type_until 1 editor_or_ended $n
-  if ! has $n "Bindings" 2; then
-    echo "FAIL $name: the key editor did not open"
-    failed=$((failed + 1))
-    broken=1
-    finish "$name" TERM
-    break
-  else
-    start=$(now_ms)
-    type_until "$key" shown_or_ended $n
-    if [ "$name" = ESC ] && ended $n && [ "$(cat "$work/status.$n")" = 0 ]; then
-      passed=$((passed + 1))  # Esc left the editor: mo-cfg ended normally
-      escape_ms=$(($(now_ms) - start))
-    elif [ "$name" != ESC ] && has $n "FREE:"; then
-      passed=$((passed + 1))
-    else
-      echo "FAIL $name ($key): no system information"
-      failed=$((failed + 1))
-    fi
-  fi
-  finish "$name" TERM
-done <"$here/keys.tsv"
-echo "$passed of $typed keys typed arrived (keys.tsv less the keys this terminal keeps)"
-[ -n "$escape_ms" ] && echo "measured: Esc in the key editor to the end of mo-cfg, ${escape_ms} ms"
-
-# --- The ways of ending ----------------------------------------------------
-
-if [ $broken -eq 1 ]; then
-  echo "FAIL: $emulator stopped passing keys to mo-cfg; the ways of ending were not tried"
-  exit 1
-fi
-
-# q, typed until mo-cfg ends: an emulator (zutty) now and then drops a
-# typed key, and a q lost so left mo-cfg in its menu and every run after it
-# without one.
-begin default && type_until q ended $n
+begin default && type_key_once q ended $n
 finish "the normal exit"
-for signal in INT HUP TERM; do
+for signal in INT HUP; do
   begin default
   finish "SIG$signal" "$signal"
 done
-# The DOS shell on F5 (Alt-S is not Alt-S everywhere): its child program is
-# inside.sh --ask.
-begin shell && type_until 1 editor_or_ended $n && type_until F5 test -s "$work/modes.child"
-if wait_for 20000 test -s "$work/modes.child"; then
-  if ! cmp -s "$work/modes.pre.$n" "$work/modes.child"; then
-    echo "FAIL the DOS shell: terminal modes $(cat "$work/modes.child") in the child"
-    failed=$((failed + 1))
-  fi
-else
-  echo "FAIL the DOS shell: the child did not run"
-  failed=$((failed + 1))
-fi
-finish "the DOS shell" TERM
 
 echo end >"$work/next"
 [ $failed -eq 0 ] && echo "PASS $emulator" || echo "$failed failures on $emulator"
