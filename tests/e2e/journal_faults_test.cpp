@@ -627,4 +627,22 @@ TEST_F(JournalFaults, ADirectoryThatCannotBeOpenedToLockIsSaid) {
   EXPECT_NE(e2e::readFile(drop + "/MO.KEY").find("CTRL-F1"), std::string::npos);
 }
 
+// A save in place whose state directory another program holds locked
+// waits for it, tells that, and when the wait runs out changes nothing and
+// names the holder.
+TEST_F(JournalFaults, ASaveThatCannotHaveTheStateDirectoryNamesItsHolder) {
+  plant();
+  fs::create_directories(journals());
+  chmod(journals().c_str(), 0700);
+  LockHolder holder(journals());
+  ASSERT_TRUE(holder.held());
+  e2e::PlainResult r = bind();
+  const std::string who = "mo-cfg-e2e (pid " + std::to_string(holder.pid()) + ")";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mo-cfg: " + who + " holds the lock of " + journals() + ": waiting for it\nmo-cfg: ERROR: Cannot save " +
+                       target() + ": " + who + " holds the lock of ~/.local/state/mo-cfg\n");
+  EXPECT_EQ(e2e::readFile(target()), kOld);
+  EXPECT_TRUE(namesIn(journals()).empty());
+}
+
 }  // namespace

@@ -638,28 +638,35 @@ std::vector<std::string> recoverInterruptedSaves() {
     ::close(dir);
     return told;
   }
+  auto journalNames = [&] {
+    std::vector<std::string> names;
+    rewinddir(entries);
+    while (dirent* e = readdir(entries)) {
+      std::string name = e->d_name;
+      if (name[0] != '.' && endsWith(name, kSuffix)) names.push_back(name);
+    }
+    return names;
+  };
   // No journal is between its creation and its lock while this is held. A
   // start never waits for it: a save holds it shared for an instant, and
-  // one that holds it longer is another program's, whose journals are left
-  // for the next start.
+  // one that holds it longer is another program's, whose journals (if
+  // there are any) are left for the next start.
   Locked locked = Locked::Busy;
   for (int tries = 0; tries < 5 && locked == Locked::Busy; ++tries) {
     if (tries > 0) usleep(10000);
     locked = lockWithin(dir, LOCK_EX, 0, "");
   }
   if (locked == Locked::Busy || locked == Locked::Failed) {
-    told.push_back(locked == Locked::Busy
-                       ? dirPath + " is locked by " + lockHolder(dir) + "; its journals are left for the next start"
-                       : dirPath + " cannot be locked (" + errorText(errno) + "); its journals are left for the next start");
+    int err = errno;
+    if (!journalNames().empty())
+      told.push_back(locked == Locked::Busy
+                         ? dirPath + " is locked by " + lockHolder(dir) + "; its journals are left for the next start"
+                         : dirPath + " cannot be locked (" + errorText(err) + "); its journals are left for the next start");
     closedir(entries);
     ::close(dir);
     return told;
   }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(entries)) {
-    std::string name = e->d_name;
-    if (name[0] != '.' && endsWith(name, kSuffix)) names.push_back(name);
-  }
+  std::vector<std::string> names = journalNames();
   closedir(entries);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) settle(dir, dirPath, name, told);
