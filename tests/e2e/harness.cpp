@@ -382,26 +382,10 @@ struct TerminalCallbacks {
     }
     return 0;
   }
-  // Operating system commands the emulator does not know: the palette's.
-  static int osc(const char* command, std::size_t length, void* user) {
-    auto* t = static_cast<Terminal*>(user);
-    std::string_view c(command, length);
-    // 4 ; index ; colour, the pair maybe repeated
-    if (c.rfind("4;", 0) == 0) t->paletteSets_ += int(std::count(c.begin(), c.end(), ';') / 2);
-    if (c.rfind("104", 0) == 0) ++t->paletteResets_;
-    std::vector<std::string> fields;
-    for (std::size_t at = 0; at <= c.size();) {
-      std::size_t end = std::min(c.find(';', at), c.size());
-      fields.emplace_back(c.substr(at, end - at));
-      at = end + 1;
-    }
-    if (fields[0] == "4")
-      for (std::size_t i = 1; i + 1 < fields.size(); i += 2) t->palette_[std::atoi(fields[i].c_str())] = fields[i + 1];
-    if (fields[0] == "104" && fields.size() == 1) t->palette_.clear();
-    if (fields[0] == "104")
-      for (std::size_t i = 1; i < fields.size(); ++i) t->palette_.erase(std::atoi(fields[i].c_str()));
-    return 1;
-  }
+  // Operating system commands the emulator does not know: the palette's,
+  // read off the output itself (Terminal::notePalette), as this libvterm
+  // hands over a command cut across two writes with a broken length.
+  static int osc(const char*, std::size_t, void*) { return 1; }
   // Answers the emulator gives (device attributes, cursor reports) and the
   // keys it encodes go to the program.
   static void output(const char* bytes, std::size_t length, void* user) {
@@ -706,6 +690,55 @@ void Terminal::sendRaw(std::string_view bytes) {
 
 // ---- output
 
+// OSC 4 ; index ; colour (the pair maybe repeated), OSC 104 and OSC 104 ;
+// index ..., ended by ST or BEL, wherever the output is cut.
+void Terminal::notePalette(std::string_view bytes) {
+  for (char ch : bytes) {
+    switch (oscState_) {
+      case 0: oscState_ = ch == '\033' ? 1 : 0; break;
+      case 1:  // after Esc
+        oscState_ = ch == ']' ? 2 : ch == '\033' ? 1 : 0;
+        osc_.clear();
+        break;
+      case 2:  // in the command
+        if (ch == '\a') {
+          applyPaletteCommand();
+          oscState_ = 0;
+        } else if (ch == '\033') {
+          oscState_ = 3;
+        } else if (osc_.size() < 4096) {
+          osc_ += ch;
+        }
+        break;
+      default:  // Esc in the command: ST ends it, anything else breaks it off
+        if (ch == '\\') applyPaletteCommand();
+        oscState_ = ch == ']' ? 2 : 0;
+        osc_.clear();
+        break;
+    }
+  }
+}
+
+void Terminal::applyPaletteCommand() {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0; at <= osc_.size();) {
+    std::size_t end = std::min(osc_.find(';', at), osc_.size());
+    fields.emplace_back(osc_.substr(at, end - at));
+    at = end + 1;
+  }
+  if (fields[0] == "4") {
+    for (std::size_t i = 1; i + 1 < fields.size(); i += 2) {
+      palette_[std::atoi(fields[i].c_str())] = fields[i + 1];
+      ++paletteSets_;
+    }
+  }
+  if (fields[0] == "104") {
+    ++paletteResets_;
+    if (fields.size() == 1) palette_.clear();
+    for (std::size_t i = 1; i < fields.size(); ++i) palette_.erase(std::atoi(fields[i].c_str()));
+  }
+}
+
 bool Terminal::pump(int timeout_ms) {
   if (master_ < 0) return false;
   bool any = false;
@@ -721,6 +754,7 @@ bool Terminal::pump(int timeout_ms) {
       lastOutput_ = Clock::now();
       // libvterm takes a character cut across two writes as two broken
       // ones: the start of one at the end waits for the rest.
+      notePalette(std::string_view(buffer, std::size_t(n)));
       partial_.append(buffer, std::size_t(n));
       std::size_t whole = partial_.size();
       for (std::size_t back = 1; back <= 3 && back <= partial_.size(); ++back) {

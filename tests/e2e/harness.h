@@ -292,6 +292,8 @@ class Terminal {
  private:
   friend struct TerminalCallbacks;
   bool reap(bool block);
+  void notePalette(std::string_view bytes);
+  void applyPaletteCommand();
   std::string programBusy(bool* blind) const;
 
   Options options_;
@@ -311,6 +313,8 @@ class Terminal {
   int paletteSets_ = 0;
   int paletteResets_ = 0;
   std::map<int, std::string> palette_;
+  int oscState_ = 0;     // notePalette: 0 text, 1 after Esc, 2 in a command, 3 Esc in it
+  std::string osc_;      // the command so far
   bool reading_ = false;  // the emulator is reading output: what it sends is an answer
   std::string partial_;  // the start of a UTF-8 character whose rest is still to come
   std::uint64_t bytes_ = 0;
