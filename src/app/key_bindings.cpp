@@ -142,9 +142,12 @@ class KeyBindingsSave final : public MergingSaveOf<KeyFileCodes> {
 
 }  // namespace
 
-void loadKeyBindings() {
+void loadKeyBindings() { loadKeyBindingsFrom(findOnSearchPath("MO.KEY")); }
+
+void loadKeyBindingsFrom(const std::string& found) {
   const ReadStamp read = loadConfigFile(
-      "MO.KEY", "MO.KEY", [](dos::File* f) { readCodesFrom(f, appState.FunctionKeyCodes); }, setDefaultKeyBindings);
+      "MO.KEY", found, "MO.KEY", [](dos::File* f) { readCodesFrom(f, appState.FunctionKeyCodes); },
+      setDefaultKeyBindings);
   appState.keysRead = {read, currentCodes()};
   for (int slot = 0; slot < 3; ++slot)
     set_hot_key_code(slot, appState.FunctionKeyCodes[kHotKeyFunctions[slot]]);

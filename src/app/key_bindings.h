@@ -20,6 +20,9 @@ using KeyFileRead = FileRead<KeyFileCodes>;
 // re-keys hot-key slots 0..2 from the file's functions 52, 57 and 69.
 // Remembers what it read.
 void loadKeyBindings();
+// The same from `found`, where a search as findOnSearchPath's found MO.KEY
+// (empty: none), so that a caller that locked the file first searches once.
+void loadKeyBindingsFrom(const std::string& found);
 
 // Writes FunctionKeyCodes to MO.KEY and beeps; on a failed write the old file
 // stays and an error box says why. How it came out: saved (and what came

@@ -58,14 +58,25 @@ struct SettingsRead {
   int16_t values[kSettingsLines];
 };
 
-// Reads MO.KEY and MO.CFG (the colours over the values in force at
-// start-up, as the colour screen begins with them).
-SettingsRead readSettings() {
+// Where MO.KEY and MO.CFG are (empty: not found), in one walk along the
+// current directory and PATH: what the change locks, reads and saves.
+struct SettingsFound {
+  std::string keys, colors;
+};
+
+SettingsFound findSettings() {
+  const std::vector<std::string> found = findInDirectories(searchPathDirs(), {"MO.KEY", "mo.cfg"});
+  return {found[0], found[1]};
+}
+
+// Reads MO.KEY and MO.CFG from where they were found (the colours over the
+// values in force at start-up, as the colour screen begins with them).
+SettingsRead readSettings(const SettingsFound& found) {
   SettingsRead read;
-  loadKeyBindings();
+  loadKeyBindingsFrom(found.keys);
   std::copy(std::begin(appState.FunctionKeyCodes), std::end(appState.FunctionKeyCodes), read.codes);
   useStartupHelpColors();
-  loadColorSettings();
+  loadColorSettingsFrom(found.colors);
   for (int line = 1; line <= kSettingsLines; ++line) read.values[line - 1] = settingsLineValue(line);
   return read;
 }
@@ -203,9 +214,9 @@ void saveChanges(bool keys, bool colors, ChangeOutcome& outcome) {
 }
 
 // The paths the change's files are saved to, as the saves find them.
-std::vector<std::string> savePaths() {
-  std::string colors = findOnSearchPath("mo.cfg");
-  return {saveTargetPath("MO.KEY"), colors.empty() ? saveTargetHere("MO.CFG") : colors};
+std::vector<std::string> savePaths(const SettingsFound& found) {
+  return {found.keys.empty() ? saveTargetHere("MO.KEY") : found.keys,
+          found.colors.empty() ? saveTargetHere("MO.CFG") : found.colors};
 }
 
 }  // namespace
@@ -219,16 +230,17 @@ ChangeOutcome changeSettings(const std::vector<NamedChange>& binds, const std::v
     outcome.kind = Kind::NotAsWritten;
     return outcome;
   }
-  // Read, changed and written under the files' lock: two runs never
-  // interleave, and a screen's save waits for this one.
-  dos::SaveLock lock(savePaths());
+  // Found once, then read, changed and written from there under the files'
+  // lock: two runs never interleave, and a screen's save waits for this one.
+  const SettingsFound found = findSettings();
+  dos::SaveLock lock(savePaths(found));
   if (!lock.held()) {
     outcome.kind = Kind::NotDone;
     outcome.why = "MO.KEY and MO.CFG not changed: " + lock.why();
     return outcome;
   }
   outcome.notices = lock.notice();
-  const SettingsRead read = readSettings();
+  const SettingsRead read = readSettings(found);
   if (int refused = planChanges(parsed, read, outcome.why)) {
     outcome.kind = refused == 2 ? Kind::NotAsWritten : Kind::NotDone;
     return outcome;

@@ -169,17 +169,19 @@ class ColorSettingsSave final : public MergingSaveOf<SettingsLines> {
 
 }  // namespace
 
-void loadColorSettings() {
-  bool found = false;
-  // Names match without regard to case, so this search finds "MO.CFG" too.
+// Names match without regard to case, so this search finds "MO.CFG" too.
+void loadColorSettings() { loadColorSettingsFrom(findOnSearchPath("mo.cfg")); }
+
+void loadColorSettingsFrom(const std::string& found) {
+  bool wasRead = false;
   const ReadStamp read = loadConfigFile(
-      "mo.cfg", "MO.CFG",
+      "mo.cfg", found, "MO.CFG",
       [&](dos::File* f) {
-        found = true;
+        wasRead = true;
         readLinesFrom(f);
       },
       [] {});
-  colorsState.ColorSettingsPath = found ? read.path : "";
+  colorsState.ColorSettingsPath = wasRead ? read.path : "";
   colorsState.settingsRead = {read, currentLines()};
 }
 

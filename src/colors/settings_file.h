@@ -26,6 +26,9 @@ using SettingsFileRead = FileRead<std::array<int16_t, kSettingsLines>>;
 // and the remembered path is emptied. Remembers what it read (the values in
 // force, without a file).
 void loadColorSettings();
+// The same from `found`, where a search as findOnSearchPath's found MO.CFG
+// (empty: none), so that a caller that locked the file first searches once.
+void loadColorSettingsFrom(const std::string& found);
 
 // Writes the 32 fields to the remembered path (else to the MO.CFG found in
 // the current directory or along PATH, else to a new MO.CFG in the current

@@ -5,6 +5,7 @@
 
 #include "common/config_file.h"
 #include "common/error_box.h"
+#include "platform/dos/search.h"
 #include "platform/pc/pc.h"
 
 void tellLockNotice(const dos::SaveLock& lock) {
@@ -18,15 +19,19 @@ void tellLockNotice(const dos::SaveLock& lock) {
 
 long long nowSeconds() { return static_cast<long long>(std::time(nullptr)); }
 
-ReadStamp loadConfigFile(const char* name, const char* newName, const std::function<void(dos::File*)>& read,
-                         const std::function<void()>& none) {
-  // Searched once: where nothing was found, the save's path is that of a new
-  // file here.
-  const std::string found = findOnSearchPath(name);
+ReadStamp loadConfigFile(const char* name, std::string found, const char* newName,
+                         const std::function<void(dos::File*)>& read, const std::function<void()>& none) {
   const long long taken = nowSeconds();
+  if (!found.empty() && !dos::stampOf(found).exists) found = findOnSearchPath(name);
   if (found.empty()) {
-    none();
-    return {saveTargetHere(newName), {}, taken};
+    // The save's path is that of a new file here, and one made there since
+    // the search (by a run whose lock this one waited for) is read.
+    std::string here = saveTargetHere(newName);
+    if (!dos::isRegularFile(here)) {
+      none();
+      return {here, {}, taken};
+    }
+    found = here;
   }
   const dos::FileStamp stamp = dos::stampOf(found);
   dos::File* kept = configFileSlot();

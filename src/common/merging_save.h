@@ -31,14 +31,19 @@ struct ReadStamp {
   bool operator==(const ReadStamp&) const = default;
 };
 
-// Loads the configuration file `name` where the search finds it (the
-// current directory, then PATH, case-blind): `read` reads its values from
-// the stream open on it (one that cannot be read ends the program); where
-// there is none, `none` sets the built-in values. Gives where it was read,
-// or where a save makes it (`newName` in the current directory), with its
-// stamp (none when not found) and the time it was taken.
-ReadStamp loadConfigFile(const char* name, const char* newName, const std::function<void(dos::File*)>& read,
-                         const std::function<void()>& none);
+// Loads the configuration file `name` from `found`, where a search of the
+// current directory, then PATH (case-blind), found it, or found none (empty):
+// `read` reads its values from the stream open on it (one that cannot be
+// read ends the program); where there is none, `none` sets the built-in
+// values. A file found that has gone since is looked for again, so that the
+// next one along PATH, or none, is read as a later search would find it;
+// where none was found, one made since in the current directory, where a
+// save would make it, is read.
+// Gives where it was read, or where a save makes it (`newName` in the
+// current directory), with its stamp (none when not found) and the time it
+// was taken.
+ReadStamp loadConfigFile(const char* name, std::string found, const char* newName,
+                         const std::function<void(dos::File*)>& read, const std::function<void()>& none);
 
 // A configuration file as this run last read or saved it, with its values.
 template <class Values>

@@ -254,6 +254,38 @@ TEST_F(KeyBindingsTest, ALoadLooksInEachDirectoryOnce) {
   }
 }
 
+// A load from where a search found the file reads it there; where it has
+// gone since, the file is looked for again: the next one along PATH, or
+// none (the built-in bindings, and a new MO.KEY here for the save). Where
+// the search found none, one made here since is read.
+TEST_F(KeyBindingsTest, ALoadFromAFileFoundThatHasGoneLooksAgain) {
+  writeFile(dir("a") / "MO.KEY", dosLines({"1211", "F2"}));
+  writeFile(dir("b") / "mo.key", dosLines({"1212", "F3"}));
+  setPath({"a", "b"});
+  const std::string found = (root() / "a/MO.KEY").string();
+  loadKeyBindingsFrom(found);
+  EXPECT_EQ(appState.keysRead.path, found);
+  EXPECT_EQ(appState.FunctionKeyCodes[0], 1211);
+
+  fs::remove(found);
+  loadKeyBindingsFrom(found);
+  EXPECT_EQ(appState.keysRead.path, (root() / "b/mo.key").string());
+  EXPECT_EQ(appState.FunctionKeyCodes[0], 1212);
+
+  fs::remove(root() / "b/mo.key");
+  appState.FunctionKeyCodes[0] = 1;
+  loadKeyBindingsFrom(found);
+  EXPECT_EQ(appState.keysRead.path, "MO.KEY");
+  EXPECT_FALSE(appState.keysRead.stamp.exists);
+  EXPECT_EQ(appState.FunctionKeyCodes[0], defaultKeyCode(0));
+
+  writeFile("mo.Key", dosLines({"1213", "F4"}));
+  loadKeyBindingsFrom("");
+  EXPECT_EQ(appState.keysRead.path, "mo.Key");
+  EXPECT_TRUE(appState.keysRead.stamp.exists);
+  EXPECT_EQ(appState.FunctionKeyCodes[0], 1213);
+}
+
 TEST_F(KeyBindingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   const std::string old = dosLines(defaultLines());
   writeFile("MO.KEY", old);

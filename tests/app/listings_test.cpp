@@ -9,6 +9,7 @@
 #include "platform/dos/faults.h"
 #include "platform/dos/files.h"
 #include "platform/printout/printout.h"
+#include "support/directory_opens.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -90,4 +91,42 @@ TEST_F(ListingsTest, AFileThatCannotBeReadEndsWithItsNameOnStandardError) {
         listKeyBindings(stdout);
       },
       ::testing::ExitedWithCode(1), "mo-cfg: cannot open file: .*MO\\.KEY");
+}
+
+// A change from the command line looks for MO.KEY and MO.CFG once, before
+// it locks them, and reads and saves them from there: each directory of the
+// search is read once in all. (The files are links into a directory of
+// their own, so that the locks, taken on the directory that holds each
+// file, open no directory of the search.)
+TEST_F(ListingsTest, AChangeLooksInEachDirectoryOnce) {
+  const fs::path work = fs::current_path(), a = dir("a"), b = dir("b"), files = dir("files");
+  writeFile(files / "MO.KEY", dosLines({"1211", "F2"}));
+  writeFile(files / "MO.CFG", dosLines(std::vector<std::string>(32, "0")));
+  using Opens = std::map<std::string, int>;
+  const struct {
+    const char* what;
+    std::vector<std::pair<fs::path, const char*>> links;  // each to its file in files/
+    std::vector<NamedChange> binds, colors;
+    Opens opened;  // the directories read: only as far as the files are
+  } cases[] = {
+      {"both in b/", {{b / "mo.key", "MO.KEY"}, {b / "Mo.Cfg", "MO.CFG"}}, {{"Delete word", "F5"}},
+       {{"statusBarBg", "7"}}, {{"work", 1}, {"a", 1}, {"b", 1}}},
+      {"both here", {{work / "Mo.Key", "MO.KEY"}, {work / "mo.CFG", "MO.CFG"}}, {{"Delete word", "F6"}},
+       {{"statusBarBg", "2"}}, {{"work", 1}}},
+      {"MO.KEY in a/, MO.CFG in b/", {{a / "mo.key", "MO.KEY"}, {b / "Mo.cfg", "MO.CFG"}}, {{"Delete word", "F7"}},
+       {}, {{"work", 1}, {"a", 1}, {"b", 1}}},
+  };
+  setPath({"a", "b"});
+  for (const auto& c : cases) {
+    for (const fs::path& d : {work, a, b})
+      for (const auto& e : fs::directory_iterator(d)) fs::remove(e.path());
+    for (const auto& [link, target] : c.links) fs::create_symlink(files / target, link);
+    std::FILE* out = std::tmpfile();
+    DirectoryOpens opens({work, a, b});
+    const ChangeOutcome outcome = changeSettings(c.binds, c.colors, out);
+    std::fclose(out);
+    EXPECT_EQ(outcome.kind, ChangeOutcome::Kind::Saved) << c.what << ": " << outcome.why;
+    EXPECT_EQ(outcome.saved.size(), (c.binds.empty() ? 0u : 1u) + (c.colors.empty() ? 0u : 1u)) << c.what;
+    EXPECT_EQ(opens.take(), c.opened) << c.what;
+  }
 }

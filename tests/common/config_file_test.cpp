@@ -1,13 +1,11 @@
 #include "common/config_file.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/directory_opens.h"
 #include "support/save_result.h"
 #include "support/scratch_dir.h"
 #include "platform/dos/critical.h"
@@ -176,31 +174,6 @@ TEST_F(ConfigFileTest, FindOnSearchPath) {
     EXPECT_EQ(fs::path(got).filename(), fs::path(c.found).filename()) << c.what;
   }
 }
-
-// Counts how often each watched directory is opened (a directory read
-// starts with an open; looking a name up in it does not).
-class DirectoryOpens {
- public:
-  explicit DirectoryOpens(const std::vector<fs::path>& dirs) : fd_(inotify_init1(IN_NONBLOCK)) {
-    for (const fs::path& d : dirs) names_[inotify_add_watch(fd_, d.c_str(), IN_OPEN)] = d.filename();
-  }
-  ~DirectoryOpens() { close(fd_); }
-  // Opens per directory name since the last call.
-  std::map<std::string, int> take() {
-    std::map<std::string, int> opens;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
-      for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
-        auto* e = reinterpret_cast<inotify_event*>(p);
-        if (e->len == 0) ++opens[names_[e->wd]];  // the directory itself, not a file in it
-      }
-    return opens;
-  }
-
- private:
-  int fd_;
-  std::map<int, std::string> names_;
-};
 
 // One walk for several names: each directory read at most once, however
 // often PATH names it (also under another name), and not at all where the
