@@ -20,8 +20,10 @@
 //              look at the processes above them.
 //
 // The terminal is in raw mode while the relay runs; the program's terminal
-// gets the same size, and a new one on SIGWINCH. The relay ends with the
-// program, with its exit status (128 + the signal that ended it).
+// gets the same size, and a new one on SIGWINCH. SIGINT, SIGHUP and
+// SIGTERM go on to the program. The relay ends with the program, with its
+// exit status (128 + the signal that ended it), the terminal's modes put
+// back.
 //
 // While it holds bytes, and until the program has read all it was given,
 // the relay waits in nanosleep, never in a read or a poll: to one that
@@ -50,6 +52,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile sig_atomic_t resized = 0;
+pid_t child = -1;  // the program
 
 // Bytes for the program and when they are due.
 struct Held {
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   copySize(STDIN_FILENO, slave);
-  pid_t child = fork();
+  child = fork();
   if (child < 0) return 1;
   if (child == 0) {
     setsid();
@@ -185,6 +188,9 @@ int main(int argc, char** argv) {
   struct sigaction sa{};
   sa.sa_handler = [](int) { resized = 1; };
   sigaction(SIGWINCH, &sa, nullptr);
+  struct sigaction pass{};
+  pass.sa_handler = [](int signal) { kill(child, signal); };
+  for (int signal : {SIGINT, SIGHUP, SIGTERM}) sigaction(signal, &pass, nullptr);
 
   const auto delay = std::chrono::milliseconds(delayMs);
   std::deque<Held> held;
