@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The keys of a real terminal emulator, typed as a user would.
 #
-#   keys.sh EMULATOR MO-CFG MO-CFG-SCREEN-TEXT
+#   keys.sh EMULATOR MO-CFG MO-CFG-SCREEN-TEXT [MO-CFG-PTY-RELAY]
 #
 # Starts a private X display (Xvfb), the emulator on it at its default
 # settings, and in the emulator inside.sh, which runs mo-cfg for each run
@@ -22,7 +22,10 @@
 # as one sequence, once (F3's own sequences all alike, no key's bytes twice
 # over). Esc ends that run. Then the ways of ending: the normal exit,
 # SIGINT, SIGHUP, SIGTERM, and a child program (the DOS shell); after each
-# the terminal's modes must be as before the run.
+# the terminal's modes must be as before the run. In pterm and
+# xfce4-terminal, with MO-CFG-PTY-RELAY, mo-cfg runs once more through the
+# relay, which holds back all the terminal sends by 600 ms: what the
+# terminal's late answers say must still show.
 #
 # MO_CFG_KEYS: a regular expression; only the keys it matches are typed.
 # MO_CFG_KEEP=1: the work directory (records, modes) is kept and named.
@@ -35,6 +38,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 emulator=$1
 bin=$(realpath "$2")
 screen_text=$(realpath "$3")
+relay=${4:+$(realpath "$4")}
 
 . "$here/session.sh"
 
@@ -604,6 +608,46 @@ elif ! awk -v u="$used" -v f="$free" 'BEGIN {
            a[1] / b[1] > 0.6 && a[1] / b[1] < 0.73) }'; then
   echo "FAIL the colours: used and free keys do not differ as the PC's grey and white"
   failed=$((failed + 1))
+fi
+
+# --- The terminal's answers 600 ms late -------------------------------------
+
+# Through the relay (tests/relay), which holds back all that the terminal
+# sends by 600 ms, its answers to mo-cfg's start-up queries too, as a slow
+# link does. pterm takes the PC's colours in 24-bit form alone (it ignores
+# a new palette), and says what it is only in its answers: with
+# --pc-palette a used key's name must still show the PC's grey, as in run
+# 1. xfce4-terminal keeps F1 and is told from the other VTE terminals by
+# its answer and its process: the menu must say that SHIFT-F1 opens the
+# help, and SHIFT-F1 must open it.
+notice_shown() { [[ $(screen_row $n 25) == *"SHIFT-F1 opens the help"* ]] || ended $n; }
+help_shown() { [[ $(screen_of $n) == *"The Main Menu"* ]] || ended $n; }
+if [ -n "$relay" ]; then
+  case $emulator in
+    pterm)
+      if MO_CFG_WRAPPER="$relay --delay 600 --" begin 1211 --pc-palette && open_editor; then
+        colour_of_f2
+        echo "measured: through the relay a used key's name ${rgb:-?}, at once ${used:-?} (rgb)"
+        if [ "${rgb:-}" != "170 170 170" ] || [ "$rgb" != "${used:-}" ]; then
+          echo "FAIL late answers: a used key's name ${rgb:-not shown}, not the PC's grey as at once"
+          failed=$((failed + 1))
+        fi
+      fi
+      finish "late answers" TERM ;;
+    xfce4-terminal)
+      if MO_CFG_WRAPPER="$relay --delay 600 --" begin default; then
+        if ! wait_for 20000 notice_shown || ended $n; then
+          echo "FAIL late answers: the menu says: $(screen_row $n 25)"
+          failed=$((failed + 1))
+        elif ! type_key_once shift+F1 help_shown || ended $n; then
+          echo "FAIL late answers: SHIFT-F1 did not open the help"
+          failed=$((failed + 1))
+        else
+          echo "through the relay: the menu says SHIFT-F1 opens the help, and it does"
+        fi
+      fi
+      finish "late answers" TERM ;;
+  esac
 fi
 
 # --- The other ways of ending ---------------------------------------------
