@@ -2,8 +2,8 @@
 # tests/emulators/busy.sh [N [CTEST-OPTION...]]: runs the emulator tier
 # (ctest -L emulators, every test of it side by side) N times in a row
 # (default 5) pinned to two cores, beside a CPU hog on each of them, and
-# prints each run's time and failures, and any process of the tier still
-# running after it (a test must leave none). Build first (./run.sh test).
+# prints each run's time and failures, and any process or work directory of
+# the tier left after it (a test must leave none). Build first (./run.sh test).
 # Options after N go to ctest: `-R kitty` runs only the tests it names.
 #
 # MO_CFG_BUILD_DIR: the build directory (default: build/ of this checkout).
@@ -32,13 +32,19 @@ for ((hog = 0; hog < hogCount; hog++)); do
   hogs+=($!)
 done
 
-# The processes that a test of the tier started (session.sh marks them all).
+# The tests make their work directories in a directory of this script's
+# own (TMPDIR), so that what they leave is told from what other runs of the
+# tier on the machine have: the processes that they started (session.sh
+# marks them all with their work directory), and the work directories.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-busy.XXXXXX")
+trap 'stop_hogs; rm -rf "$tmp"' EXIT
 left_behind() {
   local f
-  for f in $(grep -lz '^MO_CFG_TIER_SESSION=' /proc/[0-9]*/environ 2>/dev/null); do
+  for f in $(grep -lzF "MO_CFG_TIER_SESSION=$tmp/" /proc/[0-9]*/environ 2>/dev/null); do
     f=${f#/proc/}
     ps -o pid=,etime=,args= -p "${f%/environ}" 2>/dev/null || true
   done
+  ls -d "$tmp"/* 2>/dev/null || true
 }
 
 mkdir -p "$build/Testing"
@@ -48,7 +54,7 @@ for ((run = 1; run <= runs; run++)); do
   log=$logs/run-$run.log
   start=$(date +%s)
   status=0
-  (cd "$build" && taskset -c "$cores" ctest -L emulators -j 32 --output-on-failure "$@") >"$log" 2>&1 ||
+  (cd "$build" && TMPDIR=$tmp taskset -c "$cores" ctest -L emulators -j 32 --output-on-failure "$@") >"$log" 2>&1 ||
     status=$?
   seconds=$(($(date +%s) - start))
   failed=$(sed -n '/tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$log" | tr '\n' ' ')
@@ -60,6 +66,7 @@ for ((run = 1; run <= runs; run++)); do
     echo "$left" | sed 's/^/    /'
   fi
   if [ $status -eq 0 ] && [ -z "$left" ]; then rm -f "$log"; else bad=$((bad + 1)); fi
+  rm -rf "${tmp:?}"/*
 done
 echo "$bad of $runs runs failed or left processes (cores $cores, $hogCount hogs)"
 if [ $bad -gt 0 ]; then
