@@ -53,7 +53,9 @@ void tellOnBottomRow(const std::string& text) {
   TextState state = current_text_state();
   use_whole_screen();
   set_text_cursor(screen_state().screen_lines, 1);
-  print_text("%-79.79s", (" " + text).c_str());
+  // A long directory is shortened in the middle: the holder and the end of
+  // the notice stay on the row.
+  print_text("%-79.79s", fitRow(" " + text, 79).c_str());
   set_text_state(state);
   pc::delay(0);  // shown now, while the wait goes on
 }

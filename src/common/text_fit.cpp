@@ -36,6 +36,21 @@ std::string shortenPath(const std::string& path, std::size_t room) {
   return kDots + path.substr(path.size() - (room - kDots.size()));
 }
 
+std::string fitRow(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  std::size_t longest = 0, longestSize = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end - at > longestSize) longest = at, longestSize = end - at;
+    at = end + 1;
+  }
+  const std::size_t over = text.size() - width;
+  if (longestSize <= over) return text.substr(0, width);
+  std::string row = text.substr(0, longest) + shortenPath(text.substr(longest, longestSize), longestSize - over) +
+                    text.substr(longest + longestSize);
+  return row.substr(0, width);
+}
+
 std::vector<std::string> fitRows(const std::string& text, std::size_t width, std::size_t most) {
   std::size_t indent = std::min<std::size_t>(text.find_first_not_of(' '), 4);
   if (indent >= text.size()) indent = 0;

@@ -16,6 +16,12 @@ std::vector<std::string> wrapText(const std::string& text, std::size_t width);
 // alone leaves no room for a start, "..." and the end of the name.
 std::string shortenPath(const std::string& path, std::size_t room);
 
+// `text` in one row of at most `width` characters: whole where it fits, else
+// with its longest word (a path) shortened as shortenPath does by as much as
+// the row lacks, so that the rest is all there; cut at `width` only where
+// that word alone cannot give the room.
+std::string fitRow(const std::string& text, std::size_t width);
+
 // `text` in at most `most` rows of at most `width` characters: wrapped at
 // blanks, each row after the blanks `text` begins with (up to 4), a word
 // longer than a row (a path) shortened as shortenPath does, and the last row

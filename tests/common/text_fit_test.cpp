@@ -123,3 +123,38 @@ TEST(BoxRowsTest, RowsStayWithinTheBoxAndTheScreen) {
   for (const std::string& row : rows) EXPECT_LE(row.size(), 72u);
   EXPECT_EQ(rows.back().substr(rows.back().size() - 3), "...");
 }
+
+// One row: the longest word gives up what the row lacks, in its middle, and
+// everything after it stays.
+TEST(TextFitTest, OneRowShortensItsLongestWord) {
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string shown;
+  } cases[] = {
+      {"fits as it is", 13, "fits as it is"},
+      {"x holds the lock of /home/ann/projects/editor: waiting", 44, "x holds the lock of /home.../editor: waiting"},
+      {"a b c d e f g h", 9, "a b c d e"},  // no word to shorten: cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fitRow(c.text, c.width), c.shown);
+  }
+  // A last name longer than the room: its end.
+  std::string row = fitRow(" flock (pid 7927) holds the lock of /tmp/" + std::string(80, 'a') + "_02: waiting for it", 79);
+  EXPECT_EQ(row.size(), 79u);
+  EXPECT_EQ(row, " flock (pid 7927) holds the lock of ..." + std::string(21, 'a') + "_02: waiting for it");
+}
+
+// The notice of a lock wait, on the bottom row of an 80-column screen, whole.
+TEST_F(SaveBoxTest, AWaitsNoticeFitsTheBottomRow) {
+  const std::string dir = "/home/someone/a/rather/long/way/down/to/the/directory/of/the/editor";
+  std::string shown;
+  EXPECT_EQ(runToExit([&] {
+              tellOnBottomRow("mo-cfg (pid 4321) holds the lock of " + dir + ": waiting for it");
+              shown = headless::screenText().back();
+            }),
+            -1);
+  EXPECT_EQ(shown.rfind(" mo-cfg (pid 4321) holds the lock of /home/", 0), 0u) << shown;
+  EXPECT_NE(shown.find(".../editor: waiting for it"), std::string::npos) << shown;
+}

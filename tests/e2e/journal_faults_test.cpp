@@ -596,10 +596,13 @@ TEST_F(JournalFaults, AScreensSaveSaysWhatItWaitsFor) {
   ASSERT_TRUE(holder.held());
   int bells = t.bells();
   t.press("F2");
-  const std::string told =
-      " mo-cfg-e2e (pid " + std::to_string(holder.pid()) + ") holds the lock of " + work().substr(0, 30);
-  // Told while the save still waits (a screen that is not settled).
-  ASSERT_TRUE(t.waitUntil([&] { return t.rowText(25).find(told) != std::string::npos; })) << t.dump();
+  const std::string told = " mo-cfg-e2e (pid " + std::to_string(holder.pid()) + ") holds the lock of /tmp/";
+  // Told while the save still waits (a screen that is not settled), whole:
+  // the directory shortened in the middle where the row is too short.
+  ASSERT_TRUE(t.waitUntil([&] {
+    const std::string row = t.rowText(25);
+    return row.rfind(told, 0) == 0 && row.find("/work: waiting for it") != std::string::npos;
+  })) << t.dump();
   EXPECT_EQ(t.bells(), bells);
   holder.release();
   ASSERT_TRUE(t.waitFor([&] { return t.bells() > bells; })) << t.dump();
