@@ -250,17 +250,24 @@ bool saveWithOthersChanges(int selected, bool& merged) {
   return saved;
 }
 
+// The whole screen, the bar on item `selected`.
+void drawScreen(int selected) {
+  set_colors(7, 0, screen_state().border);
+  clear_window();
+  drawTitleRow();
+  set_colors(15, 1, screen_state().border);
+  write_text(screenText().c_str());
+  drawColorPreview();
+  selectItem(selected);
+}
+
 }  // namespace
 
 void runColorScreen() {
   setCurrentHelpTopic("set_colors");
   clear_window();
   loadColorSettings();
-  drawTitleRow();
-  set_colors(15, 1, screen_state().border);
-  write_text(screenText().c_str());
-  drawColorPreview();
-  selectItem(0);
+  drawScreen(0);
 
   int selected = 0;
   int scheme = 1;  // the scheme the next D applies
@@ -319,6 +326,9 @@ void runColorScreen() {
       case kKeyAltX: {
         bool merged = false;
         const bool saved = saveWithOthersChanges(selected, merged);
+        // A wait for another program's lock told so on the bottom row, over
+        // the last label.
+        drawScreen(selected);
         // Undo would go back to settings without the other program's
         // changes: after a merge it starts afresh.
         if (merged) history = ColorHistory{};

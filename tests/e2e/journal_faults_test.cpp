@@ -609,6 +609,27 @@ TEST_F(JournalFaults, AScreensSaveSaysWhatItWaitsFor) {
   ASSERT_TRUE(leaveWith("Esc"));
 }
 
+// On the colour screen the notice covers the last label, which comes back
+// once the save is done.
+TEST_F(JournalFaults, TheColourScreenDrawsItsLastLabelAgainAfterAWait) {
+  plant();
+  ASSERT_TRUE(startAtMenu(runOptions({})));
+  e2e::Terminal& t = term();
+  t.press("2");
+  ASSERT_TRUE(t.waitForText(25, "Help - Background")) << t.dump();
+  LockHolder holder(work());
+  ASSERT_TRUE(holder.held());
+  int bells = t.bells();
+  t.press("F2");
+  ASSERT_TRUE(t.waitUntil([&] { return t.rowText(25).find("holds the lock of") != std::string::npos; })) << t.dump();
+  holder.release();
+  ASSERT_TRUE(t.waitFor([&] { return t.bells() > bells; })) << t.dump();
+  ASSERT_TRUE(t.waitForText(2, "saved MO.CFG", 2)) << t.dump();
+  EXPECT_EQ(t.rowText(25).find("holds"), std::string::npos) << t.dump();
+  EXPECT_EQ(t.rowText(25).rfind("Help - Background", 0), 0u) << t.dump();
+  ASSERT_TRUE(leaveWith("Esc"));
+}
+
 // A directory the user may write but not read (a drop box): its lock
 // cannot be had, the save goes on, and says so.
 TEST_F(JournalFaults, ADirectoryThatCannotBeOpenedToLockIsSaid) {
