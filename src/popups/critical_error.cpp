@@ -44,8 +44,10 @@ const char* const kMessages[] = {
 constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
 // The hot-key slots whose pop-ups read files or run programs (the shell in
-// slot 0, help in slot 2): they must not start while an error is pending.
-constexpr int kBlockedSlots[] = {0, 2};
+// slot 0, help in slot 2, and in slot 3 the spare help key of a terminal
+// that keeps F1): they must not start while an error is pending.
+constexpr int kBlockedSlots[] = {0, 2, 3};
+constexpr int kBlocked = sizeof kBlockedSlots / sizeof kBlockedSlots[0];
 
 void setTextArea(int left, int top, int right, int bottom) {
   set_text_area({static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
@@ -65,10 +67,11 @@ int clickedAnswer(const pc::InputEvent& e) {
 
 // Reads keys until A or R (either case), or a click on either, and returns
 // it in upper case. The shell and help hot keys are off meanwhile; their
-// codes are put back after.
+// codes are put back after, but for one set anew meanwhile (the spare help
+// key, where the terminal told late what it keeps).
 int readAbortOrRetry() {
-  KeyCode saved[2];
-  for (int i = 0; i < 2; ++i) {
+  KeyCode saved[kBlocked];
+  for (int i = 0; i < kBlocked; ++i) {
     saved[i] = hot_key_code(kBlockedSlots[i]);
     if (saved[i] != 0) set_hot_key_code(kBlockedSlots[i], -1);  // a 0 ends the table and stays
   }
@@ -80,7 +83,8 @@ int readAbortOrRetry() {
     if (key == 'a' || key == 'A') answer = 'A';
     if (key == 'r' || key == 'R') answer = 'R';
   }
-  for (int i = 0; i < 2; ++i) set_hot_key_code(kBlockedSlots[i], saved[i]);
+  for (int i = 0; i < kBlocked; ++i)
+    if (saved[i] != 0 && hot_key_code(kBlockedSlots[i]) == -1) set_hot_key_code(kBlockedSlots[i], saved[i]);
   return answer;
 }
 

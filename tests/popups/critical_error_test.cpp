@@ -26,6 +26,8 @@ using headless::rowText;
 
 namespace {
 
+constexpr KeyCode kKeyShiftF1 = pc::kExtendedKeyBase + 84;
+
 // Row 12 of the box (columns 10 to 51) for a message line.
 std::string messageRow(const std::string& text) {
   std::string inner = text;
@@ -55,6 +57,8 @@ class CriticalErrorTest : public MachineTest {
     ui_state.HotKeyTable.handlers[1] = [] { ++infoRuns; };
     ui_state.HotKeyTable.codes[2] = kKeyF1;
     ui_state.HotKeyTable.handlers[2] = [] { ++helpRuns; };
+    ui_state.HotKeyTable.codes[3] = kKeyShiftF1;  // the spare help key
+    ui_state.HotKeyTable.handlers[3] = [] { ++helpRuns; };
     path_ = std::filesystem::temp_directory_path() / ("mo-cfg-crit-" + std::to_string(getpid()));
     std::filesystem::create_directories(path_);
     file_ = (path_ / "MO.CFG").string();
@@ -189,10 +193,12 @@ TEST_F(CriticalErrorTest, RetryLeavesScreenAndTextStateAsTheyWere) {
 }
 
 TEST_F(CriticalErrorTest, OtherKeysWaitAndHotKeysThatOpenFilesStayOff) {
-  // ALT-S and F1 must not start while the error is pending; ALT-M may.
+  // ALT-S, F1 and the spare SHIFT-F1 must not start while the error is
+  // pending; ALT-M may.
   pc().text("xq ");
   pc().key(27);
   pc().key(kKeyF1);
+  pc().key(kKeyShiftF1);
   pc().key(kKeyAltS);
   pc().key(kKeyAltM);
   pc().key(kKeyUp);  // cursor up
@@ -205,6 +211,7 @@ TEST_F(CriticalErrorTest, OtherKeysWaitAndHotKeysThatOpenFilesStayOff) {
   EXPECT_EQ(infoRuns, 1);
   EXPECT_EQ(ui_state.HotKeyTable.codes[0], kKeyAltS);
   EXPECT_EQ(ui_state.HotKeyTable.codes[2], kKeyF1);
+  EXPECT_EQ(ui_state.HotKeyTable.codes[3], kKeyShiftF1);
 }
 
 TEST_F(CriticalErrorTest, AbortEndsProgramWithStatusOne) {
