@@ -187,11 +187,13 @@ int changedRow(const std::vector<KeyChange>& changes, int cursor) {
 bool confirmKeptKey(int k);
 
 // Refuses a move or a swap: the tone, then the box with `why` (its first
-// line) until a key is pressed.
-void refuse(const std::string& why) {
+// line) until a key is pressed, which it returns.
+KeyCode refuse(const std::string& why) {
   pc::beep();
-  showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
+  return showErrorBox(std::string(" ").append(why, 0, why.find('\n')).c_str());
 }
+
+std::string swapTaggedWith(int k);
 
 // True when row k is a key (no placeholder) that another function than the
 // tagged one runs: ENTER on it is refused, and s swaps the two.
@@ -203,8 +205,10 @@ bool holdsAnother(int k) {
 std::string moveTaggedOnto(int k) {
   const int t = appState.TaggedKey;
   if (holdsAnother(k)) {
-    refuse(std::string(appState.KeyTable[k].name) + " runs " + describe(appState.KeyTable[k]) + ": s swaps it with " +
-           describe(appState.KeyTable[t]));
+    // The box says s swaps the two: s that closes it does so.
+    if (refuse(std::string(appState.KeyTable[k].name) + " runs " + describe(appState.KeyTable[k]) +
+               ": s swaps it with " + describe(appState.KeyTable[t])) == 's')
+      return swapTaggedWith(k);
     return "";
   }
   BindingState before = currentBindings();
