@@ -94,9 +94,12 @@ session_start() {
   trap session_end EXIT
   trap 'exit 1' INT TERM HUP
 
-  # A home and XDG directories of the session's own: what the emulators
-  # write (settings, caches, sockets) stays here, and the caller's settings
-  # and desktop session (its D-Bus) reach none of them.
+  # A home, XDG and temporary directories of the session's own: what the
+  # emulators write (settings, caches, sockets, the logs of their daemons)
+  # stays here, and the caller's settings and desktop session (its D-Bus)
+  # reach none of them.
+  export TMPDIR=$work/tmp
+  mkdir "$TMPDIR"
   export HOME=$work/home XDG_CONFIG_HOME=$work/xdg/config XDG_CACHE_HOME=$work/xdg/cache \
     XDG_DATA_HOME=$work/xdg/data XDG_STATE_HOME=$work/xdg/state XDG_RUNTIME_DIR=$work/xdg/run
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
