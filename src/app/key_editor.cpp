@@ -811,12 +811,20 @@ int runKeyList(int cursor) {
   std::vector<int> allRows;
   for (int k = 0; k < kKeyTableRows; ++k) allRows.push_back(k);
   ListView view{allRows, cursor, 0};
-  // The terminal said what it keeps after the grid was drawn under the
-  // window: the grid's marks beside the window are drawn again, under it.
+  // The terminal said what it keeps, or an edit in the list changed a key's
+  // function, after the grid was drawn under the window: the grid's marks
+  // beside the window are drawn again, under it.
+  auto changedMarks = [] {
+    std::string marks;
+    for (int k = 0; k < kKeyTableRows; ++k) marks += differsFromDefault(k) ? '*' : ' ';
+    return marks;
+  };
   unsigned gridDrawnAt = pc::terminalChanges();
+  std::string gridMarks = changedMarks();
   auto draw = [&] {
-    if (gridDrawnAt != pc::terminalChanges()) {
+    if (gridDrawnAt != pc::terminalChanges() || gridMarks != changedMarks()) {
       gridDrawnAt = pc::terminalChanges();
+      gridMarks = changedMarks();
       close_window();
       drawKeyGrid(cursor);
       open_window(kListLeft, kListTop, kListRight, kListBottom, 7, 0, 2, 0);

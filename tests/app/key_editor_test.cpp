@@ -309,6 +309,21 @@ TEST_F(KeyEditorTest, PlaceholderWithAFunctionShowsItButNeverMoves) {
 // The list window
 // ---------------------------------------------------------------------------
 
+// An edit in the list changes the grid's marks beside it at once.
+TEST_F(KeyEditorTest, TheGridBesideTheListFollowsItsEdits) {
+  press(kKeyTab);
+  for (int k : {int(kKeyDown), int(kKeySpace), int(kKeyDown), int('s')}) press(k);
+  std::vector<std::string> swapped, undone;
+  check([&] { swapped = rows(5, 6, 1, 14); });
+  press('u');
+  check([&] { undone = rows(5, 6, 1, 14); });
+  press(kKeyEsc);
+  press(kKeyEsc);
+  run();
+  EXPECT_EQ(swapped, (std::vector<std::string>{"  F2*", "  F3*"}));
+  EXPECT_EQ(undone, (std::vector<std::string>{"  F2", "  F3"}));
+}
+
 TEST_F(KeyEditorTest, ListScreen) {
   press(kKeyTab);
   std::vector<std::string> list;
