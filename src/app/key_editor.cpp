@@ -263,7 +263,7 @@ int unsavedChanges() {
 std::string headerText() {
   std::vector<std::string> parts = {"Key Bindings", "(SPACE) Tag", "(ENTER) Move"};
   if (const char* help = workingHelpKey(); *help) parts.push_back(std::string("(") + help + ") Help");
-  parts.insert(parts.end(), {"(F2) Save", "(TAB) List"});
+  parts.insert(parts.end(), {savePart(), "(TAB) List"});
   std::vector<std::string> shorter = parts;
   const int unsaved = unsavedChanges();
   parts[parts.size() - 2] += unsavedCount(unsaved);

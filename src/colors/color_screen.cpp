@@ -74,7 +74,7 @@ std::string headerText() {
   std::snprintf(change, sizeof change, "%c %c Change", kArrows[2], kArrows[3]);
   std::vector<std::string> parts = {"Set Colors", "(D) Default"};
   if (*helpKeyName()) parts.push_back("(" + std::string(helpKeyName()) + ") Help");
-  parts.insert(parts.end(), {"(F2) Save", select, change});
+  parts.insert(parts.end(), {savePart(), select, change});
   std::vector<std::string> shorter = parts;
   const std::size_t save = parts.size() - 3;
   parts[save] += unsavedCount(unsavedChanges());

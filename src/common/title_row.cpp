@@ -1,6 +1,10 @@
 #include "common/title_row.h"
 
 #include "platform/pc/cp437.h"
+#include "ui/key_codes.h"
+#include "ui/keyboard.h"
+
+std::string savePart() { return is_hot_key(kKeyF2) && !is_hot_key(kKeyAltX) ? "(ALT-X) Save" : "(F2) Save"; }
 
 std::string fitTitleRow(const std::vector<std::string>& parts, const std::vector<std::string>& shorter) {
   std::string text;

@@ -11,6 +11,10 @@
 // shorter form); at worst the text is cut at 80.
 std::string fitTitleRow(const std::vector<std::string>& parts, const std::vector<std::string>& shorter);
 
+// "(F2) Save"; "(ALT-X) Save" where a hot key that MO.KEY gave F2 takes it
+// before the screen sees it, so that only ALT-X saves (and leaves).
+std::string savePart();
+
 // What "(F2) Save" is followed by while `n` changes are not saved: " 1
 // change", " 3 changes"; "" for none. With `brief`, the number alone.
 std::string unsavedCount(int n, bool brief = false);

@@ -34,6 +34,13 @@ bool run_hot_keys(KeyCode key) {
   return consumed;
 }
 
+bool is_hot_key(KeyCode key) {
+  if (key == kKeyEsc) return false;
+  for (int slot = 0; slot < kHotKeySlots && ui_state.HotKeyTable.codes[slot] != 0; ++slot)
+    if (ui_state.HotKeyTable.codes[slot] == key && ui_state.HotKeyTable.handlers[slot]) return true;
+  return false;
+}
+
 KeyCode get_key() {
   for (;;) {
     KeyCode key = read_key_code();

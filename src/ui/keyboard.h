@@ -36,6 +36,8 @@ KeyCode read_key_code();
 // Runs the handler of every live slot whose code is `key`, in slot order;
 // true when one ran (the key is then consumed). Esc is never a hot key.
 bool run_hot_keys(KeyCode key);
+// True when `key` is a live hot key: get_key never returns it.
+bool is_hot_key(KeyCode key);
 // Nonzero when a keystroke is waiting.
 int key_waiting();
 // Drops every waiting key byte.

@@ -582,9 +582,14 @@ TEST_F(KeyEditorTest, TheHeaderNamesTheKeyThatOpensHelp) {
       {1186, " Key Bindings│(SPACE) Tag│(ENTER) Move│(ALT-H) Help│(F2) Save│(TAB) List"},  // ALT-H
       {1244, " Key Bindings│(SPACE) Tag│(ENTER) Move│(SHIFT-F10) Help│(F2) Save│(TAB) List"},
       {-1, " Key Bindings │ (SPACE) Tag │ (ENTER) Move │ (F2) Save │ (TAB) List"},  // Online Help has no key
+      // F2 opens help before the editor sees it: only ALT-X saves.
+      {kKeyF2, " Key Bindings│(SPACE) Tag│(ENTER) Move│(F2) Help│(ALT-X) Save│(TAB) List"},
   };
   for (const auto& c : cases) {
     fresh();
+    // The table of hot keys as the program sets it up.
+    set_hot_key(0, kKeyAltS, [] {});
+    set_hot_key(1, kKeyAltM, [] {});
     useHelpKey(c.helpKey);
     std::string header;
     check([&] { header = rowTrimmed(1); });
