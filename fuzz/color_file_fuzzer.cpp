@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int16_t> expected = modelNumbers({reinterpret_cast<const char*>(data), size});
   FUZZ_CHECK(recordValues(loaded) == std::vector<int32_t>(expected.begin(), expected.end()));
 
-  FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveColorSettings() == 0); }) == fuzz::Ending::Returned);
+  FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveColorSettings().saved()); }) == fuzz::Ending::Returned);
   resetColorsState();
   FUZZ_CHECK(fuzz::runGuarded(loadColorSettings) == fuzz::Ending::Returned);
   FUZZ_CHECK(sameSettings(colorsState.ColorSettings, loaded));

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(loaded == modelBindings({reinterpret_cast<const char*>(data), size}));
   KeyCode hotKeys[3] = {hot_key_code(0), hot_key_code(1), hot_key_code(2)};
 
-  FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings() == 0); }) == fuzz::Ending::Returned);
+  FUZZ_CHECK(fuzz::runGuarded([] { FUZZ_CHECK(saveKeyBindings().saved()); }) == fuzz::Ending::Returned);
   resetAppState();
   reset_hot_keys();
   FUZZ_CHECK(fuzz::runGuarded(loadKeyBindings) == fuzz::Ending::Returned);
