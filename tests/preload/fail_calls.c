@@ -37,6 +37,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "interpose.h"
+
 static const char* pathFilter;
 static char failName[32];
 static long failAt;
@@ -128,8 +130,6 @@ static int shouldFail(const char* name, int counted) {
   if (fails) errno = failErrno;
   return fails;
 }
-
-#define REAL(name) static __typeof__(name)* real; if (!real) real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
 ssize_t write(int fd, const void* data, size_t n) {
   REAL(write);
@@ -232,16 +232,6 @@ int mkdirat(int dir, const char* path, mode_t mode) {
   if (shouldFail("mkdirat", pathMatches(dir, path))) return -1;
   return real(dir, path, mode);
 }
-
-/* The mode argument of an open, when it has one. */
-#define OPEN_MODE(flags, last)                            \
-  mode_t mode = 0;                                        \
-  if ((flags) & (O_CREAT | __O_TMPFILE)) {                \
-    va_list args;                                         \
-    va_start(args, last);                                 \
-    mode = va_arg(args, mode_t);                          \
-    va_end(args);                                         \
-  }
 
 int open(const char* path, int flags, ...) {
   REAL(open);

@@ -46,6 +46,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "interpose.h"
+
 static const char* root;
 static size_t rootLength;
 static const char* logPath;
@@ -64,8 +66,6 @@ __attribute__((constructor)) static void readSettings(void) {
   noTmpfile = getenv("RECORD_CALLS_NO_TMPFILE") != NULL;
   if (skip && sscanf(skip, "%31[^:]:%255[^:]:%ld", skipName, skipText, &skipAt) != 3) skipAt = 0;
 }
-
-#define REAL(name) static __typeof__(name)* real; if (!real) real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
 /* ------------------------------------------------------------------ paths */
 
@@ -203,15 +203,6 @@ static int exists(const char* full) {
 }
 
 /* ------------------------------------------------------------------ opens */
-
-#define OPEN_MODE(flags, last)                            \
-  mode_t mode = 0;                                        \
-  if ((flags) & (O_CREAT | __O_TMPFILE)) {                \
-    va_list args;                                         \
-    va_start(args, last);                                 \
-    mode = va_arg(args, mode_t);                          \
-    va_end(args);                                         \
-  }
 
 static int opening(int dir, const char* path, int flags, mode_t mode, int (*call)(int, const char*, int, ...)) {
   if (noTmpfile && (flags & __O_TMPFILE) == __O_TMPFILE) {
