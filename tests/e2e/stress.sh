@@ -22,16 +22,11 @@ ctestOptions=("$@")
 [ -f "$build/CTestTestfile.cmake" ] || { echo "$0: no test suite in $build (run ./run.sh test first)" >&2; exit 2; }
 
 IFS=, read -r -a coreList <<<"$cores"
-hogCount=${MO_CFG_STRESS_HOGS:-${#coreList[@]}}
-hogs=()
-stop_hogs() { [ ${#hogs[@]} -eq 0 ] || kill "${hogs[@]}" 2>/dev/null || true; }
-trap stop_hogs EXIT
+. "$here/tests/support/busy_loops.sh"
+trap stop_busy_loops EXIT
 trap 'exit 130' INT TERM
 # Busy loops on the same cores, at the suite's own priority.
-for ((hog = 0; hog < hogCount; hog++)); do
-  taskset -c "$cores" sh -c 'while :; do :; done' &
-  hogs+=($!)
-done
+start_busy_loops "$cores" "${MO_CFG_STRESS_HOGS:-}"
 
 mkdir -p "$build/Testing"
 logs=$(mktemp -d "$build/Testing/stress.XXXXXX")
@@ -53,7 +48,7 @@ for ((run = 1; run <= runs; run++)); do
   fi
 done
 echo
-echo "$failedRuns of $runs runs failed ($(($(date +%s) - start)) s, cores $cores, $hogCount hogs${ctestOptions[*]+, ctest ${ctestOptions[*]}})"
+echo "$failedRuns of $runs runs failed ($(($(date +%s) - start)) s, cores $cores, ${#busy_loops[@]} hogs${ctestOptions[*]+, ctest ${ctestOptions[*]}})"
 for name in "${!failures[@]}"; do
   echo "  $name: ${failures[$name]}"
 done | sort

@@ -21,23 +21,17 @@ case $runs in '' | *[!0-9]*) echo "usage: $0 [N [CTEST-OPTION...]]" >&2; exit 2 
 shift $(($# > 0 ? 1 : 0))
 [ -f "$build/CTestTestfile.cmake" ] || { echo "$0: no test suite in $build (run ./run.sh test first)" >&2; exit 2; }
 
-IFS=, read -r -a coreList <<<"$cores"
-hogCount=${MO_CFG_STRESS_HOGS:-${#coreList[@]}}
-hogs=()
-stop_hogs() { [ ${#hogs[@]} -eq 0 ] || kill "${hogs[@]}" 2>/dev/null || true; }
-trap stop_hogs EXIT
+. "$here/tests/support/busy_loops.sh"
+trap stop_busy_loops EXIT
 trap 'exit 130' INT TERM
-for ((hog = 0; hog < hogCount; hog++)); do
-  taskset -c "$cores" sh -c 'while :; do :; done' &
-  hogs+=($!)
-done
+start_busy_loops "$cores" "${MO_CFG_STRESS_HOGS:-}"
 
 # The tests make their work directories in a directory of this script's
 # own (TMPDIR), so that what they leave is told from what other runs of the
 # tier on the machine have: the processes that they started (session.sh
 # marks them all with their work directory), and the work directories.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/mo-cfg-busy.XXXXXX")
-trap 'stop_hogs; rm -rf "$tmp"' EXIT
+trap 'stop_busy_loops; rm -rf "$tmp"' EXIT
 left_behind() {
   local f
   for f in $(grep -lzF "MO_CFG_TIER_SESSION=$tmp/" /proc/[0-9]*/environ 2>/dev/null); do
@@ -68,7 +62,7 @@ for ((run = 1; run <= runs; run++)); do
   if [ $status -eq 0 ] && [ -z "$left" ]; then rm -f "$log"; else bad=$((bad + 1)); fi
   rm -rf "${tmp:?}"/*
 done
-echo "$bad of $runs runs failed or left processes (cores $cores, $hogCount hogs)"
+echo "$bad of $runs runs failed or left processes (cores $cores, ${#busy_loops[@]} hogs)"
 if [ $bad -gt 0 ]; then
   echo "logs of the failed runs: $logs"
   exit 1
